@@ -1,0 +1,255 @@
+#include "core/uIniFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/uErrors.h"
+
+namespace lumi {
+
+static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string UpperCaseAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return s;
+}
+
+std::string TrimWhite(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool TryStrToInt(const std::string& text, int32_t& out) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;  // leading blanks are accepted, as Val does
+  bool neg = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return false;
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * base + d;
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  if (base == 16) {  // hexadecimal spells the 32-bit pattern
+    uint32_t u = static_cast<uint32_t>(v);
+    out = static_cast<int32_t>(neg ? 0u - u : u);
+    return true;
+  }
+  if (neg ? v > 2147483648ull : v > 2147483647ull) return false;
+  out = neg ? static_cast<int32_t>(-static_cast<int64_t>(v)) : static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t StrToIntDef(const std::string& s, int32_t def) {
+  int32_t v;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) {
+  std::ifstream in(FFileName, std::ios::binary);
+  if (!in) return;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  SetText(ss.str());
+}
+
+void TMemIniFile::SetText(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+      lines.push_back(text.substr(start, i - start));
+      if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  SetStrings(lines);
+}
+
+void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
+  FSections.clear();
+  Section* cur = nullptr;
+  for (const std::string& raw : lines) {
+    std::string line = TrimWhite(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      cur = &FindOrAdd(TrimWhite(line.substr(1, line.size() - 2)));
+      continue;
+    }
+    if (!cur) continue;
+    size_t eq = line.find('=');
+    std::string key, value;
+    if (eq == std::string::npos) {
+      key = line;
+    } else {
+      key = TrimWhite(line.substr(0, eq));
+      value = TrimWhite(line.substr(eq + 1));
+    }
+    bool found = false;
+    for (auto& kv : cur->Values)
+      if (SameText(kv.first, key)) {
+        kv.second = value;
+        found = true;
+        break;
+      }
+    if (!found) cur->Values.emplace_back(key, value);
+  }
+}
+
+std::vector<std::string> TMemIniFile::GetStrings() const {
+  std::vector<std::string> out;
+  for (const Section& s : FSections) {
+    out.push_back("[" + s.Name + "]");
+    for (const auto& kv : s.Values) out.push_back(kv.first + "=" + kv.second);
+    out.emplace_back();
+  }
+  return out;
+}
+
+std::string TMemIniFile::Text(const std::string& lineBreak) const {
+  std::string out;
+  for (const std::string& l : GetStrings()) out += l + lineBreak;
+  return out;
+}
+
+void TMemIniFile::Clear() { FSections.clear(); }
+
+const TMemIniFile::Section* TMemIniFile::Find(const std::string& section) const {
+  for (const Section& s : FSections)
+    if (SameText(s.Name, section)) return &s;
+  return nullptr;
+}
+
+TMemIniFile::Section& TMemIniFile::FindOrAdd(const std::string& section) {
+  for (Section& s : FSections)
+    if (SameText(s.Name, section)) return s;
+  FSections.push_back(Section{section, {}});
+  return FSections.back();
+}
+
+bool TMemIniFile::SectionExists(const std::string& section) const { return Find(section) != nullptr; }
+
+bool TMemIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  const Section* s = Find(section);
+  if (!s) return false;
+  for (const auto& kv : s->Values)
+    if (SameText(kv.first, key)) return true;
+  return false;
+}
+
+std::vector<std::string> TMemIniFile::ReadSections() const {
+  std::vector<std::string> out;
+  for (const Section& s : FSections) out.push_back(s.Name);
+  return out;
+}
+
+std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) const {
+  std::vector<std::string> out;
+  if (const Section* s = Find(section))
+    for (const auto& kv : s->Values) out.push_back(kv.first);
+  return out;
+}
+
+std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
+                                    const std::string& def) const {
+  if (const Section* s = Find(section))
+    for (const auto& kv : s->Values)
+      if (SameText(kv.first, key)) return kv.second;
+  return def;
+}
+
+int32_t TMemIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const {
+  if (!ValueExists(section, key)) return def;
+  return StrToIntDef(ReadString(section, key, ""), def);
+}
+
+bool TMemIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  Section& s = FindOrAdd(section);
+  for (auto& kv : s.Values)
+    if (SameText(kv.first, key)) {
+      kv.second = value;
+      return;
+    }
+  s.Values.emplace_back(key, value);
+}
+
+void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TMemIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void TMemIniFile::EraseSection(const std::string& section) {
+  for (auto it = FSections.begin(); it != FSections.end(); ++it)
+    if (SameText(it->Name, section)) {
+      FSections.erase(it);
+      return;
+    }
+}
+
+void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  for (Section& s : FSections)
+    if (SameText(s.Name, section))
+      for (auto it = s.Values.begin(); it != s.Values.end(); ++it)
+        if (SameText(it->first, key)) {
+          s.Values.erase(it);
+          return;
+        }
+}
+
+void TMemIniFile::UpdateFile() const {
+  std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
+  if (!out) throw ELumiError("cannot write " + FFileName + ": " + std::strerror(errno));
+  out << Text("\r\n");
+  out.close();
+  if (!out) throw ELumiError("cannot write " + FFileName + ": " + std::strerror(errno));
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  TMemIniFile::WriteString(section, key, value);
+  UpdateFile();
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+  TMemIniFile::EraseSection(section);
+  UpdateFile();
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  TMemIniFile::DeleteKey(section, key);
+  UpdateFile();
+}
+
+}  // namespace lumi

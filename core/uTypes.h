@@ -1,0 +1,14 @@
+#pragma once
+#include <cstdint>
+
+namespace lumi {
+
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+}  // namespace lumi

@@ -1,0 +1,107 @@
+#pragma once
+// TProject: one project in memory — picture, water mask, eight wave sets, weather, sound
+// table, animated objects, texts and build options. Used on the main thread only; the
+// engine keeps references to the picture, mask, wave sets and objects, so the project is
+// loaded and fitted before it is handed over and outlives the engine.
+//
+// Texts (title, description, file names) are 8-bit strings kept as their bytes.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/uBitmap32.h"
+#include "engine/uCommonConst.h"
+#include "objects/uObject.h"
+
+namespace lumi {
+
+// One sound effect entry (268 bytes in the file). SoundFile holds at most 255 bytes.
+struct TSoundRec {
+  std::string SoundFile;
+  int32_t SoundOption = 0;  // 0 loop, 1 random pause MinDelay..MaxDelay s, 2 fixed pause MinDelay s
+  int32_t MinDelay = 0;
+  int32_t MaxDelay = 0;
+  bool operator==(const TSoundRec&) const = default;
+};
+constexpr int kSoundSlots = 8;
+using TArrSound = std::array<TSoundRec, kSoundSlots>;
+
+class TExtraInfo {
+public:
+  std::string BuildExeFile;
+  bool BuildExeSound = false;
+  std::string BuildExeMusicFile;
+  bool BuildExeMusic = false;
+  std::string BuildScrFile;
+  std::string BuildScrMusicFile;
+  bool BuildScrMusic = false;
+  bool BuildScrSound = false;
+
+  // The build-options text (an INI document as one line of comma text) both ways.
+  std::string ToText() const;
+  void FromText(const std::string& text);
+};
+
+class TProject {
+public:
+  TProject();
+  ~TProject();
+  TProject(const TProject&) = delete;
+  TProject& operator=(const TProject&) = delete;
+
+  void New();
+  // False on any error; the reason is kept in LastError() (the player shows it when a
+  // bundle's project cannot be loaded).
+  bool LoadFromFile(const std::string& fileName);
+  bool LoadHeaderFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName);  // throws ELumiError
+  void InsertImageFromFile(const std::string& fileName, bool resetMask);  // throws ELumiError
+  void ClearSound();
+  static std::string GetSoundFile(const std::string& fileName);
+  int32_t SoundEffectCount() const;
+  void SetMasterSpeed(int32_t percent) { FMasterSpeed = percent; }
+
+  TBitmap32& Image() { return FImage; }
+  TBitmap32& Thumbnail() { return FThumbnail; }
+  TBitmap32& Mask() { return FMask; }
+  const TBitmap32& Image() const { return FImage; }
+  const TBitmap32& Thumbnail() const { return FThumbnail; }
+  const TBitmap32& Mask() const { return FMask; }
+  const TArrWaveParam& WaveParams() const { return FWaveParamRefs; }
+  TWaveParam& WaveParam(int i) { return *FWaveParamRefs[static_cast<size_t>(i)]; }
+  TWeatherParam& Weather() { return *FWeatherParam; }
+  void SetWeather(std::unique_ptr<TWeatherParam> w) { FWeatherParam = std::move(w); }
+  TAnimObjects& Objects() { return *FObjects; }
+  void SetObjects(std::unique_ptr<TAnimObjects> o) { FObjects = std::move(o); }
+  TExtraInfo& ExtraInfo() { return *FExtraInfo; }
+  bool Active() const { return FActive; }
+  bool Saved() const { return FSaved; }
+  int32_t MasterSpeed() const { return FMasterSpeed; }
+
+  std::string Title, Description, FileName, SoundFileName;
+  bool AddedToCatalog = false;
+  int32_t OrgWidth = 0, OrgHeight = 0;
+  TArrSound SoundEffect{};
+  const std::string& LastError() const { return FLastError; }
+
+private:
+  void MakeParts();
+
+  bool FActive = false;
+  bool FSaved = false;
+  int32_t FMasterSpeed = 100;
+  TBitmap32 FImage, FThumbnail, FMask;
+  std::array<std::unique_ptr<TWaveParam>, kWaveSetCount> FWaveParams;
+  TArrWaveParam FWaveParamRefs{};
+  std::unique_ptr<TWeatherParam> FWeatherParam;
+  std::unique_ptr<TAnimObjects> FObjects;
+  std::unique_ptr<TExtraInfo> FExtraInfo;
+  std::string FLastError;
+};
+
+// Fits the project's picture and mask to W x H (keeping the aspect ratio inside it when
+// proportional), rescaling Amp and Distortion.
+void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H);
+
+}  // namespace lumi

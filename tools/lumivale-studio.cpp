@@ -1,0 +1,73 @@
+// lumivale-studio: inspects, renders, creates and builds projects from the command line.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tools/uToolCommands.h"
+
+namespace lumi::tool {
+
+static std::vector<TCommand>& Registry() {
+  static std::vector<TCommand> commands;
+  return commands;
+}
+
+TCommandRegistrar::TCommandRegistrar(TCommand cmd) { Registry().push_back(std::move(cmd)); }
+
+const std::vector<TCommand>& Commands() { return Registry(); }
+
+bool WantsHelp(const TArgs& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") return true;
+  return false;
+}
+
+int UsageError(const TCommand& cmd, const std::string& message) {
+  std::fprintf(stderr, "lumivale-studio %s: %s\n\n%s", cmd.Name.c_str(), message.c_str(), cmd.Usage.c_str());
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "lumivale-studio: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace lumi::tool
+
+using namespace lumi::tool;
+
+static void PrintHelp(FILE* out) {
+  std::fprintf(out,
+               "usage: lumivale-studio COMMAND [ARGS]\n\n"
+               "Inspects, renders, creates and builds living-picture projects.\n\ncommands:\n");
+  for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.Name.c_str(), c.Summary.c_str());
+  std::fprintf(out, "\n'lumivale-studio COMMAND --help' shows a command's options.\n");
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintHelp(stderr);
+    return 2;
+  }
+  std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintHelp(stdout);
+    return 0;
+  }
+  TArgs args(argv + 2, argv + argc);
+  for (const auto& c : Commands()) {
+    if (c.Name != name) continue;
+    if (WantsHelp(args)) {
+      std::fputs(c.Usage.c_str(), stdout);
+      return 0;
+    }
+    try {
+      return c.Run(args);
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
+  }
+  std::fprintf(stderr, "lumivale-studio: unknown command '%s'\n\n", name.c_str());
+  PrintHelp(stderr);
+  return 2;
+}
