@@ -61,6 +61,11 @@ public:
   static std::string GetSoundFile(const std::string& fileName);
   int32_t SoundEffectCount() const;
   void SetMasterSpeed(int32_t percent) { FMasterSpeed = percent; }
+  // Copies the player beside the running program ("VXScr.dat") to fileName and appends
+  // the bundle. Shows its message and answers false on failure. (Implemented with the
+  // bundle code, project/uBundleBuilder.cpp.)
+  bool SaveAsScreenSaver(const std::string& fileName, bool includeSound, bool includeMusic,
+                         const std::string& musicFile, int32_t musicVolume, int32_t soundVolume);
 
   TBitmap32& Image() { return FImage; }
   TBitmap32& Thumbnail() { return FThumbnail; }
