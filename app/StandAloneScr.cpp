@@ -1,0 +1,87 @@
+// lumivale: the screensaver player. A built screensaver or program is a copy of this file
+// with a bundle appended; the command line picks one run mode (see app/uRunModes.h).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/uRunModes.h"
+#include "app/uStillPreview.h"
+#include "core/uPaths.h"
+#include "forms/FStndAlneScr.h"
+#include "platform/uInstanceLock.h"
+#include "platform/uMessageBox.h"
+#include "platform/uSignals.h"
+#include "platform/uX11Window.h"
+
+using namespace lumi;
+
+static int Play(TPlayerOptions options) {
+  TfmStndAlneScr form(std::move(options));
+  return form.Run();
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string programPath = ProgramPath().empty() ? std::string(argv[0]) : ProgramPath();
+  InstallStopSignals();
+
+  // xscreensaver's options come first: they are not screensaver-protocol letters.
+  const TXssOptions xss = ParseXssOptions(args);
+  switch (xss.Kind) {
+    case TXssKind::xkHelp:
+      std::fputs(HelpText(ExtractFileName(programPath)).c_str(), stdout);
+      return 0;
+    case TXssKind::xkBadWindowId:
+      std::fprintf(stderr, "%s: -window-id needs a window id (decimal or 0x-hex), not \"%s\"\n",
+                   ExtractFileName(programPath).c_str(), xss.BadText.c_str());
+      return 1;
+    case TXssKind::xkWindowId:
+    case TXssKind::xkRoot:
+    case TXssKind::xkWindow: {
+      TPlayerOptions o;
+      o.ProgramPath = programPath;
+      o.BundleSource = programPath;
+      if (xss.Kind == TXssKind::xkWindow) {
+        o.WindowedMode = true;
+      } else {
+        o.Foreign = true;
+        o.ForeignWindow = xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow();
+      }
+      return Play(o);
+    }
+    case TXssKind::xkNone:
+      break;
+  }
+
+  const std::string firstArg = args.size() > 0 ? args[0] : std::string();
+  const std::string modeArg = MakeModeArg(firstArg);
+  const std::string handleArg = MakeHandleArg(args.size() > 1 ? args[1] : std::string());
+  // The unbuilt player given a built program file plays that file's bundle, as a program
+  // build would (so a ".scr" plays full screen and an ".exe" in a window).
+  const bool development = IsDevelopmentPlayer(programPath) && !firstArg.empty() && FileExists(firstArg);
+  const bool isExe = ProgramIsExe(programPath) || development;
+
+  const TRunMode mode = SelectMode(modeArg, isExe);
+  if (mode == TRunMode::rmPassword || mode == TRunMode::rmNothing) return 0;
+
+  TInstanceLock lock;
+  if (lock.Acquire(InstanceLockPath()) == TInstanceLock::lrHeldElsewhere) return 0;
+
+  switch (mode) {
+    case TRunMode::rmPreview:
+      return RunStillPreview(handleArg, programPath);
+    case TRunMode::rmSettings:
+      ShowPlayerMessage("Lumivale Screensaver",
+                        "The settings dialog is not available in this version yet.", false);
+      return 0;
+    case TRunMode::rmPlay: {
+      TPlayerOptions o;
+      o.ProgramPath = programPath;
+      o.BundleSource = development ? firstArg : programPath;
+      o.WindowedMode = DecideWindowedMode(isExe, firstArg);
+      return Play(o);
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The command line of the player, read the way the screensaver protocol passes it.
+//
+// Windows-style modes: the first argument is upper-cased (ASCII only) and cut to two
+// characters; "/S" plays, "/P <id>" draws a still preview into window <id>, "/C" or no
+// argument shows the settings, "/A" is the password change (nothing to do here). A
+// program build (".EXE") plays whatever the argument.
+//
+// xscreensaver-style modes are looked for first, anywhere on the line: "-window-id ID"
+// and "-root" play into a window that someone else owns, "-window" plays in a normal
+// window; one or two dashes alike. These never take the single-instance lock.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumi {
+
+enum class TRunMode { rmPassword, rmPreview, rmPlay, rmSettings, rmNothing };
+
+// The first argument upper-cased and cut to two characters ("" when absent).
+std::string MakeModeArg(const std::string& firstArg);
+// The second argument upper-cased, not cut.
+std::string MakeHandleArg(const std::string& secondArg);
+
+// The mode table; the first matching row wins. programIsExe: the program file's
+// extension, upper-cased, is ".EXE".
+TRunMode SelectMode(const std::string& modeArg, bool programIsExe);
+
+// The upper-cased extension of the program's file is ".EXE".
+bool ProgramIsExe(const std::string& programPath);
+
+// A program build plays in a window unless its first argument names a ".SCR" file.
+bool DecideWindowedMode(bool programIsExe, const std::string& firstArg);
+
+// The unbuilt player (named "lumivale", or "StandAloneScr.exe" as it is known on the
+// maker's side) plays the bundle of the program file given as first argument.
+bool IsDevelopmentPlayer(const std::string& programPath);
+
+// A decimal window id, digits only; nullopt otherwise (also on overflow).
+std::optional<uint64_t> ParseDecimalId(const std::string& text);
+// A window id as xscreensaver gives it: decimal or "0x" hexadecimal.
+std::optional<uint64_t> ParseWindowId(const std::string& text);
+
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId };
+
+struct TXssOptions {
+  TXssKind Kind = TXssKind::xkNone;
+  uint64_t WindowId = 0;   // xkWindowId
+  std::string BadText;    // xkBadWindowId: what followed -window-id
+};
+
+// Looks for --help and the xscreensaver options in args (program name excluded).
+// "-window-id" wins over "-root", both over "-window".
+TXssOptions ParseXssOptions(const std::vector<std::string>& args);
+
+// The text of lumivale --help.
+std::string HelpText(const std::string& programName);
+
+}  // namespace lumi

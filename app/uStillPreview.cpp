@@ -1,0 +1,62 @@
+#include "app/uStillPreview.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/uRunModes.h"
+#include "core/uTickClock.h"
+#include "forms/uPlayerParts.h"
+#include "platform/uMessageBox.h"
+#include "platform/uPresenter.h"
+#include "platform/uSignals.h"
+#include "platform/uX11Window.h"
+#include "project/uZQProject.h"
+
+namespace lumi {
+
+static constexpr uint32_t kVisibleWaitMs = 5000;
+
+int RunStillPreview(const std::string& handleArg, const std::string& programPath) {
+  const auto id = ParseDecimalId(handleArg);
+  if (!id) {
+    ShowPlayerMessage("Lumivale Screensaver",
+                      "preview: the window id \"" + handleArg + "\" is not a decimal number");
+    return 1;
+  }
+  // Wait for the box to become visible; give up when it does not exist or stays hidden.
+  const uint32_t start = GetTickCount();
+  for (;;) {
+    const TX11WindowInfo info = QueryX11Window(*id);
+    if (!info.Exists) return 0;
+    if (info.Viewable) break;
+    if (static_cast<uint32_t>(GetTickCount() - start) >= kVisibleWaitMs || StopRequested()) return 0;
+    SleepMs(10);
+  }
+
+  std::string tempFile;
+  TProject project;
+  try {
+    tempFile = PrivateTempFolder() + "~ZQTemp.ZQP";
+    if (ExtractBundleProject(programPath, tempFile)) project.LoadFromFile(tempFile);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "preview: %s\n", e.what());
+  }
+  if (!tempFile.empty()) std::remove(tempFile.c_str());
+  if (project.Image().Empty()) return 0;
+
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  if (SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(*id)))) {
+    {
+      TPresenter presenter(w);
+      presenter.Stretch(project.Image());
+    }
+    SDL_DestroyWindow(w);  // a foreign window: SDL lets go of it without destroying it
+  }
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace lumi

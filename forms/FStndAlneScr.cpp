@@ -1,0 +1,309 @@
+#include "forms/FStndAlneScr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "core/uAnsiText.h"
+#include "core/uErrors.h"
+#include "core/uPaths.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "forms/uFrameTiming.h"
+#include "platform/uMessageBox.h"
+#include "platform/uPresenter.h"
+#include "platform/uSignals.h"
+#include "platform/uX11Window.h"
+#include "project/uZQProject.h"
+
+namespace lumi {
+
+static const char kAppTitle[] = "Lumivale Screensaver";
+
+TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options)
+    // A foreign window belongs to xscreensaver: input there is none of our business.
+    : FOptions(std::move(options)), FInput(FOptions.WindowedMode || FOptions.Foreign) {}
+
+TfmStndAlneScr::~TfmStndAlneScr() {
+  FPresenter.reset();
+  if (FWindow) SDL_DestroyWindow(FWindow);
+  if (FSdlStarted) SDL_Quit();
+}
+
+bool TfmStndAlneScr::FormCreate() {
+  // Our own handlers turn the signals into the orderly close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A screensaver must keep covering the screen when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  FSdlStarted = true;
+  if (FOptions.Foreign) {
+    FWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(FOptions.ForeignWindow)));
+  } else if (FOptions.WindowedMode) {
+    // Placed and sized to the picture once the bundle is loaded (show).
+    FWindow = SDL_CreateWindow("fmStndAlneScr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  } else {
+    SDL_DisplayMode dm{};
+    SDL_GetDesktopDisplayMode(0, &dm);
+    FWindow = SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
+                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
+                                   SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+  }
+  if (!FWindow) {
+    ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
+    return false;
+  }
+  FPresenter = std::make_unique<TPresenter>(FWindow);
+  return true;
+}
+
+void TfmStndAlneScr::FormShow() {
+  // 1.
+  FInput = TScrInput(FOptions.WindowedMode || FOptions.Foreign);
+  Randomize();
+  // 2.
+  FSoundEffect = std::make_unique<TSoundEffect>();
+  FProject = std::make_unique<TProject>();
+  // Full screen turns black at once, before the bundle is read.
+  if (FullScreen()) {
+    SDL_ShowWindow(FWindow);
+    FPresenter->Clear();
+  }
+  // 3.
+  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle);
+  FMusic = FBundle.Music;
+  // 4.
+  FSoundEffect->SetVolume(FBundle.SoundVol);
+  // 5.
+  const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FMusic);
+  const int speed = s.Speed;
+  FStretch = s.Stretch;
+  FProportional = s.Proportional;
+  FSound = s.Sound;
+  FMusic = s.Music;
+  FShowClock = s.ShowClock;
+  FClockPosition = s.ClockPos;
+  if (FOptions.WindowedMode) FShowClock = false;
+  // 6.
+  FWaveGenerator = CreateEngineLink();
+  const int picW = FProject->Image().Width(), picH = FProject->Image().Height();
+  int clientW = picW, clientH = picH;
+  if (FOptions.WindowedMode) {
+    // 7. The client area takes the picture's size; the window is centred on the screen.
+    SDL_DisplayMode dm{};
+    SDL_GetDesktopDisplayMode(0, &dm);
+    const TFrameOffset pos = CentredWindowPos(dm.w, dm.h, picW, picH);
+    if (picW > 0 && picH > 0) SDL_SetWindowSize(FWindow, picW, picH);
+    SDL_SetWindowPosition(FWindow, pos.X, pos.Y);
+    SDL_ShowWindow(FWindow);
+    FPresenter->Invalidate();
+  } else if (FOptions.Foreign) {
+    const TX11WindowInfo info = QueryX11Window(FOptions.ForeignWindow);
+    clientW = info.Width;
+    clientH = info.Height;
+  } else {
+    // 8.
+    SDL_DisplayMode dm{};
+    SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(FWindow), &dm);
+    clientW = dm.w;
+    clientH = dm.h;
+  }
+  // 9.
+  if (FStretch && clientW > 0 && clientH > 0 && (clientW != picW || clientH != picH))
+    ResizeProject(FProportional, *FProject, clientW, clientH);
+  // 10. A music file that cannot be played leaves the show silent.
+  if (FMusic) FMusicPlayer.Play(FBundle.MusicFile);
+  // 11.
+  FProject->SetMasterSpeed(speed);
+  // 12.
+  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().WeatherType() > 0);
+  // 13.
+  FInput.ResetMouse();
+  // 14.
+  FIdleInstalled = true;
+  // 15. Linux has no system password service nor a screensaver-running flag.
+  FWin32Platform = false;
+  // 16.
+  if (FullScreen()) {
+    SDL_RaiseWindow(FWindow);
+    SDL_ShowCursor(SDL_DISABLE);
+    FCursorHidden = true;
+  }
+  // 17.
+  if (FSound) {
+    InitSoundEffects();
+    CheckSoundEffects();
+  }
+  // 18.
+  if (!FOptions.Foreign) SDL_SetWindowTitle(FWindow, AnsiToUtf8(FProject->Title).c_str());
+}
+
+void TfmStndAlneScr::FormResize(int, int) {
+  // The stretch target is the window surface itself, which follows the client size.
+  if (FPresenter) FPresenter->Invalidate();
+}
+
+bool TfmStndAlneScr::FormCloseQuery() {
+  if (!FWin32Platform) return true;
+  FInput.RestartSkip();
+  return true;  // no password service to ask
+}
+
+void TfmStndAlneScr::FormClose() {
+  // An error in a step ends the sequence; the window closes regardless.
+  try {
+    // 1.
+    FInput.SetClosing();
+    // 2.
+    if (FMusicPlayer.IsOpen()) {
+      FMusicPlayer.Stop();
+      FMusicPlayer.Close();
+    }
+    // 3.
+    FIdleInstalled = false;
+    // 4.
+    if (FProject) {
+      for (int i = 0; i < FProject->SoundEffectCount() && i < kSoundSlots; ++i)
+        std::remove(FProject->SoundEffect[static_cast<size_t>(i)].SoundFile.c_str());
+    }
+    // 5.
+    if (!FBundle.Filename.empty()) std::remove(FBundle.Filename.c_str());
+    // 6.
+    FTag = -1;
+    // 7. The engine borrows from the project: it goes first.
+    FWaveGenerator.reset();
+    FProject.reset();
+    // 8.
+    if (FCursorHidden) {
+      SDL_ShowCursor(SDL_ENABLE);
+      FCursorHidden = false;
+    }
+    // 9.
+    if (FSoundEffect) {
+      FSoundEffect->Stop();
+      FSoundEffect.reset();
+    }
+  } catch (...) {
+  }
+  FClosed = true;
+}
+
+void TfmStndAlneScr::FormDestroy() {
+  if (!ClearBundleFiles(FBundle))
+    std::fprintf(stderr, "%s: the temporary folder could not be removed\n", kAppTitle);
+}
+
+void TfmStndAlneScr::Close() {
+  if (FClosed) return;
+  if (FormCloseQuery()) FormClose();
+}
+
+void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      Close();
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FormResize(e.window.data1, e.window.data2);
+      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) FPresenter->Invalidate();
+      else if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+      break;
+    case SDL_KEYDOWN:
+      if (FInput.KeyDown()) Close();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (FInput.MouseDown()) Close();
+      break;
+    case SDL_MOUSEMOTION:
+      if (FInput.MouseMove(e.motion.x, e.motion.y)) Close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfmStndAlneScr::AppIdle(bool& Done) {
+  if (FTag == -1) return;
+  try {
+    FWaveGenerator->RenderNext();
+    CheckSoundEffects();
+    if (FTag == -1) return;  // the scheduler's message pass may have closed the window
+    DrawFrame();
+  } catch (...) {
+    return;  // the frame is dropped; the next event resumes the loop
+  }
+  ++FFrames;
+  Done = false;
+  const uint32_t wait = FrameSleepMs(GetTickCount(), LastFrameTick);
+  if (wait > 0) SleepMs(wait);
+  LastFrameTick = GetTickCount();
+}
+
+void TfmStndAlneScr::DrawFrame() {
+  const TBitmap32& frame = FWaveGenerator->RenderResult();
+  if (FOptions.WindowedMode) {
+    FPresenter->Stretch(frame);
+    return;
+  }
+  const int w = FPresenter->Width(), h = FPresenter->Height();
+  if (FOptions.Foreign && FStretch && !FProportional && (w != frame.Width() || h != frame.Height())) {
+    // The foreign window changed size after the picture was fitted: keep filling it.
+    FPresenter->Stretch(frame);
+    return;
+  }
+  const TFrameOffset o = FrameOffset(FStretch, FProportional, w, h, frame.Width(), frame.Height());
+  FPresenter->Copy(frame, o.X, o.Y);
+}
+
+void TfmStndAlneScr::InitSoundEffects() {
+  // The sound player is silent for now: no slot is enabled, so the scheduler has nothing
+  // to start.
+  for (auto& c : FSoundCtr) c = TSoundCtr{};
+}
+
+void TfmStndAlneScr::CheckSoundEffects() {}
+
+int TfmStndAlneScr::Run() {
+  if (!FormCreate()) return 1;
+  const uint32_t started = GetTickCount();
+  try {
+    FormShow();
+  } catch (const std::exception& e) {
+    // The window stays black; input closes it as usual.
+    ShowPlayerMessage(kAppTitle, e.what(), true, FWindow);
+  }
+  if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
+  if (!FIdleInstalled) FPresenter->Clear();
+
+  SDL_Event e;
+  while (!FClosed) {
+    if (StopRequested()) {
+      Close();
+      break;
+    }
+    while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
+    if (FClosed) break;
+    bool done = true;
+    if (FIdleInstalled) AppIdle(done);
+    if (done && !FClosed) {
+      // Nothing to draw: wait for the next event, looking at the stop flag now and then.
+      if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+      if (!FIdleInstalled && !FClosed) FPresenter->ClearIfInvalid();
+    }
+  }
+  FormDestroy();
+
+  if (const char* stats = std::getenv("LUMI_STATS"); stats && *stats && *stats != '0') {
+    const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
+    std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f\n",
+                 static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0);
+  }
+  return 0;
+}
+
+}  // namespace lumi

@@ -1,0 +1,103 @@
+#pragma once
+// TfmStndAlneScr: the one window of the play mode. Create decides full screen or window
+// mode; show loads the bundle, reads the settings, sizes the window, starts the engine
+// and installs the frame loop; input asks it to close; close undoes what show changed
+// and deletes the project and sound files; destroy removes the temporary folder.
+//
+// Everything runs on the GUI thread. Run() is the message loop: it drains SDL's events,
+// then calls AppIdle when the queue is empty. SIGTERM/SIGINT/SIGHUP end it through the
+// same close sequence.
+//
+// Three kinds of target: full screen (a screensaver, SDL_WINDOW_FULLSCREEN_DESKTOP, cursor
+// hidden, any input closes), a normal resizable window (a program build: sized to the
+// picture, centred, input ignored) and a foreign X11 window (xscreensaver: no input, no
+// cursor changes, the frame follows the window's size, only a signal ends it).
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/uPlayerParts.h"
+#include "forms/uScrInput.h"
+#include "forms/uScrSettings.h"
+#include "sound/uSoundEffect.h"
+
+namespace lumi {
+
+class TProject;
+class TPresenter;
+
+struct TPlayerOptions {
+  std::string ProgramPath;     // the running program's file (settings file, temp folder)
+  std::string BundleSource;    // the file whose bundle is played
+  bool WindowedMode = false;
+  bool Foreign = false;        // play into ForeignWindow (xscreensaver)
+  uint64_t ForeignWindow = 0;
+};
+
+struct TSoundCtr {
+  bool Enabled = false;
+  bool Played = false;
+  int64_t StartTick = 0;
+  int64_t Interval = 0;
+};
+
+class TfmStndAlneScr {
+public:
+  explicit TfmStndAlneScr(TPlayerOptions options);
+  ~TfmStndAlneScr();
+  TfmStndAlneScr(const TfmStndAlneScr&) = delete;
+  TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
+
+  // Create, show, the message loop until the window closes, destroy. Answers the exit code.
+  int Run();
+
+  // Frames drawn so far (LUMI_STATS).
+  uint64_t FramesDrawn() const { return FFrames; }
+
+private:
+  bool FormCreate();
+  void FormShow();
+  void FormResize(int w, int h);
+  bool FormCloseQuery();
+  void FormClose();
+  void FormDestroy();
+  void HandleEvent(const SDL_Event& e);
+  void Close();
+  void AppIdle(bool& Done);
+  void DrawFrame();
+  void InitSoundEffects();
+  void CheckSoundEffects();
+  bool FullScreen() const { return !FOptions.WindowedMode && !FOptions.Foreign; }
+
+  TPlayerOptions FOptions;
+  SDL_Window* FWindow = nullptr;
+  std::unique_ptr<TPresenter> FPresenter;
+  TScrInput FInput;
+  int FTag = 0;
+  bool FIdleInstalled = false;
+  bool FClosed = false;          // the close sequence ran (the message loop ends)
+  bool FCursorHidden = false;
+  bool FSdlStarted = false;
+
+  bool FStretch = true;
+  bool FProportional = false;
+  bool FSound = true;
+  std::unique_ptr<TEngineLink> FWaveGenerator;
+  std::unique_ptr<TProject> FProject;
+  TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
+  bool FWin32Platform = false;   // no system password service on Linux
+  std::array<TSoundCtr, 8> FSoundCtr{};
+  std::unique_ptr<TSoundEffect> FSoundEffect;
+  TMusicPlayer FMusicPlayer;
+  bool FMusic = false;
+  bool FShowClock = false;
+  int FClockPosition = 1;
+
+  uint32_t LastFrameTick = 0;
+  uint64_t FFrames = 0;
+};
+
+}  // namespace lumi

@@ -1,0 +1,40 @@
+#pragma once
+// The arithmetic of the frame loop, kept apart so it can be checked without a window.
+#include <cstdint>
+
+namespace lumi {
+
+constexpr uint32_t kFramePeriodMs = 32;
+
+// Milliseconds to sleep after a frame: the rest of the 32 ms period since the end of the
+// previous frame, on the wrapping 32-bit tick counter; 0 when the period is used up.
+inline uint32_t FrameSleepMs(uint32_t now, uint32_t lastFrameTick) {
+  const int32_t wait = static_cast<int32_t>(kFramePeriodMs + 1u - (now + 1u - lastFrameTick));
+  return wait > 0 ? static_cast<uint32_t>(wait) : 0u;
+}
+
+struct TFrameOffset {
+  int X = 0;
+  int Y = 0;
+};
+
+// Where a frame of picW x picH goes on a screen of screenW x screenH: centred (negative
+// when the picture is larger, cropping it evenly) unless it was stretched to fill the
+// screen, which puts it at (0, 0).
+inline TFrameOffset FrameOffset(bool stretch, bool proportional, int screenW, int screenH,
+                                int picW, int picH) {
+  TFrameOffset o;
+  if (!stretch || proportional) {
+    o.X = (screenW - picW) / 2;
+    o.Y = (screenH - picH) / 2;
+  }
+  return o;
+}
+
+// Outer position of a program build's window: centred on the screen (negative when the
+// picture is larger than the screen).
+inline TFrameOffset CentredWindowPos(int screenW, int screenH, int picW, int picH) {
+  return TFrameOffset{(screenW - picW) / 2, (screenH - picH) / 2};
+}
+
+}  // namespace lumi

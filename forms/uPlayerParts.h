@@ -1,0 +1,51 @@
+#pragma once
+// The pieces of the core the player window drives, seen through the few calls it makes:
+// the bundle inside a program file and the water engine. Keeping them behind this seam
+// lets the window, the preview and their tests stay unaware of the engine's and the
+// bundle reader's inner types.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/uBitmap32.h"
+
+namespace lumi {
+
+class TProject;
+
+// What LoadBundle leaves behind for the window.
+struct TBundleFiles {
+  std::string TempPath;               // the run's private folder, ending with "/"
+  std::vector<std::string> Resfile;   // every extracted file, in bundle order
+  std::string Filename;               // the extracted project file
+  bool Music = false;
+  std::string MusicFile;
+  int MusicVol = 100;
+  int SoundVol = 100;
+};
+
+// Extracts the bundle of source into the run's temporary folder and loads the project.
+// Throws ELumiError with a reason a person can read (no bundle, bad project file, ...).
+void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files);
+// Deletes the extracted files and the folder; never throws. Answers false when the folder
+// could not be removed.
+bool ClearBundleFiles(TBundleFiles& files);
+// Copies the bundle's project file (file 1) of source to target; false when there is no
+// bundle or it holds no project file.
+bool ExtractBundleProject(const std::string& source, const std::string& target);
+// The user's private temporary folder (created when needed), ending with "/".
+std::string PrivateTempFolder();
+
+// The water engine as the window uses it.
+class TEngineLink {
+public:
+  virtual ~TEngineLink() = default;
+  // SetProject, ShowClock, Clock.Position, InitRender, SetWeatherActive, in that order.
+  virtual void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) = 0;
+  virtual void RenderNext() = 0;
+  virtual const TBitmap32& RenderResult() = 0;
+};
+// Throws ELumiError when this build has no engine.
+std::unique_ptr<TEngineLink> CreateEngineLink();
+
+}  // namespace lumi

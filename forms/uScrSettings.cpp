@@ -1,0 +1,60 @@
+#include "forms/uScrSettings.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/uIniFiles.h"
+#include "core/uPaths.h"
+
+namespace lumi {
+
+std::string SettingsFileName(const std::string& programPath) {
+  const std::string name = ExtractFileName(programPath);
+  const size_t dot = name.rfind('.');
+  std::string base;
+  if (dot != std::string::npos) base.assign(name, 0, dot);
+  base.append(".ini");
+  return base;
+}
+
+std::string SettingsFilePathFor(const std::string& programPath, bool folderWritable,
+                                const std::string& xdgConfigHome, const std::string& home) {
+  const std::string file = SettingsFileName(programPath);
+  if (folderWritable) return ExtractFilePath(programPath) + file;
+  std::string base = xdgConfigHome;
+  if (base.empty() || base[0] != '/') base = JoinPath(home.empty() ? std::string("/tmp") : home, ".config");
+  return JoinPath(JoinPath(base, "lumivale"), file);
+}
+
+std::string SettingsFilePath(const std::string& programPath) {
+  const std::string dir = ExtractFilePath(programPath);
+  const bool writable = ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  return SettingsFilePathFor(programPath, writable, xdg ? xdg : "", home ? home : "");
+}
+
+TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault) {
+  TScrSettings s;
+  s.Music = musicDefault;
+  TMemIniFile ini;
+  try {
+    ini = TMemIniFile(iniPath);
+  } catch (...) {
+    return s;  // unreadable: all defaults
+  }
+  const std::string sec = "Config";
+  s.Speed = ini.ReadInteger(sec, "Speed", 100);
+  s.Stretch = ini.ReadBool(sec, "Stretch", true);
+  s.Proportional = ini.ReadBool(sec, "Proportional", false);
+  s.Sound = ini.ReadBool(sec, "Sound", true);
+  s.Music = ini.ReadBool(sec, "Music", musicDefault);
+  s.ShowClock = ini.ReadBool(sec, "ShowClock", false);
+  // The corner is stored in a byte: only the low 8 bits count.
+  const int32_t corner = ini.ReadInteger(sec, "ClockPos", 1) & 0xFF;
+  s.ClockPos = corner <= 3 ? corner : 1;
+  return s;
+}
+
+}  // namespace lumi

@@ -1,0 +1,34 @@
+#pragma once
+// The per-screensaver settings file, section "Config": read by the screensaver window at
+// show, written by the settings dialog. Its place: beside the program, named after the
+// program file without its last extension, when the program's folder is writable;
+// otherwise $XDG_CONFIG_HOME/lumivale/ (default ~/.config/lumivale/) under the same name.
+#include <cstdint>
+#include <string>
+
+namespace lumi {
+
+struct TScrSettings {
+  int32_t Speed = 100;
+  bool Stretch = true;
+  bool Proportional = false;
+  bool Sound = true;
+  bool Music = false;       // defaults to the bundle header's "Music"
+  bool ShowClock = false;
+  int32_t ClockPos = 1;     // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+};
+
+// "<name without its last extension>.ini"; a name without a '.' gives ".ini".
+std::string SettingsFileName(const std::string& programPath);
+// The path given the facts it depends on (pure, for tests): xdgConfigHome and home may
+// be empty.
+std::string SettingsFilePathFor(const std::string& programPath, bool folderWritable,
+                                const std::string& xdgConfigHome, const std::string& home);
+// The path for this process: checks the folder and reads the environment.
+std::string SettingsFilePath(const std::string& programPath);
+
+// Reads the file; a missing or unreadable file gives the defaults. ClockPos keeps its low
+// 8 bits; a value outside 0..3 after that gives the default corner.
+TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault);
+
+}  // namespace lumi

@@ -1,0 +1,48 @@
+#include "platform/uInstanceLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/uPaths.h"
+
+namespace lumi {
+
+static const char kLockName[] = "ZQStndAlneScreenSaverSemaphore";
+
+std::string InstanceLockPath() {
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (run && *run == '/' && DirectoryExists(run)) return JoinPath(run, kLockName);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = (tmp && *tmp == '/' && DirectoryExists(tmp)) ? tmp : "/tmp";
+  return JoinPath(dir, std::string(kLockName) + "-" + std::to_string(::getuid()));
+}
+
+TInstanceLock::~TInstanceLock() { Release(); }
+
+TInstanceLock::TResult TInstanceLock::Acquire(const std::string& path) {
+  Release();
+  // O_NOFOLLOW: in a shared /tmp another user could plant a link under our name.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return lrUnavailable;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return err == EWOULDBLOCK ? lrHeldElsewhere : lrUnavailable;
+  }
+  FFd = fd;
+  return lrAcquired;
+}
+
+void TInstanceLock::Release() {
+  if (FFd >= 0) {
+    ::close(FFd);  // closing drops the lock; the file stays for the next run
+    FFd = -1;
+  }
+}
+
+}  // namespace lumi

@@ -1,0 +1,103 @@
+#include "platform/uPresenter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumi {
+
+// Window surfaces whose pixel words are laid out like TBitmap32's 0xAARRGGBB (the alpha
+// byte is ignored on screen).
+static bool SameLayout(Uint32 format) {
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+TPresenter::~TPresenter() {
+  if (FWrap) SDL_FreeSurface(FWrap);
+}
+
+bool TPresenter::Acquire() {
+  if (FSurface) return true;
+  FSurface = SDL_GetWindowSurface(FWindow);
+  if (!FSurface) return false;
+  SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));
+  FFullPush = true;
+  return true;
+}
+
+int TPresenter::Width() { return Acquire() ? FSurface->w : 0; }
+int TPresenter::Height() { return Acquire() ? FSurface->h : 0; }
+
+SDL_Surface* TPresenter::Wrap(const TBitmap32& frame) {
+  const Uint32 format = SameLayout(FSurface->format->format) ? FSurface->format->format
+                                                              : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  if (FWrap && FWrapBits == frame.Bits() && FWrapW == frame.Width() && FWrapH == frame.Height() &&
+      FWrapFormat == format)
+    return FWrap;
+  if (FWrap) SDL_FreeSurface(FWrap);
+  FWrap = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor32*>(frame.Bits()), frame.Width(),
+                                             frame.Height(), 32, frame.Width() * 4, format);
+  if (FWrap) SDL_SetSurfaceBlendMode(FWrap, SDL_BLENDMODE_NONE);
+  FWrapBits = frame.Bits();
+  FWrapW = frame.Width();
+  FWrapH = frame.Height();
+  FWrapFormat = format;
+  return FWrap;
+}
+
+void TPresenter::Push(const SDL_Rect& r) {
+  if (FFullPush) {
+    SDL_UpdateWindowSurface(FWindow);
+    FFullPush = false;
+  } else if (r.w > 0 && r.h > 0) {
+    SDL_UpdateWindowSurfaceRects(FWindow, &r, 1);
+  }
+}
+
+void TPresenter::Copy(const TBitmap32& frame, int x, int y) {
+  if (frame.Empty() || !Acquire()) return;
+  // Clip once; the row loop then only copies.
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(FSurface->w, x + frame.Width());
+  const int y1 = std::min(FSurface->h, y + frame.Height());
+  SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  if (r.w > 0 && r.h > 0) {
+    if (SameLayout(FSurface->format->format) && !SDL_MUSTLOCK(FSurface)) {
+      const size_t bytes = static_cast<size_t>(r.w) * 4;
+      auto* dst = static_cast<uint8_t*>(FSurface->pixels) + static_cast<size_t>(y0) * FSurface->pitch +
+                  static_cast<size_t>(x0) * 4;
+      for (int row = y0; row < y1; ++row, dst += FSurface->pitch)
+        std::memcpy(dst, frame.ScanLine(row - y) + (x0 - x), bytes);
+    } else if (SDL_Surface* src = Wrap(frame)) {
+      SDL_Rect s{x0 - x, y0 - y, r.w, r.h};
+      SDL_Rect d = r;
+      SDL_BlitSurface(src, &s, FSurface, &d);
+    }
+  }
+  Push(r);
+}
+
+void TPresenter::Stretch(const TBitmap32& frame) {
+  if (frame.Empty() || !Acquire()) return;
+  if (frame.Width() == FSurface->w && frame.Height() == FSurface->h) {
+    Copy(frame, 0, 0);
+    return;
+  }
+  SDL_Surface* src = Wrap(frame);
+  if (!src) return;
+  SDL_Rect d{0, 0, FSurface->w, FSurface->h};
+  if (src->format->format == FSurface->format->format) {
+    SDL_SoftStretchLinear(src, nullptr, FSurface, &d);
+  } else {
+    SDL_BlitScaled(src, nullptr, FSurface, &d);
+  }
+  Push(d);
+}
+
+void TPresenter::Clear() {
+  if (!Acquire()) return;
+  SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));
+  FFullPush = true;
+  Push(SDL_Rect{0, 0, FSurface->w, FSurface->h});
+}
+
+}  // namespace lumi

@@ -1,0 +1,52 @@
+#pragma once
+// Puts frames on an SDL window through its software surface (SDL_GetWindowSurface +
+// SDL_UpdateWindowSurfaceRects). On machines without a GPU this is about ten times
+// cheaper than SDL's OpenGL renderer: a 1:1 copy is a row-wise memcpy into the surface
+// and an XShm put. Scaling uses SDL's bilinear software stretch straight into the surface.
+// Nothing is allocated per frame: the wrapper surface over the frame's pixels is made
+// again only when the frame's buffer or size changes. GUI thread only.
+#include <SDL.h>
+
+#include "core/uBitmap32.h"
+
+namespace lumi {
+
+class TPresenter {
+public:
+  explicit TPresenter(SDL_Window* window) : FWindow(window) {}
+  ~TPresenter();
+  TPresenter(const TPresenter&) = delete;
+  TPresenter& operator=(const TPresenter&) = delete;
+
+  // After a resize or an expose: fetch the surface again, paint it black and push all of it
+  // with the next frame.
+  void Invalidate() { FSurface = nullptr; }
+  // The surface size (0 x 0 when none can be had).
+  int Width();
+  int Height();
+  // Copies frame at (x, y) pixel for pixel, clipped; the rest of the window stays black.
+  void Copy(const TBitmap32& frame, int x, int y);
+  // Scales the whole frame onto the whole window.
+  void Stretch(const TBitmap32& frame);
+  // Paints the window black (a window without a frame yet, or after a failed load).
+  void Clear();
+  // Clear, but only when the surface was invalidated since the last paint.
+  void ClearIfInvalid() {
+    if (!FSurface) Clear();
+  }
+
+private:
+  bool Acquire();
+  SDL_Surface* Wrap(const TBitmap32& frame);
+  void Push(const SDL_Rect& r);
+
+  SDL_Window* FWindow;
+  SDL_Surface* FSurface = nullptr;  // owned by the window
+  bool FFullPush = true;
+  SDL_Surface* FWrap = nullptr;     // over the frame's pixels, no copy
+  const void* FWrapBits = nullptr;
+  int FWrapW = 0, FWrapH = 0;
+  Uint32 FWrapFormat = 0;
+};
+
+}  // namespace lumi

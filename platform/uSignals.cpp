@@ -1,0 +1,24 @@
+#include "platform/uSignals.h"
+
+#include <csignal>
+
+namespace lumi {
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+extern "C" void OnStopSignal(int) { g_stop = 1; }
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a sleeping wait returns early
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+}
+
+bool StopRequested() { return g_stop != 0; }
+void RequestStop() { g_stop = 1; }
+
+}  // namespace lumi

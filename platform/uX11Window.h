@@ -1,0 +1,26 @@
+#pragma once
+// Questions about X11 windows that belong to someone else (the preview box, the window
+// xscreensaver hands over), asked on a connection of our own so that a bad id raises no
+// fatal X error in SDL's connection.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lumi {
+
+struct TX11WindowInfo {
+  bool Exists = false;
+  bool Viewable = false;
+  int Width = 0;
+  int Height = 0;
+};
+
+// Exists is false when the id names no window (or there is no X display).
+TX11WindowInfo QueryX11Window(uint64_t id);
+// The root window of the default screen (0 without a display).
+uint64_t X11RootWindow();
+// The window xscreensaver asks us to draw into: $XSCREENSAVER_WINDOW (decimal or 0x-hex),
+// else the root window.
+uint64_t XssTargetWindow();
+
+}  // namespace lumi
