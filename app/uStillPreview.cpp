@@ -35,15 +35,17 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
     SleepMs(10);
   }
 
-  std::string tempFile;
+  std::string tempDir;
   TProject project;
   try {
-    tempFile = PrivateTempFolder() + "~ZQTemp.ZQP";
+    tempDir = PreviewTempFolder();
+    const std::string tempFile = tempDir + "~ZQTemp.ZQP";
     if (ExtractBundleProject(programPath, tempFile)) project.LoadFromFile(tempFile);
+    std::remove(tempFile.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "preview: %s\n", e.what());
   }
-  if (!tempFile.empty()) std::remove(tempFile.c_str());
+  if (!tempDir.empty()) RemoveTempFolder(tempDir);
   if (project.Image().Empty()) return 0;
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

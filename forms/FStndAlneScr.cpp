@@ -75,7 +75,7 @@ void TfmStndAlneScr::FormShow() {
     FPresenter->Clear();
   }
   // 3.
-  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle);
+  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
   FMusic = FBundle.Music;
   // 4.
   FSoundEffect->SetVolume(FBundle.SoundVol);

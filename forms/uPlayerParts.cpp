@@ -14,7 +14,8 @@
 #include "engine/uAnimEngine.h"
 #define LUMI_HAVE_ENGINE 1
 #endif
-#if __has_include("project/uProjectExtractor.h")
+#if __has_include("project/uProjectExtractor.h") && __has_include("core/uTempDir.h")
+#include "core/uTempDir.h"
 #include "project/uProjectExtractor.h"
 #define LUMI_HAVE_BUNDLE 1
 #endif
@@ -22,9 +23,59 @@
 namespace lumi {
 
 #ifdef LUMI_HAVE_BUNDLE
-#error "bind the bundle reader here"
+void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files,
+                    const std::string& tempPath) {
+  TBundleLoad load;
+  try {
+    LoadBundle(source, project, load, TBundleLoadForm::blWindow, tempPath);
+  } catch (...) {
+    if (!tempPath.empty()) RemoveTempDir(tempPath);  // a folder made for this run alone
+    throw;
+  }
+  files.TempPath = load.TempPath;
+  files.Resfile = load.Resfile;
+  files.Filename = load.Filename;
+  files.Music = load.Music;
+  files.MusicFile = load.MusicFile;
+  files.MusicVol = load.MusicVol;
+  files.SoundVol = load.SoundVol;
+  // An empty project would only show a black screen: say why instead.
+  if (!load.ProjectLoaded)
+    throw ELumiError(source + ": the project cannot be loaded" +
+                     (load.ProjectError.empty() ? std::string() : ": " + load.ProjectError));
+}
+
+bool ClearBundleFiles(TBundleFiles& files) {
+  bool ok = true;
+  try {
+    ClearTempFiles(files.Resfile, files.TempPath);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    ok = false;
+  }
+  // The folder is ours alone: what an earlier, interrupted run left in it goes too.
+  if (!ok && !files.TempPath.empty()) {
+    RemoveTempDir(files.TempPath);
+    ok = !DirectoryExists(files.TempPath);
+  }
+  files.Resfile.clear();
+  files.TempPath.clear();
+  return ok;
+}
+
+bool ExtractBundleProject(const std::string& source, const std::string& target) {
+  return ExtractBundleFile(source, 1, target);
+}
+
+std::string RunTempFolder(bool unique) {
+  return unique ? UniqueTempDir(ExtractFileName(ProgramPath())) : std::string();
+}
+
+std::string PreviewTempFolder() { return UniqueTempDir("lumivale-preview"); }
+
+void RemoveTempFolder(const std::string& dir) { RemoveTempDir(dir); }
 #else
-void LoadBundleInto(const std::string& source, TProject&, TBundleFiles&) {
+void LoadBundleInto(const std::string& source, TProject&, TBundleFiles&, const std::string&) {
   throw ELumiError(source + ": this player was built without the bundle reader");
 }
 bool ClearBundleFiles(TBundleFiles& files) {
@@ -36,22 +87,31 @@ bool ClearBundleFiles(TBundleFiles& files) {
   return ok;
 }
 bool ExtractBundleProject(const std::string&, const std::string&) { return false; }
-std::string PrivateTempFolder() {
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (run && *run == '/' && DirectoryExists(run)) return IncludeTrailingSlash(run);
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string base = (tmp && *tmp == '/' && DirectoryExists(tmp)) ? tmp : "/tmp";
-  const std::string dir = JoinPath(base, "lumivale-" + std::to_string(::getuid()));
-  ::mkdir(dir.c_str(), 0700);
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-    throw ELumiError(dir + ": not a private folder of this user");
-  return IncludeTrailingSlash(dir);
-}
+std::string RunTempFolder(bool) { return std::string(); }
+std::string PreviewTempFolder() { throw ELumiError("no private temporary folder in this build"); }
+void RemoveTempFolder(const std::string& dir) { ::rmdir(dir.c_str()); }
 #endif
 
 #ifdef LUMI_HAVE_ENGINE
-#error "bind the engine here"
+namespace {
+class TAnimEngineLink final : public TEngineLink {
+public:
+  void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) override {
+    FEngine.SetProject(&project);
+    FEngine.ShowClock = showClock;
+    FEngine.Clock().SetPosition(static_cast<TClockPosition>(clockPos));
+    FEngine.InitRender();
+    FEngine.SetWeatherActive(weatherActive);
+  }
+  void RenderNext() override { FEngine.RenderNext(); }
+  const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
+
+private:
+  TAnimEngine FEngine;
+};
+}  // namespace
+
+std::unique_ptr<TEngineLink> CreateEngineLink() { return std::make_unique<TAnimEngineLink>(); }
 #else
 std::unique_ptr<TEngineLink> CreateEngineLink() {
   throw ELumiError("this player was built without the water engine");

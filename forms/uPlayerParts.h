@@ -24,17 +24,24 @@ struct TBundleFiles {
   int SoundVol = 100;
 };
 
-// Extracts the bundle of source into the run's temporary folder and loads the project.
-// Throws ELumiError with a reason a person can read (no bundle, bad project file, ...).
-void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files);
+// Extracts the bundle of source into the run's temporary folder (tempPath, or the folder
+// named after the program when empty) and loads the project. Throws ELumiError with a
+// reason a person can read (no bundle, bad project file, ...).
+void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files,
+                    const std::string& tempPath = std::string());
 // Deletes the extracted files and the folder; never throws. Answers false when the folder
 // could not be removed.
 bool ClearBundleFiles(TBundleFiles& files);
 // Copies the bundle's project file (file 1) of source to target; false when there is no
 // bundle or it holds no project file.
 bool ExtractBundleProject(const std::string& source, const std::string& target);
-// The user's private temporary folder (created when needed), ending with "/".
-std::string PrivateTempFolder();
+// The run's folder: empty (LoadBundle's own, named after the program) or, when several
+// copies may run at once (xscreensaver starts one per screen), a new unique folder.
+std::string RunTempFolder(bool unique);
+// A new private folder for the preview's project file, ending with "/".
+std::string PreviewTempFolder();
+// Removes the files in dir and dir itself; errors are ignored.
+void RemoveTempFolder(const std::string& dir);
 
 // The water engine as the window uses it.
 class TEngineLink {
