@@ -42,6 +42,14 @@ bool TfmStndAlneScr::FormCreate() {
   }
   FSdlStarted = true;
   if (FOptions.Foreign) {
+    FWatch = std::make_unique<TX11Watch>();
+    const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
+    if (!info.Exists) {
+      ShowPlayerMessage(kAppTitle, "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
+      return false;
+    }
+    FForeignW = info.Width;
+    FForeignH = info.Height;
     FWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(FOptions.ForeignWindow)));
   } else if (FOptions.WindowedMode) {
     // Placed and sized to the picture once the bundle is loaded (show).
@@ -59,7 +67,32 @@ bool TfmStndAlneScr::FormCreate() {
     return false;
   }
   FPresenter = std::make_unique<TPresenter>(FWindow);
+  FPresenter->SetAlwaysFullPush(FOptions.Foreign);
   return true;
+}
+
+void TfmStndAlneScr::WatchForeignWindow() {
+  const uint32_t now = GetTickCount();
+  if (static_cast<uint32_t>(now - FLastWatchTick) < 250) return;
+  FLastWatchTick = now;
+  const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
+  if (!info.Exists) {
+    Close();  // the window we drew into is gone
+    return;
+  }
+  if (info.Width == FForeignW && info.Height == FForeignH) return;
+  // SDL keeps the size it saw when it took the window; take it again to learn the new one.
+  FForeignW = info.Width;
+  FForeignH = info.Height;
+  FPresenter.reset();
+  SDL_DestroyWindow(FWindow);
+  FWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(FOptions.ForeignWindow)));
+  if (!FWindow) {
+    Close();
+    return;
+  }
+  FPresenter = std::make_unique<TPresenter>(FWindow);
+  FPresenter->SetAlwaysFullPush(true);
 }
 
 void TfmStndAlneScr::FormShow() {
@@ -103,9 +136,8 @@ void TfmStndAlneScr::FormShow() {
     SDL_ShowWindow(FWindow);
     FPresenter->Invalidate();
   } else if (FOptions.Foreign) {
-    const TX11WindowInfo info = QueryX11Window(FOptions.ForeignWindow);
-    clientW = info.Width;
-    clientH = info.Height;
+    clientW = FForeignW;
+    clientH = FForeignH;
   } else {
     // 8.
     SDL_DisplayMode dm{};
@@ -287,6 +319,7 @@ int TfmStndAlneScr::Run() {
       break;
     }
     while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
+    if (FWatch && !FClosed) WatchForeignWindow();
     if (FClosed) break;
     bool done = true;
     if (FIdleInstalled) AppIdle(done);

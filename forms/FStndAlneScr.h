@@ -28,6 +28,7 @@ namespace lumi {
 
 class TProject;
 class TPresenter;
+class TX11Watch;
 
 struct TPlayerOptions {
   std::string ProgramPath;     // the running program's file (settings file, temp folder)
@@ -73,6 +74,7 @@ private:
   void DrawFrame();
   void InitSoundEffects();
   void CheckSoundEffects();
+  void WatchForeignWindow();
   bool FullScreen() const { return !FOptions.WindowedMode && !FOptions.Foreign; }
 
   TPlayerOptions FOptions;
@@ -98,6 +100,10 @@ private:
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;
+
+  std::unique_ptr<TX11Watch> FWatch;  // foreign window only
+  uint32_t FLastWatchTick = 0;
+  int FForeignW = 0, FForeignH = 0;
 
   uint32_t LastFrameTick = 0;
   uint64_t FFrames = 0;

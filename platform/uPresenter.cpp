@@ -45,7 +45,7 @@ SDL_Surface* TPresenter::Wrap(const TBitmap32& frame) {
 }
 
 void TPresenter::Push(const SDL_Rect& r) {
-  if (FFullPush) {
+  if (FFullPush || FAlwaysFull) {
     SDL_UpdateWindowSurface(FWindow);
     FFullPush = false;
   } else if (r.w > 0 && r.h > 0) {

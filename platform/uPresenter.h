@@ -21,6 +21,9 @@ public:
   // After a resize or an expose: fetch the surface again, paint it black and push all of it
   // with the next frame.
   void Invalidate() { FSurface = nullptr; }
+  // Every frame pushes the whole surface (a foreign window whose exposures SDL never
+  // hears of).
+  void SetAlwaysFullPush(bool on) { FAlwaysFull = on; }
   // The surface size (0 x 0 when none can be had).
   int Width();
   int Height();
@@ -43,6 +46,7 @@ private:
   SDL_Window* FWindow;
   SDL_Surface* FSurface = nullptr;  // owned by the window
   bool FFullPush = true;
+  bool FAlwaysFull = false;
   SDL_Surface* FWrap = nullptr;     // over the frame's pixels, no copy
   const void* FWrapBits = nullptr;
   int FWrapW = 0, FWrapH = 0;

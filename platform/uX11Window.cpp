@@ -15,9 +15,8 @@ int CatchXError(Display*, XErrorEvent*) {
 }
 }  // namespace
 
-TX11WindowInfo QueryX11Window(uint64_t id) {
+static TX11WindowInfo Query(Display* dpy, uint64_t id) {
   TX11WindowInfo info;
-  Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return info;
   XSync(dpy, False);
   g_xError = false;
@@ -32,9 +31,21 @@ TX11WindowInfo QueryX11Window(uint64_t id) {
     info.Width = a.width;
     info.Height = a.height;
   }
-  XCloseDisplay(dpy);
   return info;
 }
+
+TX11WindowInfo QueryX11Window(uint64_t id) {
+  Display* dpy = XOpenDisplay(nullptr);
+  const TX11WindowInfo info = Query(dpy, id);
+  if (dpy) XCloseDisplay(dpy);
+  return info;
+}
+
+TX11Watch::TX11Watch() : FDisplay(XOpenDisplay(nullptr)) {}
+TX11Watch::~TX11Watch() {
+  if (FDisplay) XCloseDisplay(static_cast<Display*>(FDisplay));
+}
+TX11WindowInfo TX11Watch::Query(uint64_t id) { return lumi::Query(static_cast<Display*>(FDisplay), id); }
 
 uint64_t X11RootWindow() {
   Display* dpy = XOpenDisplay(nullptr);

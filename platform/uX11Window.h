@@ -17,6 +17,20 @@ struct TX11WindowInfo {
 
 // Exists is false when the id names no window (or there is no X display).
 TX11WindowInfo QueryX11Window(uint64_t id);
+
+// The same question asked repeatedly over one connection (a foreign window's size is
+// watched while playing into it: SDL hears of no size change of a window it did not make).
+class TX11Watch {
+public:
+  TX11Watch();
+  ~TX11Watch();
+  TX11Watch(const TX11Watch&) = delete;
+  TX11Watch& operator=(const TX11Watch&) = delete;
+  TX11WindowInfo Query(uint64_t id);
+
+private:
+  void* FDisplay = nullptr;
+};
 // The root window of the default screen (0 without a display).
 uint64_t X11RootWindow();
 // The window xscreensaver asks us to draw into: $XSCREENSAVER_WINDOW (decimal or 0x-hex),
