@@ -1,0 +1,45 @@
+# Shared by the player's script tests: make the demo scene and build it into a
+# screensaver and a program. Sourced; expects PLAYER, STUDIO, SRC and WORK.
+set -u
+FAILS=0
+fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
+pass() { echo "ok: $*"; }
+
+prepare_builds() {
+  rm -rf "$WORK"
+  mkdir -p "$WORK/run"
+  chmod 700 "$WORK/run"
+  # Lock file and temporary folders of the runs under test stay inside the work folder.
+  export XDG_RUNTIME_DIR="$WORK/run"
+  export XDG_CONFIG_HOME="$WORK/config"
+  export LUMI_NO_MESSAGE_BOX=1
+  if ! "$STUDIO" new --help >/dev/null 2>&1 || ! "$STUDIO" build --help >/dev/null 2>&1; then
+    echo "SKIP: lumivale-studio has no 'new' or 'build' command yet"
+    exit 77
+  fi
+  python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" || { echo "FAIL: scene"; exit 1; }
+  "$STUDIO" new "$WORK/scene/scene.ini" --out "$WORK/Lake.zqp" || { echo "FAIL: new"; exit 1; }
+  "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.scr" --player "$PLAYER" || { echo "FAIL: build .scr"; exit 1; }
+  "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.exe" --player "$PLAYER" || { echo "FAIL: build .exe"; exit 1; }
+  chmod +x "$WORK/Lake.scr" "$WORK/Lake.exe"
+}
+
+# Waits up to $2 tenths of a second for process $1 to end; echoes its exit code, or
+# "running".
+wait_exit() {
+  local pid=$1 n=${2:-50}
+  for ((i = 0; i < n; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo $?
+      return
+    fi
+    sleep 0.1
+  done
+  echo running
+}
+
+# No folder is left in the runtime folder but what the tests put there.
+temp_left() {
+  find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -type d | head -5
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The player on a real X server (its own Xvfb): full screen, input and signals, the
+# single-instance guard, the still preview, xscreensaver's window, a program build.
+PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
+. "$SRC/tests/player/test_common.sh"
+
+if [ -z "${LUMI_IN_XVFB:-}" ]; then
+  for t in xvfb-run xdotool xwininfo import convert compare; do
+    command -v $t >/dev/null || { echo "SKIP: $t is missing (scripts/install-deps)"; exit 77; }
+  done
+  prepare_builds
+  export LUMI_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+fi
+export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" LUMI_NO_MESSAGE_BOX=1
+S="$WORK/shots"
+mkdir -p "$S"
+
+# Waits for a window whose name is $1; echoes its id.
+find_window() {
+  for ((i = 0; i < 50; i++)); do
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+}
+# Pixels that differ between two crops of two screenshots.
+diff_pixels() {  # shot1 shot2 geometry
+  convert "$1" -crop "$3" +repage "$S/a.png"
+  convert "$2" -crop "$3" +repage "$S/b.png"
+  compare -metric AE "$S/a.png" "$S/b.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# --- full screen: covers the screen, the water moves, dry land does not -------------
+"$WORK/Lake.scr" /s &
+pid=$!
+wid=$(find_window Lake)
+if [ -z "$wid" ]; then
+  fail "no full-screen window"
+else
+  geom=$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+  [ "$geom" = 1024x768 ] && pass "covers the screen" || fail "window is $geom"
+  sleep 0.5
+  import -window root "$S/s1.png"
+  sleep 1
+  import -window root "$S/s2.png"
+  # The 800x600 picture is stretched to 1024x768: sky above y=150, lake 430..640.
+  sky=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x150+0+0)
+  lake=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x200+0+440)
+  [ "$sky" = 0 ] && pass "dry land stays" || fail "dry land changed in $sky pixels"
+  [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
+  [ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
+
+  # A second instance ends at once, showing nothing.
+  start=$(date +%s%N)
+  "$WORK/Lake.scr" /s
+  rc=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  [ $rc = 0 ] && [ $ms -lt 1500 ] && pass "second instance ends at once ($ms ms)" || fail "second instance: rc $rc after $ms ms"
+  [ "$(xdotool search --onlyvisible --name '^Lake$' | wc -l)" = 1 ] && pass "one window" || fail "more than one window"
+
+  xdotool key space
+  rc=$(wait_exit $pid 50)
+  [ "$rc" = 0 ] && pass "a key ends it with 0" || fail "key: $rc"
+  [ -z "$(temp_left)" ] && pass "temporary folder removed after a key" || fail "left behind: $(temp_left)"
+fi
+kill $pid 2>/dev/null
+
+# --- mouse: the first moves are skipped, a real move ends it --------------------------
+"$WORK/Lake.scr" /s &
+pid=$!
+wid=$(find_window Lake)
+sleep 0.3
+for x in 100 101 102 103 104; do xdotool mousemove $x 300; sleep 0.05; done
+rc=$(wait_exit $pid 3)
+[ "$rc" = running ] && pass "small and skipped moves keep it" || fail "ended after skipped moves: $rc"
+for x in 200 300 400 500; do xdotool mousemove $x 300; sleep 0.05; done
+rc=$(wait_exit $pid 50)
+[ "$rc" = 0 ] && pass "a mouse move ends it with 0" || fail "mouse: $rc"
+kill $pid 2>/dev/null
+
+# --- SIGTERM ----------------------------------------------------------------------
+"$WORK/Lake.scr" /s &
+pid=$!
+find_window Lake >/dev/null
+sleep 0.5
+kill -TERM $pid
+rc=$(wait_exit $pid 50)
+[ "$rc" = 0 ] && pass "SIGTERM ends it with 0" || fail "SIGTERM: $rc"
+[ -z "$(temp_left)" ] && pass "temporary folder removed after SIGTERM" || fail "left behind: $(temp_left)"
+kill $pid 2>/dev/null
+
+# --- still preview into a 152x112 window ---------------------------------------------
+coproc XW { "$XWIN" 152 112; }
+read -r box <&"${XW[0]}"
+"$WORK/Lake.scr" /p "$box"
+rc=$?
+[ $rc = 0 ] && pass "preview ends with 0" || fail "preview: $rc"
+import -window "$box" "$S/preview.png"
+grey=$(convert "$S/preview.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
+size=$(convert "$S/preview.png" -format "%wx%h" info:)
+top=$(convert "$S/preview.png" -format "%[fx:p{76,2}.b > p{76,2}.r ? 1 : 0]" info:)
+bottom=$(convert "$S/preview.png" -format "%[fx:p{2,108}.g > p{2,108}.r ? 1 : 0]" info:)
+[ "$size" = 152x112 ] && [ "${grey%.*}" = 0 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ] &&
+  pass "preview fills all of the 152x112 window" || fail "preview: size $size, $grey untouched pixels, sky $top, meadow $bottom"
+[ -z "$(find "$XDG_RUNTIME_DIR" -name '~ZQTemp.ZQP')" ] && [ -z "$(temp_left)" ] &&
+  pass "preview leaves no file" || fail "preview left $(find "$XDG_RUNTIME_DIR")"
+start=$(date +%s%N)
+"$WORK/Lake.scr" /p 4194303999
+rc=$?
+ms=$((($(date +%s%N) - start) / 1000000))
+[ $rc = 0 ] && [ $ms -lt 2000 ] && pass "preview of no window ends at once" || fail "no window: rc $rc after $ms ms"
+
+# --- xscreensaver: play into a foreign window until SIGTERM ----------------------------
+"$WORK/Lake.scr" -window-id "$box" &
+pid=$!
+sleep 1.5
+import -window "$box" "$S/xss1.png"
+sleep 0.5
+import -window "$box" "$S/xss2.png"
+moving=$(compare -metric AE "$S/xss1.png" "$S/xss2.png" null: 2>&1 | cut -d' ' -f1)
+[ "${moving%.*}" -gt 0 ] 2>/dev/null && pass "plays into -window-id ($moving pixels move)" || fail "-window-id: nothing moves"
+xdotool mousemove 10 10 mousemove 500 500 key space
+sleep 0.3
+kill -0 $pid 2>/dev/null && pass "input does not end it" || fail "input ended the -window-id run"
+xdotool windowsize "$box" 300 200
+sleep 1
+import -window "$box" "$S/xss3.png"
+grey=$(convert "$S/xss3.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
+[ "${grey%.*}" = 0 ] && pass "follows the window's new size" || fail "after resize $grey pixels untouched"
+kill -TERM $pid
+rc=$(wait_exit $pid 50)
+[ "$rc" = 0 ] && pass "-window-id ends with 0 on SIGTERM" || fail "-window-id SIGTERM: $rc"
+[ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
+kill $XW_PID 2>/dev/null
+
+# --- a program build plays in a window sized to the picture; input does not end it ------
+"$WORK/Lake.exe" &
+pid=$!
+wid=$(find_window Lake)
+if [ -n "$wid" ]; then
+  geom=$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+  [ "$geom" = 800x600 ] && pass "program build: window of the picture's size" || fail "program window $geom"
+else
+  fail "program build: no window"
+fi
+sleep 0.3
+xdotool mousemove 100 100 mousemove 600 500 click 1 key space
+sleep 0.5
+kill -0 $pid 2>/dev/null && pass "program build ignores input" || fail "program build ended on input"
+kill -TERM $pid
+rc=$(wait_exit $pid 50)
+[ "$rc" = 0 ] && pass "program build ends with 0 on SIGTERM" || fail "program SIGTERM: $rc"
+
+[ $FAILS = 0 ] || exit 1
