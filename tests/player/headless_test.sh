@@ -12,7 +12,7 @@ pid=$!
 sleep 2
 [ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
 kill -TERM $pid
-rc=$(wait_exit $pid 50)
+wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends with 0" || fail "SIGTERM: exit $rc"
 frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/stats.txt")
 [ "${frames:-0}" -ge 20 ] && pass "$frames frames in 2 s" || { cat "$WORK/stats.txt"; fail "frames: ${frames:-none}"; }
@@ -24,7 +24,7 @@ cp "$PLAYER" "$WORK/Empty.scr"
 pid=$!
 sleep 1
 kill -TERM $pid
-rc=$(wait_exit $pid 30)
+wait_exit $pid 30; rc=$RC
 [ "$rc" = 0 ] && pass "no bundle: ends with 0" || fail "no bundle: exit $rc"
 grep -qi "bundle" "$WORK/empty.txt" && pass "no bundle: reason shown" || fail "no bundle: no reason: $(cat "$WORK/empty.txt")"
 [ -z "$(temp_left)" ] && pass "no bundle: no folder left" || fail "no bundle: left behind: $(temp_left)"

@@ -24,19 +24,19 @@ prepare_builds() {
   chmod +x "$WORK/Lake.scr" "$WORK/Lake.exe"
 }
 
-# Waits up to $2 tenths of a second for process $1 to end; echoes its exit code, or
-# "running".
+# Waits up to $2 tenths of a second for process $1 (a child of this shell) to end; sets
+# RC to its exit code, or to "running".
 wait_exit() {
   local pid=$1 n=${2:-50}
+  RC=running
   for ((i = 0; i < n; i++)); do
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid"
-      echo $?
+      RC=$?
       return
     fi
     sleep 0.1
   done
-  echo running
 }
 
 # No folder is left in the runtime folder but what the tests put there.

@@ -13,6 +13,7 @@ if [ -z "${LUMI_IN_XVFB:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
 fi
 export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" LUMI_NO_MESSAGE_BOX=1
+trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
 
@@ -61,7 +62,7 @@ else
   [ "$(xdotool search --onlyvisible --name '^Lake$' | wc -l)" = 1 ] && pass "one window" || fail "more than one window"
 
   xdotool key space
-  rc=$(wait_exit $pid 50)
+  wait_exit $pid 50; rc=$RC
   [ "$rc" = 0 ] && pass "a key ends it with 0" || fail "key: $rc"
   [ -z "$(temp_left)" ] && pass "temporary folder removed after a key" || fail "left behind: $(temp_left)"
 fi
@@ -73,10 +74,10 @@ pid=$!
 wid=$(find_window Lake)
 sleep 0.3
 for x in 100 101 102 103 104; do xdotool mousemove $x 300; sleep 0.05; done
-rc=$(wait_exit $pid 3)
+wait_exit $pid 3; rc=$RC
 [ "$rc" = running ] && pass "small and skipped moves keep it" || fail "ended after skipped moves: $rc"
 for x in 200 300 400 500; do xdotool mousemove $x 300; sleep 0.05; done
-rc=$(wait_exit $pid 50)
+wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "a mouse move ends it with 0" || fail "mouse: $rc"
 kill $pid 2>/dev/null
 
@@ -86,13 +87,13 @@ pid=$!
 find_window Lake >/dev/null
 sleep 0.5
 kill -TERM $pid
-rc=$(wait_exit $pid 50)
+wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends it with 0" || fail "SIGTERM: $rc"
 [ -z "$(temp_left)" ] && pass "temporary folder removed after SIGTERM" || fail "left behind: $(temp_left)"
 kill $pid 2>/dev/null
 
 # --- still preview into a 152x112 window ---------------------------------------------
-coproc XW { "$XWIN" 152 112; }
+coproc XW { exec "$XWIN" 152 112; }
 read -r box <&"${XW[0]}"
 "$WORK/Lake.scr" /p "$box"
 rc=$?
@@ -130,7 +131,7 @@ import -window "$box" "$S/xss3.png"
 grey=$(convert "$S/xss3.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
 [ "${grey%.*}" = 0 ] && pass "follows the window's new size" || fail "after resize $grey pixels untouched"
 kill -TERM $pid
-rc=$(wait_exit $pid 50)
+wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "-window-id ends with 0 on SIGTERM" || fail "-window-id SIGTERM: $rc"
 [ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
 kill $XW_PID 2>/dev/null
@@ -150,7 +151,7 @@ xdotool mousemove 100 100 mousemove 600 500 click 1 key space
 sleep 0.5
 kill -0 $pid 2>/dev/null && pass "program build ignores input" || fail "program build ended on input"
 kill -TERM $pid
-rc=$(wait_exit $pid 50)
+wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "program build ends with 0 on SIGTERM" || fail "program SIGTERM: $rc"
 
 [ $FAILS = 0 ] || exit 1
