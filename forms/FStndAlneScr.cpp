@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 
 #include "core/uAnsiText.h"
@@ -20,6 +21,12 @@ namespace lumi {
 
 static const char kAppTitle[] = "Lumivale Screensaver";
 
+static uint64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options)
     // A foreign window belongs to xscreensaver: input there is none of our business.
     : FOptions(std::move(options)), FInput(FOptions.WindowedMode || FOptions.Foreign) {}
@@ -36,6 +43,9 @@ bool TfmStndAlneScr::FormCreate() {
   // A screensaver must keep covering the screen when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window surface straight through XShm: SDL would otherwise back it with an OpenGL
+  // texture, which costs ~20 ms a 1080p frame on a machine without a GPU (XShm: ~0.4 ms).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
     return false;
@@ -154,6 +164,7 @@ void TfmStndAlneScr::FormShow() {
   FProject->SetMasterSpeed(speed);
   // 12.
   FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().WeatherType() > 0);
+  FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
   // 13.
   FInput.ResetMouse();
   // 14.
@@ -262,10 +273,16 @@ void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
 void TfmStndAlneScr::AppIdle(bool& Done) {
   if (FTag == -1) return;
   try {
+    const uint64_t t0 = FStats ? NowNs() : 0;
     FWaveGenerator->RenderNext();
+    const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
     if (FTag == -1) return;  // the scheduler's message pass may have closed the window
     DrawFrame();
+    if (FStats) {
+      FRenderNs += t1 - t0;
+      FDrawNs += NowNs() - t1;
+    }
   } catch (...) {
     return;  // the frame is dropped; the next event resumes the loop
   }
@@ -289,7 +306,8 @@ void TfmStndAlneScr::DrawFrame() {
     return;
   }
   const TFrameOffset o = FrameOffset(FStretch, FProportional, w, h, frame.Width(), frame.Height());
-  FPresenter->Copy(frame, o.X, o.Y);
+  // Dry land never changes once shown: only the water rows are copied and pushed.
+  FPresenter->Copy(frame, o.X, o.Y, FWaterOnly ? &FWaterRows : nullptr);
 }
 
 void TfmStndAlneScr::InitSoundEffects() {
@@ -301,6 +319,8 @@ void TfmStndAlneScr::InitSoundEffects() {
 void TfmStndAlneScr::CheckSoundEffects() {}
 
 int TfmStndAlneScr::Run() {
+  const char* stats = std::getenv("LUMI_STATS");
+  FStats = stats && *stats && *stats != '0';
   if (!FormCreate()) return 1;
   const uint32_t started = GetTickCount();
   try {
@@ -331,10 +351,12 @@ int TfmStndAlneScr::Run() {
   }
   FormDestroy();
 
-  if (const char* stats = std::getenv("LUMI_STATS"); stats && *stats && *stats != '0') {
+  if (FStats) {
     const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
-    std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f\n",
-                 static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0);
+    const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
+    std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f\n",
+                 static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
+                 FRenderNs / n / 1e6, FDrawNs / n / 1e6);
   }
   return 0;
 }

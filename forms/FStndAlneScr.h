@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
@@ -105,8 +106,14 @@ private:
   uint32_t FLastWatchTick = 0;
   int FForeignW = 0, FForeignH = 0;
 
+  // Rows of the frame that can change (the water), when nothing else is drawn over it.
+  std::vector<TRowSpan> FWaterRows;
+  bool FWaterOnly = false;
+
   uint32_t LastFrameTick = 0;
   uint64_t FFrames = 0;
+  bool FStats = false;  // LUMI_STATS: count frames and time their two halves
+  uint64_t FRenderNs = 0, FDrawNs = 0;
 };
 
 }  // namespace lumi

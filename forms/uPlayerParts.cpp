@@ -10,8 +10,9 @@
 #include "core/uPaths.h"
 #include "project/uZQProject.h"
 
-#if __has_include("engine/uAnimEngine.h")
+#if __has_include("engine/uAnimEngine.h") && __has_include("project/uGraphicUtil.h")
 #include "engine/uAnimEngine.h"
+#include "project/uGraphicUtil.h"
 #define LUMI_HAVE_ENGINE 1
 #endif
 #if __has_include("project/uProjectExtractor.h") && __has_include("core/uTempDir.h")
@@ -97,6 +98,7 @@ namespace {
 class TAnimEngineLink final : public TEngineLink {
 public:
   void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) override {
+    FProject = &project;
     FEngine.SetProject(&project);
     FEngine.ShowClock = showClock;
     FEngine.Clock().SetPosition(static_cast<TClockPosition>(clockPos));
@@ -106,8 +108,29 @@ public:
   void RenderNext() override { FEngine.RenderNext(); }
   const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
 
+  bool WaterRows(std::vector<TRowSpan>& rows) override {
+    rows.clear();
+    // Overlays are composed into a second bitmap: then anything may change.
+    if (&FEngine.GetRenderResult() != &FEngine.Result() || !FEngine.Image()) return false;
+    const TBitmap32& pic = *FEngine.Image();
+    const TBitmap32& mask = FProject->Mask();
+    if (mask.Empty()) return true;
+    // The engine fits a mask of another size to the picture by nearest pixel.
+    for (int y = 0; y < pic.Height(); ++y) {
+      const TColor32* m = mask.ScanLine(static_cast<int>(int64_t{y} * mask.Height() / pic.Height()));
+      bool water = false;
+      for (int x = 0; x < mask.Width() && !water; ++x)
+        water = MaskColorToIndex(m[x]) != 0 || MaskColorToIndex(m[x] & 0x00FFFFFFu) != 0;
+      if (!water) continue;
+      if (!rows.empty() && rows.back().Y1 == y) rows.back().Y1 = y + 1;
+      else rows.push_back(TRowSpan{y, y + 1});
+    }
+    return true;
+  }
+
 private:
   TAnimEngine FEngine;
+  TProject* FProject = nullptr;
 };
 }  // namespace
 

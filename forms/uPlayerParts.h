@@ -13,6 +13,11 @@ namespace lumi {
 
 class TProject;
 
+// Rows [Y0, Y1) of a frame.
+struct TRowSpan {
+  int Y0, Y1;
+};
+
 // What LoadBundle leaves behind for the window.
 struct TBundleFiles {
   std::string TempPath;               // the run's private folder, ending with "/"
@@ -51,6 +56,10 @@ public:
   virtual void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) = 0;
   virtual void RenderNext() = 0;
   virtual const TBitmap32& RenderResult() = 0;
+  // After Start: when the frames are the water alone (no weather, objects or clock), the
+  // rows that hold water; every other row keeps what the first frame showed. False when
+  // anything else may change.
+  virtual bool WaterRows(std::vector<TRowSpan>& rows) = 0;
 };
 // Throws ELumiError when this build has no engine.
 std::unique_ptr<TEngineLink> CreateEngineLink();

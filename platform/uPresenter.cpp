@@ -53,27 +53,42 @@ void TPresenter::Push(const SDL_Rect& r) {
   }
 }
 
-void TPresenter::Copy(const TBitmap32& frame, int x, int y) {
+void TPresenter::CopyRect(const TBitmap32& frame, int x, int y, const SDL_Rect& r) {
+  if (r.w <= 0 || r.h <= 0) return;
+  if (SameLayout(FSurface->format->format) && !SDL_MUSTLOCK(FSurface)) {
+    const size_t bytes = static_cast<size_t>(r.w) * 4;
+    auto* dst = static_cast<uint8_t*>(FSurface->pixels) + static_cast<size_t>(r.y) * FSurface->pitch +
+                static_cast<size_t>(r.x) * 4;
+    for (int row = r.y; row < r.y + r.h; ++row, dst += FSurface->pitch)
+      std::memcpy(dst, frame.ScanLine(row - y) + (r.x - x), bytes);
+  } else if (SDL_Surface* src = Wrap(frame)) {
+    SDL_Rect s{r.x - x, r.y - y, r.w, r.h};
+    SDL_Rect d = r;
+    SDL_BlitSurface(src, &s, FSurface, &d);
+  }
+}
+
+void TPresenter::Copy(const TBitmap32& frame, int x, int y, const std::vector<TRowSpan>* changedRows) {
   if (frame.Empty() || !Acquire()) return;
-  // Clip once; the row loop then only copies.
+  // Clip once; the row loops then only copy.
   const int x0 = std::max(0, x), y0 = std::max(0, y);
   const int x1 = std::min(FSurface->w, x + frame.Width());
   const int y1 = std::min(FSurface->h, y + frame.Height());
-  SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-  if (r.w > 0 && r.h > 0) {
-    if (SameLayout(FSurface->format->format) && !SDL_MUSTLOCK(FSurface)) {
-      const size_t bytes = static_cast<size_t>(r.w) * 4;
-      auto* dst = static_cast<uint8_t*>(FSurface->pixels) + static_cast<size_t>(y0) * FSurface->pitch +
-                  static_cast<size_t>(x0) * 4;
-      for (int row = y0; row < y1; ++row, dst += FSurface->pitch)
-        std::memcpy(dst, frame.ScanLine(row - y) + (x0 - x), bytes);
-    } else if (SDL_Surface* src = Wrap(frame)) {
-      SDL_Rect s{x0 - x, y0 - y, r.w, r.h};
-      SDL_Rect d = r;
-      SDL_BlitSurface(src, &s, FSurface, &d);
-    }
+  const SDL_Rect all{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  if (!changedRows || FFullPush || FAlwaysFull) {
+    CopyRect(frame, x, y, all);
+    Push(all);
+    return;
   }
-  Push(r);
+  FRects.clear();
+  for (const TRowSpan& span : *changedRows) {
+    const int a = std::max(y0, y + span.Y0), b = std::min(y1, y + span.Y1);
+    if (a >= b || all.w <= 0) continue;
+    const SDL_Rect r{x0, a, all.w, b - a};
+    CopyRect(frame, x, y, r);
+    FRects.push_back(r);
+  }
+  if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
 }
 
 void TPresenter::Stretch(const TBitmap32& frame) {

@@ -7,13 +7,16 @@
 // again only when the frame's buffer or size changes. GUI thread only.
 #include <SDL.h>
 
+#include <vector>
+
 #include "core/uBitmap32.h"
+#include "forms/uPlayerParts.h"
 
 namespace lumi {
 
 class TPresenter {
 public:
-  explicit TPresenter(SDL_Window* window) : FWindow(window) {}
+  explicit TPresenter(SDL_Window* window) : FWindow(window) { FRects.reserve(64); }
   ~TPresenter();
   TPresenter(const TPresenter&) = delete;
   TPresenter& operator=(const TPresenter&) = delete;
@@ -28,7 +31,9 @@ public:
   int Width();
   int Height();
   // Copies frame at (x, y) pixel for pixel, clipped; the rest of the window stays black.
-  void Copy(const TBitmap32& frame, int x, int y);
+  // With changedRows, only those rows of the frame are copied and pushed (the others are
+  // known to be as the last frame left them); a fresh surface still gets all of it.
+  void Copy(const TBitmap32& frame, int x, int y, const std::vector<TRowSpan>* changedRows = nullptr);
   // Scales the whole frame onto the whole window.
   void Stretch(const TBitmap32& frame);
   // Paints the window black (a window without a frame yet, or after a failed load).
@@ -42,6 +47,7 @@ private:
   bool Acquire();
   SDL_Surface* Wrap(const TBitmap32& frame);
   void Push(const SDL_Rect& r);
+  void CopyRect(const TBitmap32& frame, int x, int y, const SDL_Rect& r);
 
   SDL_Window* FWindow;
   SDL_Surface* FSurface = nullptr;  // owned by the window
@@ -51,6 +57,7 @@ private:
   const void* FWrapBits = nullptr;
   int FWrapW = 0, FWrapH = 0;
   Uint32 FWrapFormat = 0;
+  std::vector<SDL_Rect> FRects;  // pushed rectangles, kept to allocate nothing per frame
 };
 
 }  // namespace lumi

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# CPU cost of the player at 1920x1080 full screen, beside xscreensaver's "ripples" hack at
+# the same size in the same run. Each plays 20 s on its own Xvfb; reported are the
+# process's CPU seconds per wall second, its frames per second and CPU milliseconds per
+# frame, and the X server's CPU milliseconds per frame.
+#
+#   bench/player_cpu.sh [BUILD_DIR]      (default build; makes build/demo when missing)
+#
+# The player counts its frames (LUMI_STATS=1). ripples cannot: its frame count is taken
+# from its frame period, -delay plus its own work per frame: frames = (T - cpu) / delay.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+SECS=${LUMI_BENCH_SECONDS:-20}
+W=1920 H=1080
+
+# ripples comes with xscreensaver's extra hacks; installed here only, not by install-deps.
+RIPPLES=/usr/libexec/xscreensaver/ripples
+if [ ! -x "$RIPPLES" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends xscreensaver-data-extra >/dev/null
+fi
+
+if [ ! -x "$BUILD/demo/Lake.scr" ]; then
+  mkdir -p "$BUILD/demo"
+  python3 scripts/make-demo-scene "$BUILD/demo/scene"
+  "$BUILD/lumivale-studio" new "$BUILD/demo/scene/scene.ini" --out "$BUILD/demo/Lake.zqp"
+  "$BUILD/lumivale-studio" build "$BUILD/demo/Lake.zqp" --out "$BUILD/demo/Lake.scr" --player "$BUILD/lumivale"
+  chmod +x "$BUILD/demo/Lake.scr"
+fi
+
+TCK=$(getconf CLK_TCK)
+calc() { awk "BEGIN { print $* }"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Starts Xvfb on a free display; sets XPID and DISPLAY.
+start_x() {
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 "${W}x${H}x24" -nolisten tcp >/dev/null 2>&1 &
+    XPID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.1; done
+    kill $XPID
+  done
+  echo "no display could be started" >&2
+  exit 1
+}
+
+RUN=$(mktemp -d)
+trap 'rm -rf "$RUN"' EXIT
+export XDG_RUNTIME_DIR=$RUN LUMI_NO_MESSAGE_BOX=1
+
+# measure NAME FRAMES_FROM COMMAND...: plays for SECS, prints one line.
+measure() {
+  local name=$1; shift
+  start_x
+  "$@" 2>"$RUN/err" &
+  local pid=$!
+  sleep 2  # start-up (bundle, engine tables) is not what is measured
+  local p0 x0 t0 p1 x1 t1
+  p0=$(cpu_ticks $pid); x0=$(cpu_ticks $XPID); t0=$(date +%s%N)
+  sleep "$SECS"
+  p1=$(cpu_ticks $pid); x1=$(cpu_ticks $XPID); t1=$(date +%s%N)
+  kill -TERM $pid; wait $pid || true
+  kill $XPID; wait $XPID 2>/dev/null || true
+  local wall cpu xcpu frames
+  wall=$(calc "($t1 - $t0) / 1000000000")
+  cpu=$(calc "($p1 - $p0) / $TCK")
+  xcpu=$(calc "($x1 - $x0) / $TCK")
+  if [ "$name" = lumivale ]; then
+    # Frames over the whole run; the rate over the whole run applies to the window.
+    local total secs
+    total=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$RUN/err")
+    secs=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' "$RUN/err")
+    frames=$(calc "$total / $secs * $wall")
+  else
+    frames=$(calc "($wall - $cpu) / ($DELAY_US / 1000000)")
+  fi
+  printf "%-9s cpu %.3f s/s  %5.1f fps  %5.2f ms/frame  X server %5.2f ms/frame\n" "$name" \
+    "$(calc "$cpu / $wall")" "$(calc "$frames / $wall")" \
+    "$(calc "$cpu * 1000 / $frames")" "$(calc "$xcpu * 1000 / $frames")"
+}
+
+echo "${W}x${H}, ${SECS} s each"
+LUMI_STATS=1 measure lumivale "$BUILD/demo/Lake.scr" /s
+DELAY_US=${RIPPLES_DELAY:-50000}
+measure ripples "$RIPPLES" -root -delay "$DELAY_US"
