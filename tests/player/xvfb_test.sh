@@ -146,6 +146,17 @@ if [ -n "$wid" ]; then
 else
   fail "program build: no window"
 fi
+# Resizing the window rescales the whole picture into the new client area.
+if [ -n "$wid" ]; then
+  xdotool windowsize "$wid" 400 300
+  sleep 0.7
+  import -window "$wid" "$S/exe_small.png"
+  size=$(convert "$S/exe_small.png" -format "%wx%h" info:)
+  top=$(convert "$S/exe_small.png" -format "%[fx:p{200,3}.b > p{200,3}.r ? 1 : 0]" info:)
+  bottom=$(convert "$S/exe_small.png" -format "%[fx:p{3,296}.g > p{3,296}.b ? 1 : 0]" info:)
+  [ "$size" = 400x300 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ] &&
+    pass "program build: the picture follows the window's size" || fail "resized window: $size sky $top meadow $bottom"
+fi
 sleep 0.3
 xdotool mousemove 100 100 mousemove 600 500 click 1 key space
 sleep 0.5
