@@ -99,7 +99,8 @@ public:
   virtual void ReadData(const TMemIniFile& ini);
 
   // Playback. Init prepares a run (picture, bounds, start position, display cycle);
-  // Play = Stop, Init, then the motion thread runs; Stop pauses it.
+  // Play = Stop, Init, then the motion thread runs; Stop pauses it. Until the motion
+  // code joins, Init prepares nothing and no thread runs.
   virtual void Init();
   virtual void Play();
   virtual void Stop();
