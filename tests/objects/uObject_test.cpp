@@ -831,3 +831,18 @@ TEST_F(ObjectTest, AForeignlyFormattedDescriptionSettlesAfterOneSave) {
   EXPECT_EQ(again.Objects(0)->Opacity(), 10);
   EXPECT_EQ(again.Objects(0)->Motion(), mBounce);
 }
+
+TEST_F(ObjectTest, TheListReadsEachObjectAsItsOwnSetDataWould) {
+  const std::string picture = FTemp.MakeFile("pics/leaf.png");
+  const std::string text = ProgramWrittenText(picture) + CrLf({"[Obj3]", "ObjType=GIF", "Opacity=2"});
+  TAnimObjects list;
+  list.CreateObjectsFromData(text);
+  ASSERT_EQ(list.Count(), 4);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    SCOPED_TRACE(i);
+    auto single = MakeKind(list.Objects(i)->ObjType());
+    single->SetObjIndex(i);
+    single->SetData(text);
+    EXPECT_EQ(single->GetData(), list.Objects(i)->GetData());
+  }
+}
