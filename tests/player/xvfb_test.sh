@@ -134,6 +134,20 @@ kill -TERM $pid
 wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "-window-id ends with 0 on SIGTERM" || fail "-window-id SIGTERM: $rc"
 [ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
+
+# -root draws into the window that $XSCREENSAVER_WINDOW names (hexadecimal here).
+xdotool windowsize "$box" 152 112
+sleep 0.3
+import -window "$box" "$S/root0.png"
+XSCREENSAVER_WINDOW=$(printf "0x%x" "$box") "$WORK/Lake.scr" --root &
+pid=$!
+sleep 1.5
+import -window "$box" "$S/root1.png"
+kill -TERM $pid
+wait_exit $pid 50; rc=$RC
+before=$(convert "$S/root0.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
+grey=$(convert "$S/root1.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
+[ "$rc" = 0 ] && [ "${before%.*}" -gt 0 ] && [ "${grey%.*}" = 0 ] && pass "-root plays into \$XSCREENSAVER_WINDOW" || fail "-root: rc $rc, $grey untouched pixels"
 kill $XW_PID 2>/dev/null
 
 # --- a program build plays in a window sized to the picture; input does not end it ------

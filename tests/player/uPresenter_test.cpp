@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/uPresenter.h"
+
+namespace lumi {
+namespace {
+
+// SDL's dummy video driver keeps the window surface in memory, so what the presenter put
+// there can be read back.
+class PresenterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    window = SDL_CreateWindow("t", 0, 0, kW, kH, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  // The pixel at (x, y) of the window surface as 0x00RRGGBB.
+  uint32_t At(int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    Uint32 p = 0;
+    std::memcpy(&p, static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(p, s->format, &r, &g, &b);
+    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+  }
+  // A frame whose pixel tells where it came from: red = x, green = y, blue = tag.
+  static TBitmap32 Coded(int w, int h, uint8_t tag) {
+    TBitmap32 b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, 0xFF000000u | (x % 256) << 16 | (y % 256) << 8 | tag);
+    return b;
+  }
+  static constexpr int kW = 64, kH = 48;
+  SDL_Window* window = nullptr;
+};
+
+TEST_F(PresenterTest, CentredFrameLeavesTheRestBlack) {
+  TPresenter p(window);
+  ASSERT_EQ(p.Width(), kW);
+  TBitmap32 f = Coded(40, 20, 7);
+  p.Copy(f, 12, 14);
+  EXPECT_EQ(At(12, 14), 0x000007u);
+  EXPECT_EQ(At(51, 33), (39u << 16) | (19u << 8) | 7u);
+  EXPECT_EQ(At(11, 14), 0u);
+  EXPECT_EQ(At(12, 13), 0u);
+  EXPECT_EQ(At(52, 33), 0u);
+  EXPECT_EQ(At(12, 34), 0u);
+}
+
+TEST_F(PresenterTest, LargerFrameIsCroppedEvenly) {
+  TPresenter p(window);
+  TBitmap32 f = Coded(100, 80, 1);
+  p.Copy(f, (kW - 100) / 2, (kH - 80) / 2);  // (-18, -16)
+  EXPECT_EQ(At(0, 0), (18u << 16) | (16u << 8) | 1u);
+  EXPECT_EQ(At(kW - 1, kH - 1), (81u << 16) | (63u << 8) | 1u);
+}
+
+TEST_F(PresenterTest, OnlyChangedRowsAreCopiedAfterTheFirstFrame) {
+  TPresenter p(window);
+  TBitmap32 first = Coded(kW, kH, 1), second = Coded(kW, kH, 2);
+  const std::vector<TRowSpan> rows{{10, 12}, {40, 48}};
+  p.Copy(first, 0, 0, &rows);  // a fresh surface gets the whole frame
+  EXPECT_EQ(At(5, 0) & 0xFF, 1u);
+  EXPECT_EQ(At(5, 20) & 0xFF, 1u);
+  p.Copy(second, 0, 0, &rows);
+  EXPECT_EQ(At(5, 9) & 0xFF, 1u);
+  EXPECT_EQ(At(5, 10) & 0xFF, 2u);
+  EXPECT_EQ(At(5, 11) & 0xFF, 2u);
+  EXPECT_EQ(At(5, 12) & 0xFF, 1u);
+  EXPECT_EQ(At(63, 47) & 0xFF, 2u);
+  p.Invalidate();  // an expose: everything again
+  p.Copy(second, 0, 0, &rows);
+  EXPECT_EQ(At(5, 20) & 0xFF, 2u);
+}
+
+TEST_F(PresenterTest, StretchFillsTheWholeWindow) {
+  TPresenter p(window);
+  TBitmap32 f(8, 6);
+  f.Clear(0xFF20A040);
+  p.Stretch(f);
+  for (auto [x, y] : {std::pair{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}, {kW / 2, kH / 2}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    EXPECT_EQ(At(x, y), 0x20A040u);
+  }
+}
+
+}  // namespace
+}  // namespace lumi
