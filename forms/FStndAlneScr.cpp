@@ -52,6 +52,7 @@ bool TfmStndAlneScr::FormCreate() {
   }
   FSdlStarted = true;
   if (FOptions.Foreign) {
+    TolerateVanishedWindows();
     FWatch = std::make_unique<TX11Watch>();
     const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
     if (!info.Exists) {

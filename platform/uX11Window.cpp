@@ -13,7 +13,17 @@ int CatchXError(Display*, XErrorEvent*) {
   g_xError = true;
   return 0;
 }
+XErrorHandler g_passOn = nullptr;
+int IgnoreVanished(Display* dpy, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) return 0;
+  return g_passOn ? g_passOn(dpy, e) : 0;
+}
 }  // namespace
+
+void TolerateVanishedWindows() {
+  XErrorHandler old = XSetErrorHandler(IgnoreVanished);
+  if (old != IgnoreVanished) g_passOn = old;
+}
 
 static TX11WindowInfo Query(Display* dpy, uint64_t id) {
   TX11WindowInfo info;

@@ -31,6 +31,12 @@ public:
 private:
   void* FDisplay = nullptr;
 };
+// Errors about windows and drawables that vanished (a foreign window destroyed while we
+// draw into it) are ignored instead of ending the process, which is what Xlib's default
+// handler does; the window watch then notices the loss and closes in order. Call after
+// SDL_Init (it replaces the handler SDL installed, and passes other errors on to it).
+void TolerateVanishedWindows();
+
 // The root window of the default screen (0 without a display).
 uint64_t X11RootWindow();
 // The window xscreensaver asks us to draw into: $XSCREENSAVER_WINDOW (decimal or 0x-hex),

@@ -150,6 +150,17 @@ grey=$(convert "$S/root1.png" -fill white -opaque "rgb(128,128,128)" -fill black
 [ "$rc" = 0 ] && [ "${before%.*}" -gt 0 ] && [ "${grey%.*}" = 0 ] && pass "-root plays into \$XSCREENSAVER_WINDOW" || fail "-root: rc $rc, $grey untouched pixels"
 kill $XW_PID 2>/dev/null
 
+# The foreign window vanishes while the player draws into it: it ends in order.
+coproc XW2 { exec "$XWIN" 320 240; }
+read -r box2 <&"${XW2[0]}"
+"$WORK/Lake.scr" -window-id "$box2" &
+pid=$!
+sleep 1
+kill $XW2_PID
+wait_exit $pid 40; rc=$RC
+[ "$rc" = 0 ] && pass "a vanished -window-id window ends it with 0" || fail "vanished window: $rc"
+[ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
+
 # --- a program build plays in a window sized to the picture; input does not end it ------
 "$WORK/Lake.exe" &
 pid=$!
