@@ -296,8 +296,9 @@ void TfmStndAlneScr::AppIdle(bool& Done) {
 
 void TfmStndAlneScr::DrawFrame() {
   const TBitmap32& frame = FWaveGenerator->RenderResult();
+  const std::vector<TRowSpan>* changed = FWaterOnly ? &FWaterRows : nullptr;
   if (FOptions.WindowedMode) {
-    FPresenter->Stretch(frame);
+    FPresenter->Stretch(frame, changed);
     return;
   }
   const int w = FPresenter->Width(), h = FPresenter->Height();
@@ -308,7 +309,7 @@ void TfmStndAlneScr::DrawFrame() {
   }
   const TFrameOffset o = FrameOffset(FStretch, FProportional, w, h, frame.Width(), frame.Height());
   // Dry land never changes once shown: only the water rows are copied and pushed.
-  FPresenter->Copy(frame, o.X, o.Y, FWaterOnly ? &FWaterRows : nullptr);
+  FPresenter->Copy(frame, o.X, o.Y, changed);
 }
 
 void TfmStndAlneScr::InitSoundEffects() {

@@ -91,10 +91,10 @@ void TPresenter::Copy(const TBitmap32& frame, int x, int y, const std::vector<TR
   if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
 }
 
-void TPresenter::Stretch(const TBitmap32& frame) {
+void TPresenter::Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows) {
   if (frame.Empty() || !Acquire()) return;
   if (frame.Width() == FSurface->w && frame.Height() == FSurface->h) {
-    Copy(frame, 0, 0);
+    Copy(frame, 0, 0, changedRows);
     return;
   }
   SDL_Surface* src = Wrap(frame);

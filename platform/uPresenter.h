@@ -34,8 +34,9 @@ public:
   // With changedRows, only those rows of the frame are copied and pushed (the others are
   // known to be as the last frame left them); a fresh surface still gets all of it.
   void Copy(const TBitmap32& frame, int x, int y, const std::vector<TRowSpan>* changedRows = nullptr);
-  // Scales the whole frame onto the whole window.
-  void Stretch(const TBitmap32& frame);
+  // Scales the whole frame onto the whole window (a plain copy when the sizes agree, with
+  // changedRows as in Copy).
+  void Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows = nullptr);
   // Paints the window black (a window without a frame yet, or after a failed load).
   void Clear();
   // Clear, but only when the surface was invalidated since the last paint.
