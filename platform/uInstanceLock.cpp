@@ -29,6 +29,12 @@ TInstanceLock::TResult TInstanceLock::Acquire(const std::string& path) {
   // O_NOFOLLOW: in a shared /tmp another user could plant a link under our name.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return lrUnavailable;
+  // A file that another user planted under our name must not decide whether we run.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return lrUnavailable;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
