@@ -1,6 +1,8 @@
 #include "project/uFileIO.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,17 +18,28 @@ namespace lumi {
 
 TMyStream::TMyStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   if (mode != 0 && mode != 1) throw ELumiError(fileName + ": unknown open mode " + std::to_string(mode));
-  FFile = std::fopen(fileName.c_str(), mode == 0 ? "wb" : "rb");
-  if (!FFile) throw ELumiError(std::string("cannot open: ") + std::strerror(errno));
-  if (mode == 1) {
-    struct stat st {};
-    if (fstat(fileno(FFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-      std::fclose(FFile);
-      FFile = nullptr;
-      throw ELumiError("not a regular file");
-    }
-    FSize = st.st_size;
+  if (mode == 0) {
+    FFile = std::fopen(fileName.c_str(), "wb");
+    if (!FFile) throw ELumiError(std::string("cannot create: ") + std::strerror(errno));
+    return;
   }
+  // Opened without blocking so that a named pipe in place of a file cannot stall the
+  // load; only regular files are read.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ELumiError(std::string("cannot open: ") + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw ELumiError("not a regular file");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FFile = fdopen(fd, "rb");
+  if (!FFile) {
+    const int e = errno;
+    close(fd);
+    throw ELumiError(std::string("cannot open: ") + std::strerror(e));
+  }
+  FSize = st.st_size;
 }
 
 TMyStream::~TMyStream() {

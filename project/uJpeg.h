@@ -17,7 +17,8 @@ constexpr int kThumbnailJpegQuality = 80;
 // must not be empty.
 std::string EncodeJpeg(const TBitmap32& bmp, int quality);
 
-// Width and height from the stream's header, without decoding.
+// Width and height from the stream's header, without decoding (refused like DecodeJpeg
+// when out of range).
 void ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 
 // Decodes a whole stream into bmp (resized to the picture); every alpha byte is 0xFF. The

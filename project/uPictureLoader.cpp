@@ -111,10 +111,16 @@ std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& ha
 }
 
 // ---- GIF ----
+// giflib answers NULL for codes it has no text for.
+std::string GifError(int code) {
+  const char* t = GifErrorString(code);
+  return t ? t : "error " + std::to_string(code);
+}
+
 TLoadedPicture DecodeGif(const std::string& fileName) {
   int err = 0;
   GifFileType* gif = DGifOpenFileName(fileName.c_str(), &err);
-  if (!gif) Fail(fileName, std::string("not a readable GIF: ") + GifErrorString(err));
+  if (!gif) Fail(fileName, std::string("not a readable GIF: ") + GifError(err));
   struct TCloser {
     GifFileType* G;
     ~TCloser() {
@@ -129,7 +135,7 @@ TLoadedPicture DecodeGif(const std::string& fileName) {
     Fail(fileName, e.what());
   }
   if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0)
-    Fail(fileName, std::string("corrupt GIF: ") + GifErrorString(gif->Error));
+    Fail(fileName, std::string("corrupt GIF: ") + GifError(gif->Error));
   if (gif->ImageCount < 1) Fail(fileName, "GIF holds no picture");
   const SavedImage& fr = gif->SavedImages[0];
   const ColorMapObject* cmap = fr.ImageDesc.ColorMap ? fr.ImageDesc.ColorMap : gif->SColorMap;

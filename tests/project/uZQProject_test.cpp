@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "core/uCommaText.h"
@@ -362,6 +364,17 @@ TEST(Project, TruncatedAtEveryOffset) {
       ASSERT_TRUE(ok) << n << ": " << p.LastError();
     }
   }
+}
+
+TEST(Project, OnlyRegularFilesAreRead) {
+  TTempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe.zqp").c_str(), 0600), 0);
+  TProject p;
+  EXPECT_FALSE(p.LoadFromFile(dir.File("pipe.zqp")));  // no writer: must not block
+  EXPECT_EQ(p.LastError(), "not a regular file");
+  EXPECT_FALSE(p.LoadFromFile(dir.File("")));
+  EXPECT_FALSE(p.LoadFromFile(dir.File("missing.zqp")));
+  EXPECT_NE(p.LastError().find("cannot open"), std::string::npos);
 }
 
 TEST(Project, InsertImageFromFile) {
