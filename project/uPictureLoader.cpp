@@ -134,25 +134,55 @@ TLoadedPicture DecodeGif(const std::string& fileName) {
   } catch (const ELumiError& e) {
     Fail(fileName, e.what());
   }
-  if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0)
-    Fail(fileName, std::string("corrupt GIF: ") + GifError(gif->Error));
-  if (gif->ImageCount < 1) Fail(fileName, "GIF holds no picture");
-  const SavedImage& fr = gif->SavedImages[0];
-  const ColorMapObject* cmap = fr.ImageDesc.ColorMap ? fr.ImageDesc.ColorMap : gif->SColorMap;
-  if (!cmap) Fail(fileName, "GIF has no colour table");
+  // Only the first frame is wanted, so the records are read one by one up to it (not
+  // DGifSlurp, which decodes every frame): the frame's size is checked before its raster
+  // is allocated, and a damaged later frame does not matter.
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  DGifSavedExtensionToGCB(gif, 0, &gcb);
+  std::vector<GifByteType> raster;
+  for (;;) {
+    GifRecordType rt;
+    if (DGifGetRecordType(gif, &rt) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    if (rt == TERMINATE_RECORD_TYPE) Fail(fileName, "GIF holds no picture");
+    if (rt == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+      while (ext)
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+      continue;
+    }
+    if (rt != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    const GifImageDesc& d = gif->Image;
+    try {
+      CheckSize(d.Width, d.Height);
+    } catch (const ELumiError& e) {
+      Fail(fileName, std::string("frame ") + e.what());
+    }
+    raster.assign(static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height), 0);
+    // Interlaced frames store their rows in four passes.
+    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1)
+        if (DGifGetLine(gif, &raster[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR)
+          Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    break;
+  }
+  const GifImageDesc& d = gif->Image;
+  const ColorMapObject* cmap = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (!cmap) Fail(fileName, "GIF has no colour table");
   TLoadedPicture out;
   out.HasAlpha = true;  // the screen outside the frame, and a keyed colour, are transparent
   out.Bitmap.SetSize(gif->SWidth, gif->SHeight);
   out.Bitmap.Clear(0);
-  const GifImageDesc& d = fr.ImageDesc;
   for (int y = 0; y < d.Height; ++y) {
     const int ty = d.Top + y;
     if (ty < 0 || ty >= gif->SHeight) continue;
     TColor32* row = out.Bitmap.ScanLine(ty);
-    const GifByteType* src = fr.RasterBits + static_cast<size_t>(y) * d.Width;
+    const GifByteType* src = raster.data() + static_cast<size_t>(y) * d.Width;
     for (int x = 0; x < d.Width; ++x) {
       const int tx = d.Left + x;
       if (tx < 0 || tx >= gif->SWidth) continue;

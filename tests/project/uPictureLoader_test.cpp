@@ -97,6 +97,31 @@ TEST(PictureLoader, GifFirstFrameOnItsScreen) {
   EXPECT_EQ(p.Bitmap.Pixel(2, 2), 0xFF0000FFu);
 }
 
+TEST(PictureLoader, InterlacedGifRowsLandInPlace) {
+  TTempDir dir;
+  const std::string name = dir.File("i.gif");
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(name.c_str(), false, &err);
+  ASSERT_NE(g, nullptr);
+  GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifPutScreenDesc(g, 1, 4, 8, 0, map);
+  EGifPutImageDesc(g, 0, 0, 1, 4, true, nullptr);
+  // Stored order of an interlaced 4-row frame: rows 0, 2, 1, 3.
+  for (GifPixelType row : {GifPixelType(0), GifPixelType(2), GifPixelType(1), GifPixelType(3)}) {
+    GifPixelType px[1] = {row};
+    EGifPutLine(g, px, 1);
+  }
+  EGifCloseFile(g, &err);
+  GifFreeMapObject(map);
+  TLoadedPicture p = LoadPictureFromFile(name);
+  ASSERT_EQ(p.Bitmap.Height(), 4);
+  EXPECT_EQ(p.Bitmap.Pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(p.Bitmap.Pixel(0, 1), 0xFFFF0000u);
+  EXPECT_EQ(p.Bitmap.Pixel(0, 2), 0xFF00FF00u);
+  EXPECT_EQ(p.Bitmap.Pixel(0, 3), 0xFF0000FFu);
+}
+
 TEST(PictureLoader, BmpThroughTheGeneralLoader) {
   TTempDir dir;
   // 2 x 2, 24 bits, bottom-up rows padded to 8 bytes.
