@@ -9,6 +9,7 @@
 #include "core/uMath.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "config/uConfig.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {
@@ -237,25 +238,11 @@ int32_t TProject::SoundEffectCount() const {
   return kSoundSlots;
 }
 
-// TODO(config): switch to GetCommonDir() of config/uConfig once it exists; this is the
-// same folder.
-std::string ProjectCommonDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = JoinPath(home ? home : "", ".local/share");
-  }
-  return IncludeTrailingSlash(JoinPath(base, "Quorvane/Common"));
-}
-
 std::string TProject::GetSoundFile(const std::string& fileName) {
   // A name with a folder part is a path already.
   for (char c : fileName)
     if (IsPathDelimiter(c)) return fileName;
-  return ProjectCommonDir() + "Sounds/" + fileName;
+  return GetCommonDir() + "Sounds/" + fileName;
 }
 
 // ---------------------------------------------------------------- TExtraInfo

@@ -104,7 +104,4 @@ private:
 // W or H below 1 (or an empty picture) leave the project as it is.
 void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H);
 
-// The maker's common folder (stock "images/" and "Sounds/"), with a trailing "/".
-std::string ProjectCommonDir();
-
 }  // namespace lumi
