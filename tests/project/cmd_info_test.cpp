@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "core/uAnsiText.h"
 #include "project/uZQProject.h"
 #include "uProject_support.h"
 
@@ -85,7 +86,13 @@ TEST_F(ToolTest, InfoJsonDescribesTheProject) {
   EXPECT_EQ(j["sounds"][1], (nlohmann::json{{"file", "C:\\Sounds\\bird.wav"}, {"option", 1}, {"minDelay", 5},
                                             {"maxDelay", 20}}));
   EXPECT_EQ(j["sounds"][3]["file"], "orphan.wav");
-  EXPECT_TRUE(j["objects"].is_array());
+  ASSERT_EQ(j["objects"].size(), 2u);
+  EXPECT_EQ(j["objects"][0]["index"], 0);
+  EXPECT_EQ(j["objects"][0]["type"], "IMG");
+  EXPECT_EQ(j["objects"][1]["type"], "TXT");
+  EXPECT_NE(j["objects"][0]["data"].get<std::string>().find("Filename=bird.png"), std::string::npos)
+      << j["objects"][0]["data"];
+  EXPECT_EQ(j["objects"][1]["data"], AnsiToUtf8(p.Objects().Objects(1)->GetData()));
   EXPECT_EQ(j["extraInfo"], (nlohmann::json{{"buildScrFile", "C:\\Out\\my saver.scr"},
                                             {"buildScrMusicFile", ""},
                                             {"buildScrMusic", false},

@@ -124,6 +124,17 @@ void MakeFixtureProject(TProject& p) {
   p.ExtraInfo().BuildScrSound = true;
   p.ExtraInfo().BuildExeMusic = true;
   p.ExtraInfo().BuildExeMusicFile = "song.mp3";
+  auto pic = std::make_unique<TImgObject>();
+  // A bare name (a stock picture of the common folder) and Scaled, as a loaded object
+  // has them, so the description text reads back as written.
+  pic->SetFilename("bird.png");
+  pic->SetScaled(true);
+  p.Objects().Add(std::move(pic));
+  auto txt = std::make_unique<TTextObject>();
+  txt->SetText({"Good night", "Caf\xE9"});
+  txt->SetFont("Arial");
+  txt->SetScaled(true);
+  p.Objects().Add(std::move(txt));
 }
 
 }  // namespace lumi::test

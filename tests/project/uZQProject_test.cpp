@@ -9,6 +9,7 @@
 #include "core/uCommaText.h"
 #include "core/uErrors.h"
 #include "core/uMessages.h"
+#include "core/uPaths.h"
 #include "project/uJpeg.h"
 #include "uProject_support.h"
 
@@ -267,6 +268,11 @@ TEST(Project, SaveLoadSaveIsByteForByte) {
   EXPECT_EQ(b.ExtraInfo().BuildScrFile, a.ExtraInfo().BuildScrFile);
   EXPECT_EQ(b.ExtraInfo().BuildExeMusicFile, "song.mp3");
   EXPECT_TRUE(std::equal(a.Mask().Bits(), a.Mask().Bits() + 16 * 12, b.Mask().Bits()));
+  ASSERT_EQ(b.Objects().Count(), 2);
+  EXPECT_EQ(b.Objects().Objects(0)->ObjType(), "IMG");
+  EXPECT_EQ(ExtractFileName(static_cast<TImgObject*>(b.Objects().Objects(0))->Filename()), "bird.png");
+  EXPECT_EQ(b.Objects().Objects(1)->ObjType(), "TXT");
+  EXPECT_EQ(b.Objects().SaveAsData(), a.Objects().SaveAsData());
   b.SaveToFile(dir.File("2.zqp"));
   EXPECT_EQ(test::ReadFile(dir.File("2.zqp")), test::ReadFile(dir.File("1.zqp")));
   TProject c;
@@ -352,7 +358,8 @@ TEST(Project, TruncatedAtEveryOffset) {
   // End of the weather record: 8 magic, then counted fields up to the weather.
   TProject ref;
   ASSERT_TRUE(ref.LoadFromFile(dir.File("full.zqp")));
-  const size_t tail = full.size() - (8 * 268 + 4 + 4 + ref.ExtraInfo().ToText().size() + 4 + 4 * 32);
+  const size_t tail = full.size() - (8 * 268 + 4 + ref.Objects().SaveAsData().size() + 4 +
+                                     ref.ExtraInfo().ToText().size() + 4 + 4 * 32);
   for (size_t n = 0; n < full.size(); ++n) {
     test::WriteFile(dir.File("cut.zqp"), full.substr(0, n));
     TProject p;
