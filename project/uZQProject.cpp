@@ -49,6 +49,24 @@ void TProject::MakeParts() {
   FExtraInfo = std::make_unique<TExtraInfo>();
 }
 
+// New bitmaps, wave sets, weather and object list before a load; the build options stay
+// until the file's replace them.
+void TProject::FreshParts() {
+  FImage.SetSize(0, 0);
+  FThumbnail.SetSize(0, 0);
+  FMask.SetSize(0, 0);
+  for (size_t i = 0; i < FWaveParams.size(); ++i) {
+    FWaveParams[i] = std::make_unique<TWaveParam>();
+    FWaveParamRefs[i] = FWaveParams[i].get();
+  }
+  FWeatherParam = std::make_unique<TWeatherParam>();
+  FObjects = std::make_unique<TAnimObjects>();
+  FActive = false;
+  FLoadedImageJpeg.clear();
+  FLoadedThumbnailJpeg.clear();
+  FLoadedImagePrint = 0;
+}
+
 void TProject::New() {
   MakeParts();
   FActive = false;
@@ -69,20 +87,7 @@ void TProject::New() {
 
 bool TProject::LoadFromFile(const std::string& fileName) {
   FLastError.clear();
-  // Fresh parts; the build options are kept until the file's replace them.
-  FImage.SetSize(0, 0);
-  FThumbnail.SetSize(0, 0);
-  FMask.SetSize(0, 0);
-  for (size_t i = 0; i < FWaveParams.size(); ++i) {
-    FWaveParams[i] = std::make_unique<TWaveParam>();
-    FWaveParamRefs[i] = FWaveParams[i].get();
-  }
-  FWeatherParam = std::make_unique<TWeatherParam>();
-  FObjects = std::make_unique<TAnimObjects>();
-  FActive = false;
-  FLoadedImageJpeg.clear();
-  FLoadedThumbnailJpeg.clear();
-  FLoadedImagePrint = 0;
+  FreshParts();
   try {
     TFileLoader reader;
     reader.LoadFromFile(fileName);
@@ -144,19 +149,7 @@ bool TProject::LoadFromFile(const std::string& fileName) {
 
 bool TProject::LoadHeaderFromFile(const std::string& fileName) {
   FLastError.clear();
-  FImage.SetSize(0, 0);
-  FThumbnail.SetSize(0, 0);
-  FMask.SetSize(0, 0);
-  for (size_t i = 0; i < FWaveParams.size(); ++i) {
-    FWaveParams[i] = std::make_unique<TWaveParam>();
-    FWaveParamRefs[i] = FWaveParams[i].get();
-  }
-  FWeatherParam = std::make_unique<TWeatherParam>();
-  FObjects = std::make_unique<TAnimObjects>();
-  FActive = false;
-  FLoadedImageJpeg.clear();
-  FLoadedThumbnailJpeg.clear();
-  FLoadedImagePrint = 0;
+  FreshParts();
   try {
     TFileLoader reader;
     reader.LoadHeader(fileName);

@@ -82,6 +82,7 @@ public:
 
 private:
   void MakeParts();
+  void FreshParts();
 
   bool FActive = false;
   bool FSaved = false;
