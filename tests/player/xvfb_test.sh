@@ -17,9 +17,9 @@ trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
 
-# Waits for a window whose name is $1; echoes its id.
+# Waits (up to 10 s) for a window whose name is $1; echoes its id.
 find_window() {
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 100; i++)); do
     local id
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return; }
