@@ -149,6 +149,7 @@ before=$(convert "$S/root0.png" -fill white -opaque "rgb(128,128,128)" -fill bla
 grey=$(convert "$S/root1.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
 [ "$rc" = 0 ] && [ "${before%.*}" -gt 0 ] && [ "${grey%.*}" = 0 ] && pass "-root plays into \$XSCREENSAVER_WINDOW" || fail "-root: rc $rc, $grey untouched pixels"
 kill $XW_PID 2>/dev/null
+wait $XW_PID 2>/dev/null
 
 # The foreign window vanishes while the player draws into it: it ends in order.
 coproc XW2 { exec "$XWIN" 320 240; }
