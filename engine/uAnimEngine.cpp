@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -47,7 +49,116 @@ inline int Clamp(int64_t v, int hi) { return static_cast<int>(v < 0 ? 0 : (v > h
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 * 2^52
 constexpr double kFastRoundLimit = 2251799813685248.0;  // 2^51
 
+bool g_vectorKernels = [] {
+  __builtin_cpu_init();  // static initialisation may run before libgcc's own
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One run of a wave set whose vertical phase follows the column.
+struct TColumnRun {
+  double q, hy, hd, C, A, G, halfTol;
+  int32_t rem;
+  const double* cosT;
+  const int32_t* dyTab;  // Round(cos(i) * A) for i in 0..rem-1
+  int W, Hm, y;
+  int16_t k;
+  int64_t dx;
+  bool horizontal, fromRight;
+  const int16_t* mb2;  // the whole area table, rows of W, padded by two entries
+  const int16_t* my;   // its row y
+  const TColor32* img; // the sampled picture, rows of W
+  TColor32* out;       // Result row y
+  int x0, x1;
+};
+
+// The exact rule for one pixel.
+inline void ColumnPixel(const TColumnRun& a, int x) {
+  const int u = a.fromRight ? a.W - 1 - x : x;
+  const int64_t pc = Round64(static_cast<double>(u) * a.q / 2 * a.hy / a.hd + a.C);
+  const int dy = Round(a.cosT[PhaseIndex(pc, a.rem)] * a.A);
+  const int srcY = Clamp(static_cast<int64_t>(a.y) + dy, a.Hm);
+  const int srcX = a.horizontal ? Clamp(x - a.dx, a.W - 1) : x;
+  const size_t off = static_cast<size_t>(srcY) * static_cast<size_t>(a.W) + static_cast<size_t>(srcX);
+  if (a.my[srcX] == a.k && a.mb2[off] == a.k) a.out[x] = a.img[off];
+}
+
+// Eight pixels at a time: phase, table index and displacement in vector registers, the
+// source pixels and their areas fetched with gathers. Groups that touch the clamped edge
+// or a rounding tie go through ColumnPixel.
+__attribute__((target("avx2"))) void ColumnRunAvx2(const TColumnRun& a) {
+  const __m256d magic = _mm256_set1_pd(kRoundMagic);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  const __m256d vG = _mm256_set1_pd(a.G), vC = _mm256_set1_pd(a.C);
+  const __m256d vHalfTol = _mm256_set1_pd(a.halfTol);
+  const __m256d vR = _mm256_set1_pd(a.rem), vInvR = _mm256_set1_pd(1.0 / a.rem);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d step = a.fromRight ? _mm256_set_pd(-3, -2, -1, 0) : _mm256_set_pd(3, 2, 1, 0);
+  const double sgn4 = a.fromRight ? -4.0 : 4.0;
+  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i vK = _mm256_set1_epi32(a.k);
+  const __m256i vW = _mm256_set1_epi32(a.W);
+  const __m256i vY = _mm256_set1_epi32(a.y);
+  const __m256i vHm = _mm256_set1_epi32(a.Hm);
+  const __m256i vZero = _mm256_setzero_si256();
+  const int dx = static_cast<int>(a.dx);
+  const int shift = a.horizontal ? dx : 0;
+  int x = a.x0;
+  for (; x + 8 <= a.x1; x += 8) {
+    if (a.horizontal && (x - dx < 0 || x + 7 - dx > a.W - 1)) {
+      for (int j = 0; j < 8; ++j) ColumnPixel(a, x + j);
+      continue;
+    }
+    const double u0 = a.fromRight ? a.W - 1 - x : x;
+    const __m256d ud0 = _mm256_add_pd(_mm256_set1_pd(u0), step);
+    const __m256d ud1 = _mm256_add_pd(ud0, _mm256_set1_pd(sgn4));
+    const __m256d t0 = _mm256_add_pd(_mm256_mul_pd(ud0, vG), vC);
+    const __m256d t1 = _mm256_add_pd(_mm256_mul_pd(ud1, vG), vC);
+    const __m256d r0 = _mm256_sub_pd(_mm256_add_pd(t0, magic), magic);
+    const __m256d r1 = _mm256_sub_pd(_mm256_add_pd(t1, magic), magic);
+    const __m256d f0 = _mm256_and_pd(_mm256_sub_pd(t0, r0), absMask);
+    const __m256d f1 = _mm256_and_pd(_mm256_sub_pd(t1, r1), absMask);
+    const __m256d tie = _mm256_or_pd(_mm256_cmp_pd(f0, vHalfTol, _CMP_GT_OQ), _mm256_cmp_pd(f1, vHalfTol, _CMP_GT_OQ));
+    if (_mm256_movemask_pd(tie) != 0) {
+      for (int j = 0; j < 8; ++j) ColumnPixel(a, x + j);
+      continue;
+    }
+    const __m256d a0 = _mm256_and_pd(r0, absMask), a1 = _mm256_and_pd(r1, absMask);
+    const __m256d n0 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a0, vInvR), magic), magic);
+    const __m256d n1 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a1, vInvR), magic), magic);
+    __m256d m0 = _mm256_sub_pd(a0, _mm256_mul_pd(n0, vR));
+    __m256d m1 = _mm256_sub_pd(a1, _mm256_mul_pd(n1, vR));
+    m0 = _mm256_add_pd(m0, _mm256_and_pd(_mm256_cmp_pd(m0, zero, _CMP_LT_OQ), vR));
+    m1 = _mm256_add_pd(m1, _mm256_and_pd(_mm256_cmp_pd(m1, zero, _CMP_LT_OQ), vR));
+    m0 = _mm256_sub_pd(m0, _mm256_and_pd(_mm256_cmp_pd(m0, vR, _CMP_GE_OQ), vR));
+    m1 = _mm256_sub_pd(m1, _mm256_and_pd(_mm256_cmp_pd(m1, vR, _CMP_GE_OQ), vR));
+    const __m256i idx = _mm256_set_m128i(_mm256_cvttpd_epi32(m1), _mm256_cvttpd_epi32(m0));
+    const __m256i dy = _mm256_i32gather_epi32(a.dyTab, idx, 4);
+    const __m256i sy = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(vY, dy), vZero), vHm);
+    const __m256i sx = _mm256_add_epi32(_mm256_set1_epi32(x - shift), lane);
+    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(sy, vW), sx);
+    // Areas are 16-bit: gather the 32-bit word at each entry and keep its low half.
+    __m256i ms = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a.mb2), off, 2);
+    ms = _mm256_srai_epi32(_mm256_slli_epi32(ms, 16), 16);
+    __m256i cond = _mm256_cmpeq_epi32(ms, vK);
+    if (a.horizontal) {
+      const __m256i my = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.my + x - dx)));
+      cond = _mm256_and_si256(cond, _mm256_cmpeq_epi32(my, vK));
+    }
+    TColor32* o = a.out + x;
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
+    const __m256i src = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a.img), off, 4);
+    const __m256i px = _mm256_blendv_epi8(old, src, cond);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), px);
+  }
+  for (; x < a.x1; ++x) ColumnPixel(a, x);
+}
+
 }  // namespace
+
+void SetVectorKernels(bool enabled) {
+  __builtin_cpu_init();
+  g_vectorKernels = enabled && __builtin_cpu_supports("avx2") != 0;
+}
 
 TAnimEngine::TAnimEngine() : FClock(std::make_unique<TClock>()) {
   for (int i = 0; i <= 360; ++i) FArrCos[static_cast<size_t>(i)] = std::cos(i * M_PI / 180.0);
@@ -129,7 +240,8 @@ void TAnimEngine::InitRender() {
 
 void TAnimEngine::RefreshMask() {
   const int W = FWidth, H = FHeight;
-  FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
+  // Two spare entries: the vector kernel reads each 16-bit entry as a 32-bit word.
+  FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H) + 2, -1);
   FMaskBuff2.resize(static_cast<size_t>(H));
   for (int k = 0; k < 9; ++k) {
     FSMaskY[static_cast<size_t>(k)] = 50000;
@@ -137,7 +249,6 @@ void TAnimEngine::RefreshMask() {
   }
   FRuns.clear();
   FRowRuns.assign(static_cast<size_t>(H) + 1, 0);
-  FRowSet.assign(static_cast<size_t>(H), -1);
   for (int y = 0; y < H; ++y) {
     int16_t* row = FMaskBuff2Data.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
     FMaskBuff2[static_cast<size_t>(y)] = row;
@@ -156,12 +267,8 @@ void TAnimEngine::RefreshMask() {
       }
       row[x] = static_cast<int16_t>(a - 1);
     }
-    if (static_cast<size_t>(FRowRuns[static_cast<size_t>(y)]) + 1 == FRuns.size() && FRuns.back().X0 == 0 &&
-        FRuns.back().X1 == W)
-      FRowSet[static_cast<size_t>(y)] = static_cast<int16_t>(FRuns.back().K);
   }
   FRowRuns[static_cast<size_t>(H)] = static_cast<int32_t>(FRuns.size());
-  FScratch.resize(static_cast<size_t>(W));
 }
 
 void TAnimEngine::RefreshDistortion() {
@@ -307,24 +414,55 @@ void TAnimEngine::RenderRunGeneric(int y, const TMaskRun& run) {
 void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   const int k = run.K;
   const TSetFrame& s = FSet[static_cast<size_t>(k)];
-  const int W = FWidth, Hm = FHeight - 1;
-  const double q = FQ[static_cast<size_t>(k)], A = FA[static_cast<size_t>(k)];
-  const double hy = FHeight - y / 2.0, hd = FHeight;
-  const double C = FCounter[static_cast<size_t>(k)];
-  const int64_t dx = FDx[static_cast<size_t>(k)];
-  const int16_t* my = FMaskBuff2[static_cast<size_t>(y)];
-  TColor32* out = FResult.ScanLine(y);
-  for (int x = run.X0; x < run.X1; ++x) {
-    const int u = s.FromRight ? W - 1 - x : x;
-    const int64_t pc = Round64(static_cast<double>(u) * q / 2 * hy / hd + C);
-    const int dy = Round(FArrCos[static_cast<size_t>(PhaseIndex(pc, s.Rem))] * A);
-    const int srcY = Clamp(static_cast<int64_t>(y) + dy, Hm);
-    const int srcX = s.Horizontal ? Clamp(x - dx, W - 1) : x;
-    if (my[srcX] == k && FMaskBuff2[static_cast<size_t>(srcY)][srcX] == k)
-      out[x] = FImgBuff[static_cast<size_t>(srcY)][srcX];
+  TColumnRun a;
+  a.q = FQ[static_cast<size_t>(k)];
+  a.hy = FHeight - y / 2.0;
+  a.hd = FHeight;
+  a.C = FCounter[static_cast<size_t>(k)];
+  a.rem = s.Rem;
+  a.A = FA[static_cast<size_t>(k)];
+  a.cosT = FArrCos.data();
+  a.W = FWidth;
+  a.Hm = FHeight - 1;
+  a.y = y;
+  a.k = static_cast<int16_t>(k);
+  a.dx = FDx[static_cast<size_t>(k)];
+  a.horizontal = s.Horizontal;
+  a.fromRight = s.FromRight;
+  a.mb2 = FMaskBuff2Data.data();
+  a.my = FMaskBuff2[static_cast<size_t>(y)];
+  a.img = FImgBuff[0];
+  a.out = FResult.ScanLine(y);
+  a.x0 = run.X0;
+  a.x1 = run.X1;
+  // The vector kernel estimates the phase as u * G + C and rounds it itself; near a
+  // rounding tie it falls back to the exact expression, so the pixels are the same.
+  const double G = a.q * 0.5 * a.hy / a.hd;
+  const double maxT = (FWidth + 1.0) * std::fabs(G) + std::fabs(a.C) + 1.0;
+  if (g_vectorKernels && run.X1 - run.X0 >= 8 && a.rem <= 360 && std::fabs(a.A) < 1e9 && maxT < 1e12 &&
+      (!a.horizontal || (a.dx > -FWidth && a.dx < FWidth))) {
+    for (int i = 0; i < a.rem; ++i) {
+      const double v = FArrCos[static_cast<size_t>(i)] * a.A;
+      FDyTab[static_cast<size_t>(i)] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
+    }
+    a.dyTab = FDyTab.data();
+    a.G = G;
+    a.halfTol = 0.5 - maxT * 1e-14;
+    ColumnRunAvx2(a);
+    return;
   }
-  (void)kRoundMagic;
-  (void)kFastRoundLimit;
+  for (int x = run.X0; x < run.X1; ++x) ColumnPixel(a, x);
+}
+
+// True when columns [a, b) of row y all belong to wave set k (one run covers them).
+bool TAnimEngine::Covered(int y, int k, int a, int b) const {
+  const int32_t end = FRowRuns[static_cast<size_t>(y) + 1];
+  for (int32_t r = FRowRuns[static_cast<size_t>(y)]; r < end; ++r) {
+    const TMaskRun& run = FRuns[static_cast<size_t>(r)];
+    if (run.X1 <= a) continue;
+    return run.X0 <= a && run.X1 >= b && run.K == k;
+  }
+  return false;
 }
 
 // Row-following phase without distortion: one source row for the whole run, so the run
@@ -340,7 +478,7 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   TColor32* out = FResult.ScanLine(y);
   const int16_t kk = static_cast<int16_t>(k);
   if (!s.Horizontal) {
-    if (sy == y || FRowSet[static_cast<size_t>(sy)] == k) {
+    if (sy == y || Covered(sy, k, run.X0, run.X1)) {
       std::memcpy(out + run.X0, src + run.X0, static_cast<size_t>(run.X1 - run.X0) * sizeof(TColor32));
       return;
     }
@@ -357,7 +495,7 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   if (rightBeg < run.X1 && my[W - 1] == kk && ms[W - 1] == kk) std::fill(out + rightBeg, out + run.X1, src[W - 1]);
   if (midLo >= midHi) return;
   const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi), d = static_cast<int>(dx);
-  if (FRowSet[static_cast<size_t>(y)] == k && FRowSet[static_cast<size_t>(sy)] == k) {
+  if (Covered(y, k, lo - d, hi - d) && Covered(sy, k, lo - d, hi - d)) {
     std::memcpy(out + lo, src + lo - d, static_cast<size_t>(hi - lo) * sizeof(TColor32));
     return;
   }

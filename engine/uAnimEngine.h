@@ -34,6 +34,10 @@ class TAnimObjects;
 
 using TIntParam = std::array<int32_t, 9>;
 
+// The column-phase kernel uses AVX2 where the processor has it. Tests switch it off to
+// check the plain code against the same reference; the frames are the same either way.
+void SetVectorKernels(bool enabled);
+
 class TAnimEngine {
 public:
   TAnimEngine();   // Create
@@ -107,6 +111,7 @@ private:
   void RenderRunGeneric(int y, const TMaskRun& run);
   void RenderRunColumn(int y, const TMaskRun& run);
   void RenderRunRow(int y, const TMaskRun& run);
+  bool Covered(int y, int k, int a, int b) const;
 
   int32_t FHeight = 0, FWidth = 0;
   TIntParam FCounter{};
@@ -139,13 +144,11 @@ private:
   // Mask runs of every row: FRuns[FRowRuns[y] .. FRowRuns[y+1]).
   std::vector<TMaskRun> FRuns;
   std::vector<int32_t> FRowRuns;
-  // Per row: the wave set covering the whole row, or -1.
-  std::vector<int16_t> FRowSet;
   // Per frame and per row wave values.
   std::array<TSetFrame, 8> FSet{};
   std::array<double, 8> FA{}, FQ{};
   std::array<int32_t, 8> FDy{}, FDx{};
-  std::vector<int32_t> FScratch;  // one row of per-pixel displacements
+  std::array<int32_t, 360> FDyTab{};  // one row's displacement per phase, column kernel
 };
 
 }  // namespace lumi

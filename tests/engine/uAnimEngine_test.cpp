@@ -226,10 +226,26 @@ void RandomScene(TFixture& f, std::mt19937& g, bool columnDirections) {
 
 }  // namespace
 
-TEST_F(EngineTest, MatchesSlowReferenceOnRandomScenes) {
+// Both the vector kernels (where the processor has them) and the plain code.
+class EngineReferenceTest : public EngineTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    SetVectorKernels(GetParam());
+  }
+  void TearDown() override {
+    SetVectorKernels(true);
+    EngineTest::TearDown();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, EngineReferenceTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "vector" : "plain"; });
+
+TEST_P(EngineReferenceTest, MatchesSlowReferenceOnRandomScenes) {
   std::mt19937 g(12345);
-  for (int trial = 0; trial < 120; ++trial) {
-    const int W = std::uniform_int_distribution<int>(1, 40)(g), H = std::uniform_int_distribution<int>(1, 30)(g);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int W = std::uniform_int_distribution<int>(1, trial % 3 == 0 ? 120 : 40)(g),
+              H = std::uniform_int_distribution<int>(1, 30)(g);
     const bool timed = trial % 2 == 0;
     const int master = trial % 3 == 0 ? 100 : 37 + trial;
     SCOPED_TRACE("trial " + std::to_string(trial) + " size " + std::to_string(W) + "x" + std::to_string(H));
