@@ -483,8 +483,6 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
   struct TCountingObject : TAnimObject {
     int plays = 0, stops = 0;
     std::string ObjType() const override { return "IMG"; }
-    std::string GetData() override { return {}; }
-    void SetData(const std::string&) override {}
     void Play() override { ++plays; }
     void Stop() override { ++stops; }
   };
