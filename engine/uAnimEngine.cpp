@@ -47,7 +47,6 @@ inline int Clamp(int64_t v, int hi) { return static_cast<int>(v < 0 ? 0 : (v > h
 // the nearest integer, halves to even, in the default rounding mode; far cheaper than
 // nearbyint in a pixel loop.
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 * 2^52
-constexpr double kFastRoundLimit = 2251799813685248.0;  // 2^51
 
 bool g_vectorKernels = [] {
   __builtin_cpu_init();  // static initialisation may run before libgcc's own
@@ -56,23 +55,21 @@ bool g_vectorKernels = [] {
 
 // One run of a wave set whose vertical phase follows the column.
 struct TColumnRun {
-  double q, hy, hd, C, A, G, halfTol;
+  double q, hy, hd, C, A;
   int32_t rem;
   const double* cosT;
-  const int32_t* dyTab;  // Round(cos(i) * A) for i in 0..rem-1
   int W, Hm, y;
   int16_t k;
   int64_t dx;
   bool horizontal, fromRight;
-  const int16_t* mb2;  // the whole area table, rows of W, padded by two entries
+  const int16_t* mb2;  // the whole area table, rows of W
   const int16_t* my;   // its row y
   const TColor32* img; // the sampled picture, rows of W
   TColor32* out;       // Result row y
-  int x0, x1;
 };
 
 // The exact rule for one pixel.
-inline void ColumnPixel(const TColumnRun& a, int x) {
+__attribute__((noinline)) void ColumnPixel(const TColumnRun& a, int x) {
   const int u = a.fromRight ? a.W - 1 - x : x;
   const int64_t pc = Round64(static_cast<double>(u) * a.q / 2 * a.hy / a.hd + a.C);
   const int dy = Round(a.cosT[PhaseIndex(pc, a.rem)] * a.A);
@@ -82,75 +79,71 @@ inline void ColumnPixel(const TColumnRun& a, int x) {
   if (a.my[srcX] == a.k && a.mb2[off] == a.k) a.out[x] = a.img[off];
 }
 
-// Eight pixels at a time: phase, table index and displacement in vector registers, the
-// source pixels and their areas fetched with gathers. Groups that touch the clamped edge
-// or a rounding tie go through ColumnPixel.
-__attribute__((target("avx2"))) void ColumnRunAvx2(const TColumnRun& a) {
-  const __m256d magic = _mm256_set1_pd(kRoundMagic);
-  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
-  const __m256d vG = _mm256_set1_pd(a.G), vC = _mm256_set1_pd(a.C);
-  const __m256d vHalfTol = _mm256_set1_pd(a.halfTol);
-  const __m256d vR = _mm256_set1_pd(a.rem), vInvR = _mm256_set1_pd(1.0 / a.rem);
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d step = a.fromRight ? _mm256_set_pd(-3, -2, -1, 0) : _mm256_set_pd(3, 2, 1, 0);
-  const double sgn4 = a.fromRight ? -4.0 : 4.0;
-  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  const __m256i vK = _mm256_set1_epi32(a.k);
-  const __m256i vW = _mm256_set1_epi32(a.W);
-  const __m256i vY = _mm256_set1_epi32(a.y);
-  const __m256i vHm = _mm256_set1_epi32(a.Hm);
-  const __m256i vZero = _mm256_setzero_si256();
-  const int dx = static_cast<int>(a.dx);
-  const int shift = a.horizontal ? dx : 0;
-  int x = a.x0;
-  for (; x + 8 <= a.x1; x += 8) {
-    if (a.horizontal && (x - dx < 0 || x + 7 - dx > a.W - 1)) {
-      for (int j = 0; j < 8; ++j) ColumnPixel(a, x + j);
-      continue;
-    }
-    const double u0 = a.fromRight ? a.W - 1 - x : x;
-    const __m256d ud0 = _mm256_add_pd(_mm256_set1_pd(u0), step);
-    const __m256d ud1 = _mm256_add_pd(ud0, _mm256_set1_pd(sgn4));
-    const __m256d t0 = _mm256_add_pd(_mm256_mul_pd(ud0, vG), vC);
-    const __m256d t1 = _mm256_add_pd(_mm256_mul_pd(ud1, vG), vC);
-    const __m256d r0 = _mm256_sub_pd(_mm256_add_pd(t0, magic), magic);
-    const __m256d r1 = _mm256_sub_pd(_mm256_add_pd(t1, magic), magic);
-    const __m256d f0 = _mm256_and_pd(_mm256_sub_pd(t0, r0), absMask);
-    const __m256d f1 = _mm256_and_pd(_mm256_sub_pd(t1, r1), absMask);
-    const __m256d tie = _mm256_or_pd(_mm256_cmp_pd(f0, vHalfTol, _CMP_GT_OQ), _mm256_cmp_pd(f1, vHalfTol, _CMP_GT_OQ));
-    if (_mm256_movemask_pd(tie) != 0) {
-      for (int j = 0; j < 8; ++j) ColumnPixel(a, x + j);
-      continue;
-    }
-    const __m256d a0 = _mm256_and_pd(r0, absMask), a1 = _mm256_and_pd(r1, absMask);
-    const __m256d n0 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a0, vInvR), magic), magic);
-    const __m256d n1 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(a1, vInvR), magic), magic);
-    __m256d m0 = _mm256_sub_pd(a0, _mm256_mul_pd(n0, vR));
-    __m256d m1 = _mm256_sub_pd(a1, _mm256_mul_pd(n1, vR));
-    m0 = _mm256_add_pd(m0, _mm256_and_pd(_mm256_cmp_pd(m0, zero, _CMP_LT_OQ), vR));
-    m1 = _mm256_add_pd(m1, _mm256_and_pd(_mm256_cmp_pd(m1, zero, _CMP_LT_OQ), vR));
-    m0 = _mm256_sub_pd(m0, _mm256_and_pd(_mm256_cmp_pd(m0, vR, _CMP_GE_OQ), vR));
-    m1 = _mm256_sub_pd(m1, _mm256_and_pd(_mm256_cmp_pd(m1, vR, _CMP_GE_OQ), vR));
-    const __m256i idx = _mm256_set_m128i(_mm256_cvttpd_epi32(m1), _mm256_cvttpd_epi32(m0));
-    const __m256i dy = _mm256_i32gather_epi32(a.dyTab, idx, 4);
-    const __m256i sy = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(vY, dy), vZero), vHm);
-    const __m256i sx = _mm256_add_epi32(_mm256_set1_epi32(x - shift), lane);
-    const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(sy, vW), sx);
-    // Areas are 16-bit: gather the 32-bit word at each entry and keep its low half.
-    __m256i ms = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a.mb2), off, 2);
-    ms = _mm256_srai_epi32(_mm256_slli_epi32(ms, 16), 16);
-    __m256i cond = _mm256_cmpeq_epi32(ms, vK);
-    if (a.horizontal) {
-      const __m256i my = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.my + x - dx)));
-      cond = _mm256_and_si256(cond, _mm256_cmpeq_epi32(my, vK));
-    }
-    TColor32* o = a.out + x;
-    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o));
-    const __m256i src = _mm256_i32gather_epi32(reinterpret_cast<const int*>(a.img), off, 4);
-    const __m256i px = _mm256_blendv_epi8(old, src, cond);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), px);
+// Phase indexes of a stretch of columns. The phase reduced modulo the remainder is
+// carried in 21-bit fixed point, eight columns at a time; out[i] = its rounded value r
+// (or rem - r where the phase is negative), or -1 where the fraction lies so near one
+// half that only the exact rule can tell the rounding.
+struct TPhaseStretch {
+  int32_t lanes[8];  // fixed-point phase of the first eight columns, each in [0, rem << 21)
+  int32_t step8;     // phase advance over eight columns, in [0, rem << 21)
+  int32_t remFp;     // rem << 21
+  int32_t tol;       // fixed-point distance from one half that counts as a tie
+  int32_t rem;
+  bool negate;
+};
+constexpr int kPhaseBits = 21;
+
+__attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, int32_t* out, int n) {
+  __m256i phi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lanes));
+  const __m256i step = _mm256_set1_epi32(p.step8);
+  const __m256i remFp = _mm256_set1_epi32(p.remFp);
+  const __m256i remFpM1 = _mm256_set1_epi32(p.remFp - 1);
+  const __m256i half = _mm256_set1_epi32(1 << (kPhaseBits - 1));
+  const __m256i fracMask = _mm256_set1_epi32((1 << kPhaseBits) - 1);
+  const __m256i tol = _mm256_set1_epi32(p.tol);
+  const __m256i rem = _mm256_set1_epi32(p.rem);
+  const __m256i minus1 = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
+    if (p.negate) r = _mm256_sub_epi32(rem, r);
+    const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
+    const __m256i tie = _mm256_cmpgt_epi32(tol, dist);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(r, minus1, tie));
+    phi = _mm256_add_epi32(phi, step);
+    phi = _mm256_sub_epi32(phi, _mm256_and_si256(_mm256_cmpgt_epi32(phi, remFpM1), remFp));
   }
-  for (; x < a.x1; ++x) ColumnPixel(a, x);
+  if (i < n) {
+    alignas(32) int32_t tail[8];
+    __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
+    if (p.negate) r = _mm256_sub_epi32(rem, r);
+    const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), _mm256_blendv_epi8(r, minus1, _mm256_cmpgt_epi32(tol, dist)));
+    for (int j = 0; i + j < n; ++j) out[i + j] = tail[j];
+  }
+}
+
+// Samples columns [lo, hi) of a column run from the phase indexes: off[i] is the offset
+// of the source row for phase index i, less the sideways shift. Without kCheck every
+// source row and row y belong to the area over these columns.
+template <bool kCheck>
+void ColumnSample(const TColumnRun& a, const int32_t* idx, int x0, int lo, int hi, const int64_t* off) {
+  const int16_t k = a.k;
+  const int64_t dx = a.horizontal ? a.dx : 0;
+  for (int x = lo; x < hi; ++x) {
+    const int32_t i = idx[x - x0];
+    if (i < 0) {
+      ColumnPixel(a, x);
+      continue;
+    }
+    const int64_t o = off[i] + x;
+    if constexpr (kCheck) {
+      const bool take = (a.my[x - dx] == k) & (a.mb2[o] == k);
+      a.out[x] = take ? a.img[o] : a.out[x];
+    } else {
+      a.out[x] = a.img[o];
+    }
+  }
 }
 
 }  // namespace
@@ -240,9 +233,9 @@ void TAnimEngine::InitRender() {
 
 void TAnimEngine::RefreshMask() {
   const int W = FWidth, H = FHeight;
-  // Two spare entries: the vector kernel reads each 16-bit entry as a 32-bit word.
-  FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H) + 2, -1);
+  FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
   FMaskBuff2.resize(static_cast<size_t>(H));
+  FScratch.resize(static_cast<size_t>(W));
   for (int k = 0; k < 9; ++k) {
     FSMaskY[static_cast<size_t>(k)] = 50000;
     FEMaskY[static_cast<size_t>(k)] = 0;
@@ -433,25 +426,86 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   a.my = FMaskBuff2[static_cast<size_t>(y)];
   a.img = FImgBuff[0];
   a.out = FResult.ScanLine(y);
-  a.x0 = run.X0;
-  a.x1 = run.X1;
-  // The vector kernel estimates the phase as u * G + C and rounds it itself; near a
-  // rounding tie it falls back to the exact expression, so the pixels are the same.
+
+  // The fast way follows the phase t(x) = C + u(x) G incrementally in fixed point; where
+  // its rounding could differ from the exact expression's, the pixel takes the exact rule,
+  // so the frame is the same.
+  const int x0 = run.X0, n = run.X1 - run.X0;
   const double G = a.q * 0.5 * a.hy / a.hd;
+  const double u0 = s.FromRight ? FWidth - 1 - x0 : x0;
+  const double sg = s.FromRight ? -G : G;  // phase change per column, left to right
   const double maxT = (FWidth + 1.0) * std::fabs(G) + std::fabs(a.C) + 1.0;
-  if (g_vectorKernels && run.X1 - run.X0 >= 8 && a.rem <= 360 && std::fabs(a.A) < 1e9 && maxT < 1e12 &&
-      (!a.horizontal || (a.dx > -FWidth && a.dx < FWidth))) {
-    for (int i = 0; i < a.rem; ++i) {
-      const double v = FArrCos[static_cast<size_t>(i)] * a.A;
-      FDyTab[static_cast<size_t>(i)] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
-    }
-    a.dyTab = FDyTab.data();
-    a.G = G;
-    a.halfTol = 0.5 - maxT * 1e-14;
-    ColumnRunAvx2(a);
+  const int64_t dx = a.horizontal ? a.dx : 0;
+  const int lo = static_cast<int>(std::max<int64_t>(x0, dx));
+  const int hi = static_cast<int>(std::min<int64_t>(run.X1, FWidth + dx));
+  if (!g_vectorKernels || n < 16 || a.rem > 360 || !(std::fabs(a.A) < 1e9) || !(maxT < 1e9) || lo >= hi) {
+    for (int x = run.X0; x < run.X1; ++x) ColumnPixel(a, x);
     return;
   }
-  for (int x = run.X0; x < run.X1; ++x) ColumnPixel(a, x);
+
+  // Displacement and source-row offset for every phase index 0..rem (rem stands for 0).
+  int minDy = 0, maxDy = 0;
+  for (int i = 0; i <= a.rem; ++i) {
+    const double v = FArrCos[static_cast<size_t>(i == a.rem ? 0 : i)] * a.A;
+    const int dy = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
+    minDy = i == 0 ? dy : std::min(minDy, dy);
+    maxDy = i == 0 ? dy : std::max(maxDy, dy);
+    const int sy = Clamp(static_cast<int64_t>(y) + dy, a.Hm);
+    FColOff[static_cast<size_t>(i)] = static_cast<int64_t>(sy) * FWidth - dx;
+  }
+
+  // Stretches of one sign of t, split where t crosses zero; the columns next to the
+  // crossing take the exact rule.
+  int32_t* idx = FScratch.data();
+  auto stretch = [&](int b, int e, bool negative) {
+    if (b >= e) return;
+    TPhaseStretch p;
+    const double remD = a.rem;
+    const double scale = static_cast<double>(1 << kPhaseBits);
+    auto fix = [&](double t) {
+      double v = std::fmod(t, remD);
+      if (v < 0) v += remD;
+      int64_t f = std::llround(v * scale);
+      if (f >= static_cast<int64_t>(a.rem) << kPhaseBits) f -= static_cast<int64_t>(a.rem) << kPhaseBits;
+      return static_cast<int32_t>(f < 0 ? 0 : f);
+    };
+    for (int j = 0; j < 8; ++j) p.lanes[j] = fix(a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (b - x0 + j)) * G);
+    p.step8 = fix(8 * sg);
+    p.remFp = a.rem << kPhaseBits;
+    p.tol = (e - b) / 8 + 64;
+    p.rem = a.rem;
+    p.negate = negative;
+    PhaseIndexesAvx2(p, idx + (b - x0), e - b);
+  };
+  const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
+  if (tB >= 2 && tE >= 2) {
+    stretch(x0, run.X1, false);
+  } else if (tB <= -2 && tE <= -2) {
+    stretch(x0, run.X1, true);
+  } else if (sg != 0) {
+    // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
+    const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
+    const int c0 = static_cast<int>(std::clamp(std::floor(std::min(xa, xb)) - 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    const int c1 = static_cast<int>(std::clamp(std::ceil(std::max(xa, xb)) + 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    stretch(x0, c0, tB < 0);
+    for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
+    stretch(c1, run.X1, tE < 0);
+  } else {
+    for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
+    return;
+  }
+
+  for (int x = x0; x < lo; ++x) ColumnPixel(a, x);
+  bool covered = Covered(y, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
+  // The source rows are clamped like the pixels' rows.
+  const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
+  for (int r = rowLo; covered && r <= rowHi; ++r)
+    covered = Covered(r, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
+  if (covered)
+    ColumnSample<false>(a, idx, x0, lo, hi, FColOff.data());
+  else
+    ColumnSample<true>(a, idx, x0, lo, hi, FColOff.data());
+  for (int x = hi; x < run.X1; ++x) ColumnPixel(a, x);
 }
 
 // True when columns [a, b) of row y all belong to wave set k (one run covers them).

@@ -148,7 +148,8 @@ private:
   std::array<TSetFrame, 8> FSet{};
   std::array<double, 8> FA{}, FQ{};
   std::array<int32_t, 8> FDy{}, FDx{};
-  std::array<int32_t, 360> FDyTab{};  // one row's displacement per phase, column kernel
+  std::array<int64_t, 361> FColOff{};  // per phase index: source row offset, column kernel
+  std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 
 }  // namespace lumi
