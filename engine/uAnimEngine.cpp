@@ -127,7 +127,8 @@ __attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, in
 // of the source row for phase index i, less the sideways shift. Without kCheck every
 // source row and row y belong to the area over these columns.
 template <bool kCheck>
-void ColumnSample(const TColumnRun& a, const int32_t* idx, int x0, int lo, int hi, const int64_t* off) {
+void ColumnSample(const TColumnRun& a, const int32_t* __restrict idx, int x0, int lo, int hi,
+                  const int32_t* __restrict off) {
   const int16_t k = a.k;
   const int64_t dx = a.horizontal ? a.dx : 0;
   for (int x = lo; x < hi; ++x) {
@@ -136,7 +137,7 @@ void ColumnSample(const TColumnRun& a, const int32_t* idx, int x0, int lo, int h
       ColumnPixel(a, x);
       continue;
     }
-    const int64_t o = off[i] + x;
+    const ptrdiff_t o = static_cast<ptrdiff_t>(off[i]) + x;
     if constexpr (kCheck) {
       const bool take = (a.my[x - dx] == k) & (a.mb2[o] == k);
       a.out[x] = take ? a.img[o] : a.out[x];
@@ -444,14 +445,28 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   }
 
   // Displacement and source-row offset for every phase index 0..rem (rem stands for 0).
-  int minDy = 0, maxDy = 0;
-  for (int i = 0; i <= a.rem; ++i) {
-    const double v = FArrCos[static_cast<size_t>(i == a.rem ? 0 : i)] * a.A;
-    const int dy = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
-    minDy = i == 0 ? dy : std::min(minDy, dy);
-    maxDy = i == 0 ? dy : std::max(maxDy, dy);
-    const int sy = Clamp(static_cast<int64_t>(y) + dy, a.Hm);
-    FColOff[static_cast<size_t>(i)] = static_cast<int64_t>(sy) * FWidth - dx;
+  // Simple loops so that they vectorize: this runs once per row.
+  int32_t* dyT = FColDy.data();
+  const double A = a.A;
+  for (int i = 0; i < a.rem; ++i) {
+    const double v = FArrCos[static_cast<size_t>(i)] * A;
+    dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
+  }
+  dyT[a.rem] = dyT[0];
+  int minDy = dyT[0], maxDy = dyT[0];
+  for (int i = 1; i < a.rem; ++i) {
+    minDy = std::min(minDy, dyT[i]);
+    maxDy = std::max(maxDy, dyT[i]);
+  }
+  {
+    int32_t* offT = FColOff.data();
+    const int32_t hm = a.Hm, w = FWidth, ddx = static_cast<int32_t>(dx);
+    for (int i = 0; i <= a.rem; ++i) {
+      int32_t sy = y + dyT[i];
+      sy = sy < 0 ? 0 : sy;
+      sy = sy > hm ? hm : sy;
+      offT[i] = sy * w - ddx;
+    }
   }
 
   // Stretches of one sign of t, split where t crosses zero; the columns next to the

@@ -148,7 +148,9 @@ private:
   std::array<TSetFrame, 8> FSet{};
   std::array<double, 8> FA{}, FQ{};
   std::array<int32_t, 8> FDy{}, FDx{};
-  std::array<int64_t, 361> FColOff{};  // per phase index: source row offset, column kernel
+  // Column kernel, per phase index 0..360: displacement, and source row offset.
+  std::array<int32_t, 361> FColDy{};
+  std::array<int32_t, 361> FColOff{};
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 
