@@ -91,13 +91,20 @@ BENCHMARK_CAPTURE(BM_RenderNext, typical, scTypical)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction2, scDirection2)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction4, scDirection4)->Apply(Sizes);
 
-// Keeps every run's time so that the ratios can be printed at the end.
+// Keeps the best CPU time of every benchmark (over --benchmark_repetitions) so that the
+// ratios can be printed at the end; other processes sharing the cores disturb the
+// wall-clock time far more than the CPU time.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> Times;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) {
+        const std::string name = r.run_name.str();
+        const double t = r.GetAdjustedCPUTime();
+        auto it = Times.find(name);
+        if (it == Times.end() || t < it->second) Times[name] = t;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 };

@@ -469,6 +469,14 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     }
   }
 
+  // Every phase gives the same displacement (a flat wave near the top of a perspective
+  // area): one source row for the whole run.
+  if (minDy == maxDy) {
+    FDy[static_cast<size_t>(k)] = minDy;
+    RenderRunRow(y, run);
+    return;
+  }
+
   // Stretches of one sign of t, split where t crosses zero; the columns next to the
   // crossing take the exact rule.
   int32_t* idx = FScratch.data();
