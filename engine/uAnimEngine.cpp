@@ -176,6 +176,7 @@ bool TAnimEngine::HasOverlays() const {
 TBitmap32& TAnimEngine::GetRenderResult() { return HasOverlays() ? FAdvResult : FResult; }
 
 void TAnimEngine::InitRender() {
+  if (FProject == nullptr) return;
   FTick = GetTickCount();
   FWidth = FImage->Width();
   FHeight = FImage->Height();
