@@ -10,23 +10,11 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "objects/uObject.h"
+#include "project/uGraphicUtil.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
 namespace {
-
-// The six mask colours, compared on all 32 bits; any other value is dry land.
-inline int MaskIndexOf(TColor32 c) {
-  switch (c) {
-    case 0x000000FFu: return 1;
-    case 0x00FF00FFu: return 2;
-    case 0x00FF0000u: return 3;
-    case 0x00FFFF00u: return 4;
-    case 0x0000FF00u: return 5;
-    case 0x0000FFFFu: return 6;
-    default: return 0;
-  }
-}
 
 inline int64_t Round64(double v) {
   double r = std::nearbyint(v);
@@ -250,7 +238,7 @@ void TAnimEngine::RefreshMask() {
     const TColor32* m = FMaskBuff[static_cast<size_t>(y)];
     FRowRuns[static_cast<size_t>(y)] = static_cast<int32_t>(FRuns.size());
     for (int x = 0; x < W; ++x) {
-      int a = MaskIndexOf(m[x]);
+      int a = MaskColorToIndex(m[x]);
       if (a > 0) {
         FSMaskY[static_cast<size_t>(a - 1)] = std::min(FSMaskY[static_cast<size_t>(a - 1)], y);
         FEMaskY[static_cast<size_t>(a - 1)] = std::max(FEMaskY[static_cast<size_t>(a - 1)], y);
@@ -292,7 +280,7 @@ void TAnimEngine::BuildMirror() {
     const TColor32* m = FMaskBuff[static_cast<size_t>(y)];
     TColor32* dst = FMirrorBuff[static_cast<size_t>(y)];
     for (int x = 0; x < W; ++x) {
-      const int a = MaskIndexOf(m[x]);
+      const int a = MaskColorToIndex(m[x]);
       if (a == 0 || !mirrored[static_cast<size_t>(a)]) continue;
       int& t = top[static_cast<size_t>(a)];
       if (t == -1) t = y;
