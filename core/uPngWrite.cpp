@@ -36,6 +36,8 @@ bool WritePng(FILE* f, const TBitmap32& bmp, png_bytep row, char* err, size_t er
   const int w = bmp.Width(), h = bmp.Height();
   png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Frames are many and large: fast compression matters more than the last few percent.
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int y = 0; y < h; ++y) {
     const TColor32* src = bmp.ScanLine(y);
