@@ -12,6 +12,10 @@
 // Callers present GetRenderResult(). Time comes from GetTickCount, randomness from the
 // process-wide generator, so a fake tick and a fixed seed render a project exactly.
 //
+// Values the rules leave unusable play safely and stay in the project as loaded: a
+// Remainder of 0 or less plays as 360, a negative Distortion as 0, and a mask of another
+// size than the picture is stretched to it (nearest pixel) at InitRender.
+//
 // Frames: every water pixel samples the picture (or the mirror picture) displaced by its
 // wave set's wave, only from its own area; pixels nothing writes keep the previous
 // frame's value. RenderNext allocates nothing: the mask tables, the runs of each row and
