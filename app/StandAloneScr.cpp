@@ -54,23 +54,15 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const std::string firstArg = args.size() > 0 ? args[0] : std::string();
-  const std::string modeArg = MakeModeArg(firstArg);
-  const std::string handleArg = MakeHandleArg(args.size() > 1 ? args[1] : std::string());
-  // The unbuilt player given a built program file plays that file's bundle, as a program
-  // build would (so a ".scr" plays full screen and an ".exe" in a window).
-  const bool development = IsDevelopmentPlayer(programPath) && !firstArg.empty() && FileExists(firstArg);
-  const bool isExe = ProgramIsExe(programPath) || development;
-
-  const TRunMode mode = SelectMode(modeArg, isExe);
-  if (mode == TRunMode::rmPassword || mode == TRunMode::rmNothing) return 0;
+  const TLaunch launch = DecideLaunch(programPath, args, !args.empty() && FileExists(args[0]));
+  if (launch.Mode == TRunMode::rmPassword || launch.Mode == TRunMode::rmNothing) return 0;
 
   TInstanceLock lock;
   if (lock.Acquire(InstanceLockPath()) == TInstanceLock::lrHeldElsewhere) return 0;
 
-  switch (mode) {
+  switch (launch.Mode) {
     case TRunMode::rmPreview:
-      return RunStillPreview(handleArg, programPath);
+      return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
       ShowPlayerMessage("Lumivale Screensaver",
                         "The settings dialog is not available in this version yet.", false);
@@ -78,8 +70,8 @@ int main(int argc, char** argv) {
     case TRunMode::rmPlay: {
       TPlayerOptions o;
       o.ProgramPath = programPath;
-      o.BundleSource = development ? firstArg : programPath;
-      o.WindowedMode = DecideWindowedMode(isExe, firstArg);
+      o.BundleSource = launch.BundleSource;
+      o.WindowedMode = launch.WindowedMode;
       return Play(o);
     }
     default:

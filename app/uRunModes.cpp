@@ -42,6 +42,19 @@ bool IsDevelopmentPlayer(const std::string& programPath) {
   return name == "lumivale" || name == "StandAloneScr.exe";
 }
 
+TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
+                     bool firstArgIsFile) {
+  const std::string firstArg = args.empty() ? std::string() : args[0];
+  const bool development = IsDevelopmentPlayer(programPath) && !firstArg.empty() && firstArgIsFile;
+  const bool isExe = ProgramIsExe(programPath) || development;
+  TLaunch l;
+  l.Mode = SelectMode(MakeModeArg(firstArg), isExe);
+  l.HandleArg = MakeHandleArg(args.size() > 1 ? args[1] : std::string());
+  l.BundleSource = development ? firstArg : programPath;
+  l.WindowedMode = DecideWindowedMode(isExe, firstArg);
+  return l;
+}
+
 static std::optional<uint64_t> ParseDigits(const std::string& digits, int base) {
   if (digits.empty()) return std::nullopt;
   for (char c : digits) {

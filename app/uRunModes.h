@@ -42,6 +42,19 @@ std::optional<uint64_t> ParseDecimalId(const std::string& text);
 // A window id as xscreensaver gives it: decimal or "0x" hexadecimal.
 std::optional<uint64_t> ParseWindowId(const std::string& text);
 
+// The Windows-style decision for one command line: the mode, and for play where the
+// bundle comes from and whether it plays in a window. firstArgIsFile: the first argument
+// names an existing file (the unbuilt player then plays that file's bundle, as a program
+// build would: a ".scr" full screen, anything else in a window).
+struct TLaunch {
+  TRunMode Mode = TRunMode::rmNothing;
+  std::string HandleArg;
+  std::string BundleSource;
+  bool WindowedMode = false;
+};
+TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
+                     bool firstArgIsFile);
+
 enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId };
 
 struct TXssOptions {

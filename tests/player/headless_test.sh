@@ -18,6 +18,18 @@ frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/stats.txt")
 [ "${frames:-0}" -ge 20 ] && pass "$frames frames in 2 s" || { cat "$WORK/stats.txt"; fail "frames: ${frames:-none}"; }
 [ -z "$(temp_left)" ] && pass "temporary folder removed" || fail "left behind: $(temp_left)"
 
+# The unbuilt player given a built screensaver plays that file's bundle (in a folder
+# named after itself).
+"$PLAYER" "$WORK/Lake.scr" 2>"$WORK/dev.txt" &
+pid=$!
+sleep 1.5
+[ -d "$XDG_RUNTIME_DIR/$(basename "$PLAYER")" ] && pass "development run extracts the given bundle" || fail "development run: no folder"
+kill -TERM $pid
+wait_exit $pid 50; rc=$RC
+frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/dev.txt")
+[ "$rc" = 0 ] && [ "${frames:-0}" -gt 0 ] && pass "development run plays ($frames frames)" || fail "development run: rc $rc, $(cat "$WORK/dev.txt")"
+[ -z "$(temp_left)" ] && pass "development run: folder removed" || fail "left behind: $(temp_left)"
+
 # A file without a bundle: the reason on stderr, a black window, SIGTERM still ends it.
 cp "$PLAYER" "$WORK/Empty.scr"
 "$WORK/Empty.scr" /s 2>"$WORK/empty.txt" &

@@ -70,6 +70,43 @@ TEST(RunModes, ProgramExtensionAndWindowedMode) {
   EXPECT_FALSE(IsDevelopmentPlayer("/build/Lake.scr"));
 }
 
+TEST(RunModes, LaunchDecisions) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    bool firstArgIsFile;
+    TRunMode mode;
+    const char* source;
+    bool windowed;
+  } cases[] = {
+      {"/s/Sea.scr", {}, false, TRunMode::rmSettings, "/s/Sea.scr", false},
+      {"/s/Sea.scr", {"/s"}, false, TRunMode::rmPlay, "/s/Sea.scr", false},
+      {"/s/Sea.exe", {}, false, TRunMode::rmPlay, "/s/Sea.exe", true},
+      {"/s/Sea.exe", {"/c"}, false, TRunMode::rmPlay, "/s/Sea.exe", true},
+      {"/s/Sea.exe", {"/p", "123"}, false, TRunMode::rmPreview, "/s/Sea.exe", true},
+      // The development player plays the bundle of the file it is given.
+      {"/d/StandAloneScr.exe", {"/x/Lake.scr"}, true, TRunMode::rmPlay, "/x/Lake.scr", false},
+      {"/d/StandAloneScr.exe", {"/x/Lake.exe"}, true, TRunMode::rmPlay, "/x/Lake.exe", true},
+      {"/d/lumivale", {"/x/Lake.SCR"}, true, TRunMode::rmPlay, "/x/Lake.SCR", false},
+      {"/d/lumivale", {"/x/Lake.exe"}, true, TRunMode::rmPlay, "/x/Lake.exe", true},
+      {"/d/lumivale", {}, false, TRunMode::rmSettings, "/d/lumivale", false},
+      {"/d/lumivale", {"/x/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
+      {"/d/lumivale", {"/s"}, false, TRunMode::rmPlay, "/d/lumivale", false},
+      // A built copy with another name is not the development player.
+      {"/d/Lake.scr", {"/x/Other.exe"}, true, TRunMode::rmNothing, "/d/Lake.scr", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.program << " " << (c.args.empty() ? "" : c.args[0]));
+    const TLaunch l = DecideLaunch(c.program, c.args, c.firstArgIsFile);
+    EXPECT_EQ(l.Mode, c.mode);
+    if (l.Mode == TRunMode::rmPlay) {
+      EXPECT_EQ(l.BundleSource, c.source);
+      EXPECT_EQ(l.WindowedMode, c.windowed);
+    }
+  }
+  EXPECT_EQ(DecideLaunch("/s/Sea.scr", {"/p", "0x1a"}, false).HandleArg, "0X1A");
+}
+
 TEST(RunModes, WindowIds) {
   EXPECT_EQ(ParseDecimalId("12345"), 12345u);
   EXPECT_FALSE(ParseDecimalId(""));
