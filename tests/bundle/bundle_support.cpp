@@ -1,0 +1,104 @@
+#include "bundle/bundle_support.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/uByteIO.h"
+#include "core/uTempDir.h"
+#include "project/uProjectExtractor.h"
+
+namespace lumi::test {
+
+Bytes MarkerBytes() {
+  const auto& m = BundleMarker();
+  return Bytes(m.begin(), m.end());
+}
+
+Bytes Le32(int32_t v) {
+  Bytes b(4);
+  PutLE32(b.data(), v);
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes BundleOf(const std::vector<Bytes>& files, int32_t count) {
+  Bytes out = Cat({MarkerBytes(), Le32(count < 0 ? static_cast<int32_t>(files.size()) : count)});
+  for (const auto& f : files) {
+    Bytes sz = Le32(static_cast<int32_t>(f.size()));
+    out.insert(out.end(), sz.begin(), sz.end());
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+
+std::string HeaderText(const std::vector<std::string>& names, const std::string& extra) {
+  std::string s = "[Header]\r\nResCount=" + std::to_string(names.size()) + "\r\n";
+  for (size_t i = 0; i < names.size(); ++i) s += "Res" + std::to_string(i) + "=" + names[i] + "\r\n";
+  return s + extra;
+}
+
+void WriteFile(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+void WriteFile(const std::string& path, const std::string& data) { WriteFile(path, Text(data)); }
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDir(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TScratch::TScratch() { FDir = UniqueTempDir("lumi-bundle-test", "/tmp"); }
+
+TScratch::~TScratch() {
+  std::error_code ec;
+  std::filesystem::permissions(FDir, std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(FDir, ec);
+}
+
+int Run(const std::string& cmd, std::string* output) {
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string StudioPath() {
+  const char* s = std::getenv("LUMI_STUDIO");
+  return s ? s : "";
+}
+
+}  // namespace lumi::test

@@ -1,0 +1,42 @@
+#pragma once
+// Small fixtures for the bundle tests: byte files made in code, a private scratch folder.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumi::test {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes MarkerBytes();
+Bytes Le32(int32_t v);
+Bytes Cat(std::initializer_list<Bytes> parts);
+Bytes Text(const std::string& s);
+// A bundle: marker, count, then (size, bytes) per file.
+Bytes BundleOf(const std::vector<Bytes>& files, int32_t count = -1);
+// A header text with the given names (Res0..), plus extra "key=value" lines.
+std::string HeaderText(const std::vector<std::string>& names, const std::string& extra = "");
+
+void WriteFile(const std::string& path, const Bytes& data);
+void WriteFile(const std::string& path, const std::string& data);
+Bytes ReadFile(const std::string& path);
+bool Exists(const std::string& path);  // anything at the path, links not followed
+std::vector<std::string> ListDir(const std::string& dir);  // sorted names
+
+// A scratch folder for one test, removed with everything in it at the end.
+class TScratch {
+public:
+  TScratch();
+  ~TScratch();
+  const std::string& Dir() const { return FDir; }  // ends in '/'
+  std::string operator/(const std::string& name) const { return FDir + name; }
+
+private:
+  std::string FDir;
+};
+
+// Runs a shell command line, returns its exit status; stdout+stderr go to `output`.
+int Run(const std::string& cmd, std::string* output = nullptr);
+std::string StudioPath();  // LUMI_STUDIO, or empty when not set
+
+}  // namespace lumi::test
