@@ -275,37 +275,69 @@ void CheckBundleName(const std::string& key, const std::string& name) {
   if (why) throw ELumiError("bundle header key \"" + key + "\" = \"" + name + "\" " + why + "; bundle refused");
 }
 
+namespace {
+
+// The checked index of the bundle in `fd`: header, names (Res0..), and the places of the
+// files that both the header and the stored count cover.
+struct TBundleIndex {
+  TMemIniFile Header;
+  std::vector<std::string> Names;
+  std::vector<TPart> Parts;
+};
+
+bool ReadIndex(int fd, const std::string& source, TBundleIndex& index) {
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!LocateInFd(fd, source, pos, count)) return false;
+  // The header is read straight from the bundle, so that a refused bundle writes nothing.
+  auto first = PlanBundle(fd, source, pos, count, 1);
+  if (first.empty()) throw ELumiError(source + ": the bundle holds no files");
+  if (first[0].Size > kMaxHeaderSize) throw ELumiError(source + ": the bundle header is implausibly large");
+  std::string text(static_cast<size_t>(first[0].Size), '\0');
+  if (!PreadAll(fd, text.data(), text.size(), first[0].Offset, source))
+    throw ELumiError(source + ": the file shrank while its bundle was read");
+  index.Header.SetText(text);
+  int32_t n = index.Header.ReadInteger("Header", "ResCount", 0);
+  for (int32_t i = 0; i < n; ++i) {
+    std::string key = "Res" + std::to_string(i);
+    std::string name = index.Header.ReadString("Header", key, "");
+    try {
+      CheckBundleName(key, name);
+    } catch (const ELumiError& e) {
+      throw ELumiError(source + ": " + e.what());
+    }
+    index.Names.push_back(name);
+  }
+  index.Parts = PlanBundle(fd, source, pos, count, n);
+  return true;
+}
+
+}  // namespace
+
+bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& entries) {
+  entries.clear();
+  TFd fd(OpenRead(fileName));
+  TBundleIndex index;
+  if (!ReadIndex(fd.fd, fileName, index)) return false;
+  for (size_t i = 0; i < index.Parts.size(); ++i) entries.push_back({index.Names[i], index.Parts[i].Size});
+  return true;
+}
+
 void LoadBundle(const std::string& source, TProject& project, TBundleLoad& result, TBundleLoadForm form,
                 const std::string& tempPath) {
   result = TBundleLoad{};
   TFd fd(OpenRead(source));
-  int64_t pos = 0;
-  int32_t count = 0;
-  if (!LocateInFd(fd.fd, source, pos, count)) throw ELumiError("no bundle found in " + source);
-
-  // The header is read straight from the bundle, so that a refused bundle writes nothing.
-  auto first = PlanBundle(fd.fd, source, pos, count, 1);
-  if (first.empty()) throw ELumiError(source + ": the bundle holds no files");
-  if (first[0].Size > kMaxHeaderSize) throw ELumiError(source + ": the bundle header is implausibly large");
-  std::string text(static_cast<size_t>(first[0].Size), '\0');
-  if (!PreadAll(fd.fd, text.data(), text.size(), first[0].Offset, source))
-    throw ELumiError(source + ": the file shrank while its bundle was read");
-  TMemIniFile header;
-  header.SetText(text);
+  TBundleIndex index;
+  if (!ReadIndex(fd.fd, source, index)) throw ELumiError("no bundle found in " + source);
+  if (index.Names.size() < 2) throw ELumiError(source + ": the bundle lists no project file");
+  if (index.Parts.size() < 2) throw ELumiError(source + ": the bundle holds no project file");
+  const TMemIniFile& header = index.Header;
+  const auto& parts = index.Parts;
 
   std::string dir = tempPath.empty() ? IncludeTrailingSlash(JoinPath(UserTempDir(), ExtractFileName(ProgramPath())))
                                      : IncludeTrailingSlash(tempPath);
-  int32_t n = header.ReadInteger("Header", "ResCount", 0);
   std::vector<std::string> resfile;
-  for (int32_t i = 0; i < n; ++i) {
-    std::string key = "Res" + std::to_string(i);
-    std::string name = header.ReadString("Header", key, "");
-    CheckBundleName(key, name);
-    resfile.push_back(dir + name);
-  }
-  if (resfile.size() < 2) throw ELumiError(source + ": the bundle lists no project file");
-  auto parts = PlanBundle(fd.fd, source, pos, count, n);
-  if (parts.size() < 2) throw ELumiError(source + ": the bundle holds no project file");
+  for (const auto& name : index.Names) resfile.push_back(dir + name);
 
   result.TempPath = MakeRunFolder(dir);
   result.Resfile = resfile;

@@ -47,6 +47,18 @@ bool ExtractBundleFile(const std::string& fileName, int32_t index, const std::st
 // (and no NUL byte). Throws ELumiError naming the key otherwise.
 void CheckBundleName(const std::string& key, const std::string& name);
 
+// One file that a bundle's header names, with its stored size.
+struct TBundleEntry {
+  std::string Name;
+  int64_t Size = 0;
+};
+
+// Reads a bundle's header and checks it without writing anything: the names it gives
+// (CheckBundleName) and the sizes of the files it lists (not past the end of the file).
+// False when the file holds no bundle; throws when the bundle is refused. The entries are
+// the files that would be extracted: as many as both the header and the count allow.
+bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& entries);
+
 // What LoadBundle hands to the form that called it.
 struct TBundleLoad {
   std::string TempPath;               // the run's private folder, ending in '/'
