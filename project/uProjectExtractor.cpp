@@ -84,25 +84,8 @@ void WriteAll(int fd, const void* buf, size_t n, const std::string& path) {
 // copied, fewer only when the input ends early.
 int64_t CopyRange(int in, int64_t off, int out, int64_t len, const std::string& inPath,
                   const std::string& outPath) {
+  // Plain reads and writes in big blocks: measured cheaper in CPU than copy_file_range here.
   int64_t done = 0;
-  // The kernel copies without a trip through user space when both files allow it.
-  bool kernelCopy = true;
-  while (done < len && kernelCopy) {
-    loff_t inOff = off + done;
-    ssize_t r = ::copy_file_range(in, &inOff, out, nullptr, static_cast<size_t>(len - done), 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF) {
-        kernelCopy = false;
-        break;
-      }
-      if (errno == EIO) throw ELumiError("cannot read '" + inPath + "': " + ErrnoText());
-      throw ELumiError("cannot write '" + outPath + "': " + ErrnoText());
-    }
-    if (r == 0) return done;
-    done += r;
-  }
-  if (done >= len) return done;
   std::unique_ptr<uint8_t[]> buf(new uint8_t[kBlock]);
   while (done < len) {
     size_t want = static_cast<size_t>(std::min<int64_t>(len - done, static_cast<int64_t>(kBlock)));
