@@ -102,3 +102,44 @@ std::string StudioPath() {
 }
 
 }  // namespace lumi::test
+
+#include "core/uIniFiles.h"
+#include "core/uMessages.h"
+#include "objects/uObject.h"
+#include "project/uZQProject.h"
+
+namespace lumi::test {
+
+namespace {
+// Stands in for the image, GIF and caption kinds: keeps its own description section.
+class TFakeObject : public TAnimObject {
+public:
+  TFakeObject(std::string type, std::string file) : FType(std::move(type)), FFile(std::move(file)) {}
+  std::string ObjType() const override { return FType; }
+  std::string GetData() override {
+    std::string s = "[Obj" + std::to_string(ObjIndex()) + "]\r\nObjType=" + FType + "\r\n";
+    if (FType != "TXT") s += "Filename=" + FFile + "\r\n";
+    return s + "\r\n";
+  }
+  void SetData(const std::string& st) override {
+    TMemIniFile ini;
+    ini.SetText(st);
+    FFile = ini.ReadString("Obj" + std::to_string(ObjIndex()), "Filename", FFile);
+  }
+
+private:
+  std::string FType, FFile;
+};
+}  // namespace
+
+void SetObjects(TProject& project, const std::vector<ObjSpec>& objects) {
+  project.Objects().Clear();
+  for (const auto& o : objects) project.Objects().Add(std::make_unique<TFakeObject>(o.Type, o.Filename));
+}
+
+TMessages::TMessages() {
+  SetMessageSink([this](const std::string& t) { Texts.push_back(t); });
+}
+TMessages::~TMessages() { SetMessageSink(nullptr); }
+
+}  // namespace lumi::test

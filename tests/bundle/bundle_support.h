@@ -40,3 +40,26 @@ int Run(const std::string& cmd, std::string* output = nullptr);
 std::string StudioPath();  // LUMI_STUDIO, or empty when not set
 
 }  // namespace lumi::test
+
+namespace lumi {
+class TProject;
+}
+
+namespace lumi::test {
+
+struct ObjSpec {
+  std::string Type;      // "IMG", "GIF", "TXT"
+  std::string Filename;  // empty for a caption
+};
+// Replaces the project's objects with ones of the given kinds and files.
+void SetObjects(TProject& project, const std::vector<ObjSpec>& objects);
+
+// Collects what ShowMessage shows while it lives.
+class TMessages {
+public:
+  TMessages();
+  ~TMessages();
+  std::vector<std::string> Texts;
+};
+
+}  // namespace lumi::test
