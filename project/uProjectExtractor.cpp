@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -105,24 +108,39 @@ int64_t CopyRange(int in, int64_t off, int out, int64_t len, const std::string& 
 // a constant, or the player's own file would carry the raised form and find itself.
 volatile uint8_t g_raise = 1;
 
+// The first `c` in buf[i, n), or n. Inline and 16 bytes at a time: player files hold the
+// marker's first character often enough that a library call per hit costs more.
+inline size_t FindByte(const uint8_t* buf, size_t i, size_t n, uint8_t c) {
+#ifdef __SSE2__
+  const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+  while (i + 16 <= n) {
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + i)), needle)));
+    if (mask) return i + static_cast<size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  while (i < n && buf[i] != c) ++i;
+  return i;
+}
+
 // Scans one block for the marker, continuing the partial match `k` (characters matched so
 // far). Answers the index just after the marker, or -1 with k updated for the next block.
 ptrdiff_t ScanBlock(const uint8_t* buf, size_t n, int& k) {
   const auto& m = BundleMarker();
   size_t i = 0;
-  while (i < n) {
-    if (k == 0) {
-      const void* hit = std::memchr(buf + i, m[0], n - i);
-      if (!hit) return -1;
-      i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - buf) + 1;
-      k = 1;
-      continue;
-    }
+  for (;;) {
     // A byte that breaks the match is consumed; it is not tried as a new first character.
-    if (buf[i++] != m[static_cast<size_t>(k)]) k = 0;
-    else if (++k == kBundleMarkerLength) return static_cast<ptrdiff_t>(i);
+    while (k > 0) {
+      if (i == n) return -1;
+      if (buf[i++] != m[static_cast<size_t>(k)]) k = 0;
+      else if (++k == kBundleMarkerLength) return static_cast<ptrdiff_t>(i);
+    }
+    i = FindByte(buf, i, n, m[0]);
+    if (i == n) return -1;
+    ++i;
+    k = 1;
   }
-  return -1;
 }
 
 bool LocateInFd(int fd, const std::string& path, int64_t& dataPos, int32_t& count) {
