@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "core/uErrors.h"
 
@@ -94,15 +95,26 @@ void TMemIniFile::SetText(const std::string& text) {
 
 void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
   FSections.clear();
-  Section* cur = nullptr;
+  // Names are looked up by their upper-cased form (the same matching as SameText), so
+  // loading stays linear in the text's size even with many sections or keys.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  std::unordered_map<std::string, size_t> sectionAt;
+  std::vector<std::unordered_map<std::string, size_t>> keyAt;
+  size_t cur = kNone;
   for (const std::string& raw : lines) {
     std::string line = TrimWhite(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line.front() == '[' && line.back() == ']') {
-      cur = &FindOrAdd(TrimWhite(line.substr(1, line.size() - 2)));
+      std::string name = TrimWhite(line.substr(1, line.size() - 2));
+      auto [it, added] = sectionAt.try_emplace(UpperCaseAscii(name), FSections.size());
+      if (added) {
+        FSections.push_back(Section{std::move(name), {}});
+        keyAt.emplace_back();
+      }
+      cur = it->second;
       continue;
     }
-    if (!cur) continue;
+    if (cur == kNone) continue;
     size_t eq = line.find('=');
     std::string key, value;
     if (eq == std::string::npos) {
@@ -111,14 +123,10 @@ void TMemIniFile::SetStrings(const std::vector<std::string>& lines) {
       key = TrimWhite(line.substr(0, eq));
       value = TrimWhite(line.substr(eq + 1));
     }
-    bool found = false;
-    for (auto& kv : cur->Values)
-      if (SameText(kv.first, key)) {
-        kv.second = value;
-        found = true;
-        break;
-      }
-    if (!found) cur->Values.emplace_back(key, value);
+    auto& values = FSections[cur].Values;
+    auto [it, added] = keyAt[cur].try_emplace(UpperCaseAscii(key), values.size());
+    if (added) values.emplace_back(std::move(key), std::move(value));
+    else values[it->second].second = std::move(value);
   }
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Folders of the studio's shared files and the version code that once chose between them.
+//
+// On Linux the places follow the XDG base directories (read from the environment at every
+// call, so a test or a caller can redirect them):
+//  - GetCommonDir: $XDG_DATA_HOME/Quorvane/Common/ (default ~/.local/share); it holds the
+//    stock pictures ("images/") and sounds ("Sounds/");
+//  - GetUserDataDir: $XDG_CONFIG_HOME/Quorvane/ (default ~/.config);
+//  - GetMyDocumentsDir: $HOME/Documents, without a trailing "/";
+//  - GetProgramFilesDir: the running program's folder with the first "LumivaleStudio/"
+//    (any letter case) taken out, ending in "/";
+//  - GetWinVersion: always 0 (no Windows version to report).
+// An XDG variable that is unset, empty or not an absolute path is ignored, as the XDG rules
+// say. Nothing here creates a folder. The studio configuration store joins this unit later.
+#include <string>
+
+namespace lumi {
+
+int GetWinVersion();
+std::string GetCommonDir();
+std::string GetUserDataDir();
+std::string GetProgramFilesDir();
+std::string GetMyDocumentsDir();
+
+}  // namespace lumi
