@@ -1,27 +1,18 @@
-// The file of an image or GIF object, reached through the object's description text so
-// that the bundle code needs nothing beyond the object interface.
-#include "core/uIniFiles.h"
+// The picture file of an image or GIF object; captions have none.
 #include "objects/uObject.h"
 #include "project/uProjectExtractor.h"
 
 namespace lumi {
 
-bool ObjectHasFile(TAnimObject& obj) {
-  std::string t = obj.ObjType();
-  return t == "IMG" || t == "GIF";
-}
+bool ObjectHasFile(TAnimObject& obj) { return dynamic_cast<TAnimImgObject*>(&obj) != nullptr; }
 
 std::string ObjectFilename(TAnimObject& obj) {
-  TMemIniFile ini;
-  ini.SetText(obj.GetData());
-  return ini.ReadString("Obj" + std::to_string(obj.ObjIndex()), "Filename", "");
+  auto* img = dynamic_cast<TAnimImgObject*>(&obj);
+  return img ? img->Filename() : std::string();
 }
 
 void SetObjectFilename(TAnimObject& obj, const std::string& fileName) {
-  TMemIniFile ini;
-  ini.SetText(obj.GetData());
-  ini.WriteString("Obj" + std::to_string(obj.ObjIndex()), "Filename", fileName);
-  obj.SetData(ini.Text("\r\n"));
+  if (auto* img = dynamic_cast<TAnimImgObject*>(&obj)) img->SetFilename(fileName);
 }
 
 }  // namespace lumi

@@ -110,31 +110,18 @@ std::string StudioPath() {
 
 namespace lumi::test {
 
-namespace {
-// Stands in for the image, GIF and caption kinds: keeps its own description section.
-class TFakeObject : public TAnimObject {
-public:
-  TFakeObject(std::string type, std::string file) : FType(std::move(type)), FFile(std::move(file)) {}
-  std::string ObjType() const override { return FType; }
-  std::string GetData() override {
-    std::string s = "[Obj" + std::to_string(ObjIndex()) + "]\r\nObjType=" + FType + "\r\n";
-    if (FType != "TXT") s += "Filename=" + FFile + "\r\n";
-    return s + "\r\n";
-  }
-  void SetData(const std::string& st) override {
-    TMemIniFile ini;
-    ini.SetText(st);
-    FFile = ini.ReadString("Obj" + std::to_string(ObjIndex()), "Filename", FFile);
-  }
-
-private:
-  std::string FType, FFile;
-};
-}  // namespace
-
 void SetObjects(TProject& project, const std::vector<ObjSpec>& objects) {
-  project.Objects().Clear();
-  for (const auto& o : objects) project.Objects().Add(std::make_unique<TFakeObject>(o.Type, o.Filename));
+  std::string text;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    text += "[Obj" + std::to_string(i) + "]\r\nObjType=" + objects[i].Type + "\r\n";
+    if (!objects[i].Filename.empty()) text += "Filename=" + objects[i].Filename + "\r\n";
+    if (objects[i].Type == "TXT") text += "Text=O6\r\n";
+  }
+  project.Objects().CreateObjectsFromData(text);
+  // A missing file is redirected to the common images folder on reading; keep the name given.
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (auto* img = dynamic_cast<TAnimImgObject*>(project.Objects().Objects(static_cast<int32_t>(i))))
+      img->SetFilename(objects[i].Filename);
 }
 
 TMessages::TMessages() {
