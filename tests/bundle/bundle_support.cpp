@@ -130,3 +130,51 @@ TMessages::TMessages() {
 TMessages::~TMessages() { SetMessageSink(nullptr); }
 
 }  // namespace lumi::test
+
+#include <cairo.h>
+
+#include "core/uBitmap32.h"
+
+namespace lumi::test {
+
+void WritePng(const std::string& path, int w, int h, uint32_t color) {
+  TBitmap32 bmp(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, color);
+  cairo_surface_t* s = CreateCairoSurface(bmp, true);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+}  // namespace lumi::test
+
+namespace lumi::test {
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+void ToolTest::SetUp() {
+  if (StudioPath().empty()) GTEST_SKIP() << "LUMI_STUDIO is not set";
+}
+
+int ToolTest::Studio(const std::string& args, std::string* out) { return lumi::test::Run(Quote(StudioPath()) + " " + args, out); }
+
+bool ToolTest::HasCommand(const std::string& name) {
+  std::string out;
+  return Studio(name + " --help", &out) == 0;
+}
+
+}  // namespace lumi::test
+
+namespace lumi::test {
+
+void WritePng(const std::string& path, TBitmap32& bmp) {
+  cairo_surface_t* s = CreateCairoSurface(bmp, false);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+}  // namespace lumi::test

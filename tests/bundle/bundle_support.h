@@ -63,3 +63,31 @@ public:
 };
 
 }  // namespace lumi::test
+
+namespace lumi::test {
+// A small PNG picture of w x h pixels in one colour (0xAARRGGBB).
+void WritePng(const std::string& path, int w, int h, uint32_t color);
+}  // namespace lumi::test
+
+#include <gtest/gtest.h>
+
+namespace lumi::test {
+
+std::string Quote(const std::string& s);  // for a shell command line
+
+// Tests that run lumivale-studio; skipped when LUMI_STUDIO is not set.
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  int Studio(const std::string& args, std::string* out);  // exit status, stdout+stderr
+  bool HasCommand(const std::string& name);
+};
+
+}  // namespace lumi::test
+
+namespace lumi {
+class TBitmap32;
+}
+namespace lumi::test {
+void WritePng(const std::string& path, TBitmap32& bmp);  // RGB, no alpha channel
+}  // namespace lumi::test

@@ -8,18 +8,6 @@
 using namespace lumi;
 using namespace lumi::test;
 
-namespace {
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-}  // namespace
-
-class ToolTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (StudioPath().empty()) GTEST_SKIP() << "LUMI_STUDIO is not set";
-  }
-  int Studio(const std::string& args, std::string* out) { return lumi::test::Run(Quote(StudioPath()) + " " + args, out); }
-};
-
 TEST_F(ToolTest, ExtractWritesTheFilesTheHeaderNames) {
   TScratch dir;
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"};
