@@ -41,8 +41,10 @@ struct TFd {
   TFd& operator=(const TFd&) = delete;
 };
 
+// O_NONBLOCK: a named pipe given as a program must not hang the open; it then reads as
+// empty, and regular files ignore the flag.
 int OpenRead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw ELumiError("cannot open '" + path + "': " + ErrnoText());
   return fd;
 }
