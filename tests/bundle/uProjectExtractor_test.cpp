@@ -141,6 +141,12 @@ TEST(LocateBundle, TheProgramsOwnBytesHoldNoMarker) {
   if (!StudioPath().empty()) {
     EXPECT_FALSE(LocateBundle(StudioPath(), P, N));
   }
+  // The player is the file every build copies: a marker in it would hide the real bundle.
+  for (const char* player : {LUMI_BINARY_DIR "/app/lumivale", LUMI_BINARY_DIR "/lumivale"}) {
+    if (FileExists(player)) {
+      EXPECT_FALSE(LocateBundle(player, P, N)) << player;
+    }
+  }
 }
 
 TEST(LocateBundle, MarkerAtTheVeryEndIsRefused) {
