@@ -1,8 +1,37 @@
 #include "project/uZQProject.h"
 
+#include <cstdlib>
+
+#include "core/uAnsiText.h"
+#include "core/uCommaText.h"
 #include "core/uErrors.h"
+#include "core/uIniFiles.h"
+#include "core/uMath.h"
+#include "core/uMessages.h"
+#include "core/uPaths.h"
+#include "config/uConfig.h"
+#include "project/uPictureLoader.h"
 
 namespace lumi {
+
+namespace {
+
+// Size plus a 64-bit hash of the pixels: enough to tell whether a picture is still the
+// one a file's JPEG stream decoded to.
+uint64_t PictureFingerprint(const TBitmap32& bmp) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(bmp.Width())) << 32) ^
+               static_cast<uint32_t>(bmp.Height());
+  const TColor32* p = bmp.Bits();
+  const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height());
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+}  // namespace
 
 TProject::TProject() { MakeParts(); }
 TProject::~TProject() = default;
@@ -20,17 +49,252 @@ void TProject::MakeParts() {
   FExtraInfo = std::make_unique<TExtraInfo>();
 }
 
-// PLACEHOLDERS: the project-file work replaces everything below.
-void TProject::New() {}
-bool TProject::LoadFromFile(const std::string&) { FLastError = "not implemented"; return false; }
-bool TProject::LoadHeaderFromFile(const std::string&) { return false; }
-void TProject::SaveToFile(const std::string&) { throw ELumiError("not implemented"); }
-void TProject::InsertImageFromFile(const std::string&, bool) { throw ELumiError("not implemented"); }
-void TProject::ClearSound() {}
-std::string TProject::GetSoundFile(const std::string& f) { return f; }
-int32_t TProject::SoundEffectCount() const { return 0; }
-std::string TExtraInfo::ToText() const { return {}; }
-void TExtraInfo::FromText(const std::string&) {}
-void ResizeProject(bool, TProject&, int32_t, int32_t) {}
+// New bitmaps, wave sets, weather and object list before a load; the build options stay
+// until the file's replace them.
+void TProject::FreshParts() {
+  FImage.SetSize(0, 0);
+  FThumbnail.SetSize(0, 0);
+  FMask.SetSize(0, 0);
+  for (size_t i = 0; i < FWaveParams.size(); ++i) {
+    FWaveParams[i] = std::make_unique<TWaveParam>();
+    FWaveParamRefs[i] = FWaveParams[i].get();
+  }
+  FWeatherParam = std::make_unique<TWeatherParam>();
+  FObjects = std::make_unique<TAnimObjects>();
+  FActive = false;
+  FLoadedImageJpeg.clear();
+  FLoadedThumbnailJpeg.clear();
+  FLoadedImagePrint = 0;
+}
+
+void TProject::New() {
+  MakeParts();
+  FActive = false;
+  FSaved = false;
+  FMasterSpeed = 100;
+  Title.clear();
+  Description.clear();
+  FileName.clear();
+  SoundFileName.clear();
+  AddedToCatalog = false;
+  OrgWidth = OrgHeight = 0;
+  SoundEffect = TArrSound{};
+  FLastError.clear();
+  FLoadedImageJpeg.clear();
+  FLoadedThumbnailJpeg.clear();
+  FLoadedImagePrint = 0;
+}
+
+bool TProject::LoadFromFile(const std::string& fileName) {
+  FLastError.clear();
+  FreshParts();
+  try {
+    TFileLoader reader;
+    reader.LoadFromFile(fileName);
+    FSaved = true;
+    reader.GetMask(FMask);
+    reader.GetImage(FImage);
+    reader.GetThumbnail(FThumbnail);
+    reader.GetParam(FWaveParamRefs);
+    reader.GetWeather(*FWeatherParam);
+    reader.GetSoundEffect(SoundEffect);
+    FileName = fileName;
+    Title = reader.Title();
+    Description = reader.Description();
+    SoundFileName = reader.SoundFileName();
+
+    // The engine reads the mask under every picture pixel, so it must have the picture's
+    // size. Files this program writes always agree; a foreign one gets its mask fitted
+    // (an absent mask becomes no water) rather than being refused.
+    if (FMask.Width() != FImage.Width() || FMask.Height() != FImage.Height()) {
+      TBitmap32 fitted(FImage.Width(), FImage.Height());
+      StretchNearest(FMask, fitted);
+      FMask.Assign(fitted);
+    }
+
+    OrgWidth = FImage.Width();
+    OrgHeight = FImage.Height();
+
+    // Older files leave these weather values 0.
+    TWeatherParam& w = *FWeatherParam;
+    if (w.Param5() == 0 && w.WeatherType() == 1) w.SetParam5(9);
+    if (w.Param5() == 0 && w.WeatherType() == 2) w.SetParam5(6);
+    if (w.Param3() == 0 && w.WeatherType() == 1) w.SetParam3(4);
+
+    // Older projects had one sound; it moves into the first free entry of the table. With
+    // all eight entries in use there is no room: the table is kept as it is.
+    if (!SoundFileName.empty() && UpperCaseAscii(SoundFileName) != "<NO SOUND>") {
+      const int32_t n = SoundEffectCount();
+      if (n < kSoundSlots) {
+        TSoundRec& r = SoundEffect[static_cast<size_t>(n)];
+        r.SoundFile = SoundFileName.substr(0, 255);
+        r.SoundOption = 0;
+      }
+    }
+    SoundFileName.clear();
+
+    FActive = true;
+    FObjects->CreateObjectsFromData(reader.ObjData());
+    FExtraInfo->FromText(reader.ExtraInfo());
+
+    FLoadedImageJpeg = reader.ImageJpeg();
+    FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
+    FLoadedImagePrint = PictureFingerprint(FImage);
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    return false;
+  }
+}
+
+bool TProject::LoadHeaderFromFile(const std::string& fileName) {
+  FLastError.clear();
+  FreshParts();
+  try {
+    TFileLoader reader;
+    reader.LoadHeader(fileName);
+    FSaved = true;
+    reader.GetThumbnail(FThumbnail);
+    FileName = fileName;
+    Title = reader.Title();
+    Description = reader.Description();
+    FActive = true;
+    return true;
+  } catch (const std::exception& e) {
+    FLastError = e.what();
+    ShowMessage("File: " + AnsiToUtf8(fileName) + "\r\n" + e.what());
+    return false;
+  }
+}
+
+void TProject::SaveToFile(const std::string& fileName) {
+  TFileSaver saver;
+  saver.SetMask(FMask);
+  // JPEG is lossy: encoding the decoded picture again would change the file at every
+  // save. While the picture is still the one loaded, its stored streams (picture and the
+  // thumbnail made from it) are written back unchanged, so a file this program wrote
+  // comes back byte for byte after a load and a save.
+  if (!FLoadedImageJpeg.empty() && !FImage.Empty() && PictureFingerprint(FImage) == FLoadedImagePrint)
+    saver.SetEncodedImage(FLoadedImageJpeg, FLoadedThumbnailJpeg);
+  else
+    saver.SetImage(FImage);
+  saver.SetParam(FWaveParamRefs);
+  saver.SetWeather(*FWeatherParam);
+  saver.SetSoundEffect(SoundEffect);
+  saver.SetObjects(FObjects.get());
+  saver.SetOtherInfo(FExtraInfo->ToText());
+  saver.Title = Title;
+  saver.Description = Description;
+  saver.SoundFileName = SoundFileName;
+  saver.SaveToFile(fileName);
+}
+
+void TProject::InsertImageFromFile(const std::string& fileName, bool resetMask) {
+  FSaved = false;
+  TLoadedPicture pic = LoadPictureFromFile(fileName);
+  // The picture is opaque: transparent parts are drawn over black.
+  TBitmap32& src = pic.Bitmap;
+  if (pic.HasAlpha) {
+    for (int y = 0; y < src.Height(); ++y) {
+      TColor32* row = src.ScanLine(y);
+      for (int x = 0; x < src.Width(); ++x) {
+        const TColor32 c = row[x];
+        const uint32_t a = c >> 24;
+        const uint32_t r = ((c >> 16) & 0xFF) * a / 255, g = ((c >> 8) & 0xFF) * a / 255, b = (c & 0xFF) * a / 255;
+        row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      }
+    }
+  } else {
+    for (int y = 0; y < src.Height(); ++y) {
+      TColor32* row = src.ScanLine(y);
+      for (int x = 0; x < src.Width(); ++x) row[x] |= 0xFF000000u;
+    }
+  }
+  FImage.Assign(src);
+  OrgWidth = FImage.Width();
+  OrgHeight = FImage.Height();
+  if (resetMask) {
+    FMask.SetSize(FImage.Width(), FImage.Height());
+    FMask.Clear(0);
+  }
+  FActive = true;
+}
+
+void TProject::ClearSound() {
+  const int32_t n = SoundEffectCount();
+  for (int32_t i = 0; i < n; ++i) SoundEffect[static_cast<size_t>(i)].SoundFile.clear();
+}
+
+int32_t TProject::SoundEffectCount() const {
+  for (int32_t i = 0; i < kSoundSlots; ++i)
+    if (SoundEffect[static_cast<size_t>(i)].SoundFile.empty()) return i;
+  return kSoundSlots;
+}
+
+std::string TProject::GetSoundFile(const std::string& fileName) {
+  // A name with a folder part is a path already.
+  for (char c : fileName)
+    if (IsPathDelimiter(c)) return fileName;
+  return GetCommonDir() + "Sounds/" + fileName;
+}
+
+// ---------------------------------------------------------------- TExtraInfo
+
+std::string TExtraInfo::ToText() const {
+  TMemIniFile ini;
+  ini.WriteString("BuildScr", "Filename", BuildScrFile);
+  ini.WriteString("BuildScr", "MusicFile", BuildScrMusicFile);
+  ini.WriteBool("BuildScr", "Music", BuildScrMusic);
+  ini.WriteBool("BuildScr", "Sound", BuildScrSound);
+  ini.WriteString("BuildExe", "Filename", BuildExeFile);
+  ini.WriteString("BuildExe", "MusicFile", BuildExeMusicFile);
+  ini.WriteBool("BuildExe", "Music", BuildExeMusic);
+  ini.WriteBool("BuildExe", "Sound", BuildExeSound);
+  return ToCommaText(ini.GetStrings());
+}
+
+void TExtraInfo::FromText(const std::string& text) {
+  TMemIniFile ini;
+  ini.SetStrings(FromCommaText(text));
+  BuildScrFile = ini.ReadString("BuildScr", "Filename", "");
+  BuildScrMusicFile = ini.ReadString("BuildScr", "MusicFile", "");
+  BuildScrMusic = ini.ReadBool("BuildScr", "Music", false);
+  BuildScrSound = ini.ReadBool("BuildScr", "Sound", true);
+  BuildExeFile = ini.ReadString("BuildExe", "Filename", "");
+  BuildExeMusicFile = ini.ReadString("BuildExe", "MusicFile", "");
+  BuildExeMusic = ini.ReadBool("BuildExe", "Music", false);
+  BuildExeSound = ini.ReadBool("BuildExe", "Sound", true);
+}
+
+// ---------------------------------------------------------------- ResizeProject
+
+void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H) {
+  TBitmap32& img = project.Image();
+  if (W < 1 || H < 1 || img.Empty()) return;
+  const int32_t pw = img.Width(), ph = img.Height();
+  if (proportional) {
+    const double ratio = static_cast<double>(pw) / ph;
+    // Integer division decides which side is bound; 64 bits so that large sizes cannot
+    // overflow (the results equal 32-bit arithmetic wherever that does not).
+    if (pw > static_cast<int64_t>(ph) * W / H)
+      H = Round(W / ratio);
+    else
+      W = Round(H * ratio);
+    // A very thin picture would round a side to 0.
+    if (W < 1) W = 1;
+    if (H < 1) H = 1;
+  }
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    TWaveParam& p = project.WaveParam(i);
+    p.SetAmp(Round((static_cast<double>(W) / pw) * p.Amp()));
+    p.SetDistortion(Round((static_cast<double>(H) / ph) * p.Distortion()));
+  }
+  TBitmap32 pic(W, H);
+  StretchSmooth(img, pic);
+  img.Assign(pic);
+  TBitmap32 mask(W, H);
+  StretchNearest(project.Mask(), mask);
+  project.Mask().Assign(mask);
+}
 
 }  // namespace lumi

@@ -13,19 +13,9 @@
 #include "core/uBitmap32.h"
 #include "engine/uCommonConst.h"
 #include "objects/uObject.h"
+#include "project/uFileIO.h"
 
 namespace lumi {
-
-// One sound effect entry (268 bytes in the file). SoundFile holds at most 255 bytes.
-struct TSoundRec {
-  std::string SoundFile;
-  int32_t SoundOption = 0;  // 0 loop, 1 random pause MinDelay..MaxDelay s, 2 fixed pause MinDelay s
-  int32_t MinDelay = 0;
-  int32_t MaxDelay = 0;
-  bool operator==(const TSoundRec&) const = default;
-};
-constexpr int kSoundSlots = 8;
-using TArrSound = std::array<TSoundRec, kSoundSlots>;
 
 class TExtraInfo {
 public:
@@ -92,6 +82,7 @@ public:
 
 private:
   void MakeParts();
+  void FreshParts();
 
   bool FActive = false;
   bool FSaved = false;
@@ -103,10 +94,15 @@ private:
   std::unique_ptr<TAnimObjects> FObjects;
   std::unique_ptr<TExtraInfo> FExtraInfo;
   std::string FLastError;
+  // The picture's and thumbnail's JPEG streams as last loaded, and the fingerprint of the
+  // picture they decoded to (see SaveToFile).
+  std::string FLoadedImageJpeg, FLoadedThumbnailJpeg;
+  uint64_t FLoadedImagePrint = 0;
 };
 
 // Fits the project's picture and mask to W x H (keeping the aspect ratio inside it when
 // proportional), rescaling Amp and Distortion.
+// W or H below 1 (or an empty picture) leave the project as it is.
 void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H);
 
 }  // namespace lumi

@@ -1,0 +1,301 @@
+#include "project/uFileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/uByteIO.h"
+#include "core/uErrors.h"
+#include "project/uJpeg.h"
+
+namespace lumi {
+
+// ---------------------------------------------------------------- TMyStream
+
+TMyStream::TMyStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
+  if (mode != 0 && mode != 1) throw ELumiError(fileName + ": unknown open mode " + std::to_string(mode));
+  if (mode == 0) {
+    FFile = std::fopen(fileName.c_str(), "wb");
+    if (!FFile) throw ELumiError(std::string("cannot create: ") + std::strerror(errno));
+    return;
+  }
+  // Opened without blocking so that a named pipe in place of a file cannot stall the
+  // load; only regular files are read.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ELumiError(std::string("cannot open: ") + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw ELumiError("not a regular file");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FFile = fdopen(fd, "rb");
+  if (!FFile) {
+    const int e = errno;
+    close(fd);
+    throw ELumiError(std::string("cannot open: ") + std::strerror(e));
+  }
+  FSize = st.st_size;
+}
+
+TMyStream::~TMyStream() {
+  if (FFile) std::fclose(FFile);
+}
+
+void TMyStream::Close() {
+  if (!FFile) return;
+  FILE* f = FFile;
+  FFile = nullptr;
+  if (std::fclose(f) != 0) throw ELumiError(std::string("write error: ") + std::strerror(errno));
+}
+
+void TMyStream::WriteBuffer(const void* buffer, size_t size) {
+  if (size == 0) return;
+  if (std::fwrite(buffer, 1, size, FFile) != size)
+    throw ELumiError(std::string("write error: ") + std::strerror(errno));
+  FPos += static_cast<int64_t>(size);
+  FSize = std::max(FSize, FPos);
+}
+
+void TMyStream::ReadBuffer(void* buffer, size_t size) {
+  if (size == 0) return;
+  const size_t got = std::fread(buffer, 1, size, FFile);
+  FPos += static_cast<int64_t>(got);
+  if (got != size) {
+    if (std::ferror(FFile)) throw ELumiError(std::string("read error: ") + std::strerror(errno));
+    throw ELumiError("unexpected end of file at byte " + std::to_string(FPos));
+  }
+}
+
+void TMyStream::WriteInt(int32_t v) {
+  uint8_t b[4];
+  PutLE32(b, v);
+  WriteBuffer(b, 4);
+}
+
+int32_t TMyStream::ReadInt() {
+  uint8_t b[4];
+  const size_t got = std::fread(b, 1, 4, FFile);
+  FPos += static_cast<int64_t>(got);
+  return got == 4 ? GetLE32(b) : 0;
+}
+
+void TMyStream::WriteString(const std::string& s) { WriteBuffer(s.data(), s.size()); }
+
+std::string TMyStream::ReadString(int length) {
+  length = std::clamp(length, 0, 8);
+  std::string s(static_cast<size_t>(length), '\0');
+  ReadBuffer(s.data(), s.size());
+  return s;
+}
+
+void TMyStream::WriteFromStream(const std::string& mem, size_t size) {
+  WriteBuffer(mem.data(), std::min(size, mem.size()));
+}
+
+void TMyStream::ReadToStream(std::string& mem, size_t size) {
+  mem.resize(size);
+  ReadBuffer(mem.data(), size);
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+void WriteCounted(TMyStream& s, const std::string& text) {
+  s.WriteInt(static_cast<int32_t>(text.size()));
+  s.WriteFromStream(text, text.size());
+}
+
+// A count as stored, checked against the bytes left before anything is allocated.
+size_t ReadCount(TMyStream& s, const char* what, int64_t itemSize = 1) {
+  const int32_t n = s.ReadInt();
+  if (n < 0) throw ELumiError(std::string(what) + " count " + std::to_string(n) + " is negative");
+  if (static_cast<int64_t>(n) * itemSize > s.Remaining())
+    throw ELumiError(std::string(what) + " count " + std::to_string(n) + " exceeds the remaining " +
+                     std::to_string(s.Remaining()) + " bytes");
+  return static_cast<size_t>(n);
+}
+
+std::string ReadCounted(TMyStream& s, const char* what) {
+  std::string text;
+  s.ReadToStream(text, ReadCount(s, what));
+  return text;
+}
+
+void ReadWaveRec(TMyStream& s, TWaveParam& p) {
+  uint8_t b[TWaveParamRec::kSize];
+  s.ReadBuffer(b, sizeof b);
+  p.WaveParamRec = TWaveParamRec::ReadFrom(b);
+}
+
+void WriteWaveRec(TMyStream& s, const TWaveParam* p) {
+  uint8_t b[TWaveParamRec::kSize];
+  (p ? p->WaveParamRec : TWaveParamRec{}).WriteTo(b);
+  s.WriteBuffer(b, sizeof b);
+}
+
+void DecodeStream(const std::string& jpeg, TBitmap32& bmp) {
+  if (jpeg.empty()) {
+    bmp.SetSize(0, 0);
+    return;
+  }
+  DecodeJpeg(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), bmp);
+}
+
+}  // namespace
+
+void WriteSoundRec(const TSoundRec& r, uint8_t* out) {
+  std::memset(out, 0, kSoundRecSize);
+  const size_t n = std::min<size_t>(r.SoundFile.size(), 255);
+  out[0] = static_cast<uint8_t>(n);
+  std::memcpy(out + 1, r.SoundFile.data(), n);
+  PutLE32(out + 256, r.SoundOption);
+  PutLE32(out + 260, r.MinDelay);
+  PutLE32(out + 264, r.MaxDelay);
+}
+
+TSoundRec ReadSoundRec(const uint8_t* in) {
+  TSoundRec r;
+  r.SoundFile.assign(reinterpret_cast<const char*>(in + 1), in[0]);
+  r.SoundOption = GetLE32(in + 256);
+  r.MinDelay = GetLE32(in + 260);
+  r.MaxDelay = GetLE32(in + 264);
+  return r;
+}
+
+void MakeThumbnail(const TBitmap32& image, TBitmap32& thumbnail) {
+  thumbnail.SetSize(kThumbnailWidth, kThumbnailHeight);
+  thumbnail.Clear(0);
+  StretchNearest(image, thumbnail);
+}
+
+// ---------------------------------------------------------------- TFileSaver
+
+void TFileSaver::SetMask(const TBitmap32& mask) { EncodeMask(mask, FMaskData); }
+
+void TFileSaver::SetImage(const TBitmap32& image) {
+  if (image.Empty()) {
+    // A project without a picture (a new one) is stored with empty picture blocks.
+    FJPEGImage.clear();
+    FThumbnail.clear();
+    return;
+  }
+  FJPEGImage = EncodeJpeg(image, kPictureJpegQuality);
+  TBitmap32 thumb;
+  MakeThumbnail(image, thumb);
+  FThumbnail = EncodeJpeg(thumb, kThumbnailJpegQuality);
+}
+
+void TFileSaver::SetEncodedImage(std::string pictureJpeg, std::string thumbnailJpeg) {
+  FJPEGImage = std::move(pictureJpeg);
+  FThumbnail = std::move(thumbnailJpeg);
+}
+
+void TFileSaver::SaveToFile(const std::string& fileName) {
+  // Everything that can fail without touching the disk comes first.
+  const std::string objText = FObjects ? FObjects->SaveAsData() : std::string();
+  TMyStream s(fileName, 0);
+  s.WriteString(kProjectMagic);
+  WriteCounted(s, Title);
+  WriteCounted(s, Description);
+  WriteCounted(s, FThumbnail);
+  s.WriteInt(4);
+  for (int i = 0; i < 4; ++i) WriteWaveRec(s, FParam[static_cast<size_t>(i)]);
+  s.WriteInt(static_cast<int32_t>(FMaskData.size()));
+  std::string words(FMaskData.size() * 4, '\0');
+  for (size_t i = 0; i < FMaskData.size(); ++i) PutLE32(reinterpret_cast<uint8_t*>(&words[i * 4]), FMaskData[i]);
+  s.WriteFromStream(words, words.size());
+  WriteCounted(s, FJPEGImage);
+  WriteCounted(s, SoundFileName);
+  uint8_t w[TWeatherParamRec::kSize];
+  FWeatherParam.WriteTo(w);
+  s.WriteBuffer(w, sizeof w);
+  uint8_t rec[kSoundRecSize];
+  for (const TSoundRec& r : FSoundEffect) {
+    WriteSoundRec(r, rec);
+    s.WriteBuffer(rec, sizeof rec);
+  }
+  WriteCounted(s, objText);
+  WriteCounted(s, FExtraInfo);
+  s.WriteInt(4);
+  for (int i = 4; i < 8; ++i) WriteWaveRec(s, FParam[static_cast<size_t>(i)]);
+  s.Close();
+}
+
+// ---------------------------------------------------------------- TFileLoader
+
+TFileLoader::TFileLoader() {
+  FMaskData = {0, 0};
+}
+
+void TFileLoader::ReadHead(TMyStream& s) {
+  FTitle = ReadCounted(s, "title");
+  FDescription = ReadCounted(s, "description");
+  FThumbnail = ReadCounted(s, "thumbnail");
+}
+
+void TFileLoader::LoadFromFile(const std::string& fileName) {
+  for (TWaveParam& p : FParam) p.SetReaderPresets();
+  TMyStream s(fileName, 1);
+  const std::string magic = s.Remaining() >= 8 ? s.ReadString(8) : std::string();
+  if (magic != kProjectMagic) throw ELumiError(kIncorrectProjectFile);
+  ReadHead(s);
+  s.ReadInt();  // wave group 1 count: always four records follow, whatever it says
+  for (int i = 0; i < 4; ++i) ReadWaveRec(s, FParam[static_cast<size_t>(i)]);
+
+  const int32_t m = s.ReadInt();
+  if (m < 2) throw ELumiError("mask word count " + std::to_string(m) + " is below 2");
+  if (static_cast<int64_t>(m) * 4 > s.Remaining())
+    throw ELumiError("mask word count " + std::to_string(m) + " exceeds the remaining " +
+                     std::to_string(s.Remaining()) + " bytes");
+  std::string words;
+  s.ReadToStream(words, static_cast<size_t>(m) * 4);
+  FMaskData.resize(static_cast<size_t>(m));
+  for (size_t i = 0; i < FMaskData.size(); ++i)
+    FMaskData[i] = GetLE32(reinterpret_cast<const uint8_t*>(&words[i * 4]));
+
+  FJPEGImage = ReadCounted(s, "picture");
+  FSoundFile = ReadCounted(s, "legacy sound name");
+  uint8_t w[TWeatherParamRec::kSize];
+  s.ReadBuffer(w, sizeof w);
+  FWeatherParam = TWeatherParamRec::ReadFrom(w);
+
+  // The optional tail: older files end earlier, and a damaged tail keeps what was read
+  // before the damage. A field cut off inside its bytes keeps its default.
+  try {
+    if (!s.Eof()) {
+      uint8_t recs[kSoundRecSize * kSoundSlots];
+      s.ReadBuffer(recs, sizeof recs);
+      for (int i = 0; i < kSoundSlots; ++i) FSoundEffect[static_cast<size_t>(i)] = ReadSoundRec(recs + i * kSoundRecSize);
+    }
+    FObjData = ReadCounted(s, "objects text");
+    FExtraInfo = ReadCounted(s, "build-options text");
+    // Room for four records (sets 4..7): further ones are ignored, a negative count
+    // reads none.
+    const int32_t n = std::clamp(s.ReadInt(), 0, 4);
+    for (int i = 0; i < n; ++i) ReadWaveRec(s, FParam[static_cast<size_t>(4 + i)]);
+  } catch (const ELumiError&) {
+  }
+}
+
+void TFileLoader::LoadHeader(const std::string& fileName) {
+  TMyStream s(fileName, 1);
+  s.ReadString(8);  // not compared: listing tolerates foreign files until their counts fail
+  ReadHead(s);
+}
+
+void TFileLoader::GetMask(TBitmap32& mask) const { DecodeMask(FMaskData, mask); }
+void TFileLoader::GetImage(TBitmap32& image) const { DecodeStream(FJPEGImage, image); }
+void TFileLoader::GetThumbnail(TBitmap32& thumbnail) const { DecodeStream(FThumbnail, thumbnail); }
+
+void TFileLoader::GetParam(const TArrWaveParam& params) const {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (params[i]) params[i]->WaveParamRec = FParam[i].WaveParamRec;
+}
+
+}  // namespace lumi

@@ -1,0 +1,78 @@
+#include "project/uJpeg.h"
+
+#include <turbojpeg.h>
+
+#include <memory>
+
+#include "core/uErrors.h"
+
+namespace lumi {
+namespace {
+
+struct THandleCloser {
+  void operator()(void* h) const { tjDestroy(h); }
+};
+using THandle = std::unique_ptr<void, THandleCloser>;
+
+[[noreturn]] void Fail(tjhandle h, const std::string& what) {
+  throw ELumiError(what + ": " + tjGetErrorStr2(h));
+}
+
+// Pixels 0xAARRGGBB in little-endian memory are the bytes B, G, R, A.
+constexpr int kPixelFormatIn = TJPF_BGRX;
+constexpr int kPixelFormatOut = TJPF_BGRA;  // the decoder fills the fourth byte with 0xFF
+
+}  // namespace
+
+std::string EncodeJpeg(const TBitmap32& bmp, int quality) {
+  if (bmp.Empty()) throw ELumiError("cannot encode an empty picture as JPEG");
+  THandle h(tjInitCompress());
+  if (!h) throw ELumiError("JPEG encoder: cannot initialise");
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  if (tjCompress2(h.get(), reinterpret_cast<const unsigned char*>(bmp.Bits()), bmp.Width(),
+                  bmp.Width() * 4, bmp.Height(), kPixelFormatIn, &out, &outSize, TJSAMP_420, quality, 0) != 0) {
+    tjFree(out);
+    Fail(h.get(), "JPEG encoding failed");
+  }
+  std::string s(reinterpret_cast<const char*>(out), outSize);
+  tjFree(out);
+  return s;
+}
+
+static void Header(tjhandle h, const uint8_t* data, size_t size, int& width, int& height) {
+  int subsamp = 0, colorspace = 0;
+  if (size == 0 || tjDecompressHeader3(h, data, static_cast<unsigned long>(size), &width, &height, &subsamp,
+                                       &colorspace) != 0)
+    Fail(h, "not a readable JPEG picture");
+  if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxBitmapPixels)
+    throw ELumiError("JPEG picture size " + std::to_string(width) + " x " + std::to_string(height) +
+                     " is out of range");
+}
+
+void ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
+  THandle h(tjInitDecompress());
+  if (!h) throw ELumiError("JPEG decoder: cannot initialise");
+  Header(h.get(), data, size, width, height);
+}
+
+void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bmp) {
+  THandle h(tjInitDecompress());
+  if (!h) throw ELumiError("JPEG decoder: cannot initialise");
+  int w = 0, ht = 0;
+  Header(h.get(), data, size, w, ht);
+  bmp.SetSize(w, ht);
+  // LIMITSCANS refuses progressive streams with absurd scan counts (a cheap way to make
+  // a small file take minutes to decode).
+  if (tjDecompress2(h.get(), data, static_cast<unsigned long>(size), reinterpret_cast<unsigned char*>(bmp.Bits()),
+                    w, w * 4, ht, kPixelFormatOut, TJFLAG_LIMITSCANS) != 0) {
+    // Warnings (a truncated but displayable stream) leave a usable picture; only fatal
+    // errors refuse it.
+    if (tjGetErrorCode(h.get()) == TJERR_FATAL) {
+      bmp.SetSize(0, 0);
+      Fail(h.get(), "JPEG decoding failed");
+    }
+  }
+}
+
+}  // namespace lumi

@@ -1,0 +1,283 @@
+#include "project/uPictureLoader.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gif_lib.h>
+#include <png.h>
+
+#include <csetjmp>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/uErrors.h"
+#include "project/uJpeg.h"
+
+namespace lumi {
+namespace {
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& why) {
+  throw ELumiError(fileName + ": " + why);
+}
+
+void CheckSize(int64_t w, int64_t h) {
+  if (w <= 0 || h <= 0 || w * h > kMaxBitmapPixels)
+    throw ELumiError("picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+  std::ifstream f(fileName, std::ios::binary);
+  if (!f) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+  std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) Fail(fileName, "read error");
+  return d;
+}
+
+// ---- PNG: libpng reports errors by longjmp; that jump never leaves this block. ----
+struct TPngSource {
+  const uint8_t* Data;
+  size_t Size;
+  size_t Pos;
+};
+
+void PngRead(png_structp png, png_bytep out, png_size_t n) {
+  auto* s = static_cast<TPngSource*>(png_get_io_ptr(png));
+  if (n > s->Size - s->Pos) png_error(png, "unexpected end of PNG data");
+  std::memcpy(out, s->Data + s->Pos, n);
+  s->Pos += n;
+}
+
+void PngError(png_structp png, png_const_charp msg) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  *text = msg ? msg : "PNG error";
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// Returns an empty string on success, else the reason. No C++ object with a destructor
+// lives across the setjmp: the rows are raw pointers into bmp, sized before the jump
+// point is armed for reading the pixels.
+std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& hasAlpha) {
+  std::string err;
+  TPngSource src{data, size, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, PngError, PngWarning);
+  if (!png) return "cannot initialise the PNG reader";
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return "cannot initialise the PNG reader";
+  }
+  png_bytep* volatile rows = nullptr;  // read after a longjmp
+  if (setjmp(png_jmpbuf(png))) {
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return err.empty() ? "corrupt PNG data" : err;
+  }
+  png_set_read_fn(png, &src, PngRead);
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (w == 0 || h == 0 || static_cast<int64_t>(w) * h > kMaxBitmapPixels) png_error(png, "picture size out of range");
+  const int colorType = png_get_color_type(png, info);
+  hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);        // palette and grey to 8-bit RGB, tRNS to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);           // bytes B, G, R, A = 0xAARRGGBB in memory
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected PNG row layout");
+  bool allocated = true;
+  try {
+    bmp.SetSize(static_cast<int>(w), static_cast<int>(h));
+  } catch (...) {
+    allocated = false;
+  }
+  if (!allocated) png_error(png, "out of memory");
+  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
+  if (!rows) png_error(png, "out of memory");
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(bmp.ScanLine(static_cast<int>(y)));
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  std::free(rows);
+  rows = nullptr;
+  png_destroy_read_struct(&png, &info, nullptr);
+  return {};
+}
+
+// ---- GIF ----
+// giflib answers NULL for codes it has no text for.
+std::string GifError(int code) {
+  const char* t = GifErrorString(code);
+  return t ? t : "error " + std::to_string(code);
+}
+
+TLoadedPicture DecodeGif(const std::string& fileName) {
+  int err = 0;
+  GifFileType* gif = DGifOpenFileName(fileName.c_str(), &err);
+  if (!gif) Fail(fileName, std::string("not a readable GIF: ") + GifError(err));
+  struct TCloser {
+    GifFileType* G;
+    ~TCloser() {
+      int e = 0;
+      DGifCloseFile(G, &e);
+    }
+  } closer{gif};
+  // Check the logical screen before the frames are read into memory.
+  try {
+    CheckSize(gif->SWidth, gif->SHeight);
+  } catch (const ELumiError& e) {
+    Fail(fileName, e.what());
+  }
+  // Only the first frame is wanted, so the records are read one by one up to it (not
+  // DGifSlurp, which decodes every frame): the frame's size is checked before its raster
+  // is allocated, and a damaged later frame does not matter.
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  std::vector<GifByteType> raster;
+  for (;;) {
+    GifRecordType rt;
+    if (DGifGetRecordType(gif, &rt) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    if (rt == TERMINATE_RECORD_TYPE) Fail(fileName, "GIF holds no picture");
+    if (rt == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) DGifExtensionToGCB(ext[0], ext + 1, &gcb);
+      while (ext)
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+      continue;
+    }
+    if (rt != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    const GifImageDesc& d = gif->Image;
+    try {
+      CheckSize(d.Width, d.Height);
+    } catch (const ELumiError& e) {
+      Fail(fileName, std::string("frame ") + e.what());
+    }
+    raster.assign(static_cast<size_t>(d.Width) * static_cast<size_t>(d.Height), 0);
+    // Interlaced frames store their rows in four passes.
+    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+      for (int y = d.Interlace ? kStart[pass] : 0; y < d.Height; y += d.Interlace ? kStep[pass] : 1)
+        if (DGifGetLine(gif, &raster[static_cast<size_t>(y) * d.Width], d.Width) == GIF_ERROR)
+          Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
+    break;
+  }
+  const GifImageDesc& d = gif->Image;
+  const ColorMapObject* cmap = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (!cmap) Fail(fileName, "GIF has no colour table");
+  TLoadedPicture out;
+  out.HasAlpha = true;  // the screen outside the frame, and a keyed colour, are transparent
+  out.Bitmap.SetSize(gif->SWidth, gif->SHeight);
+  out.Bitmap.Clear(0);
+  for (int y = 0; y < d.Height; ++y) {
+    const int ty = d.Top + y;
+    if (ty < 0 || ty >= gif->SHeight) continue;
+    TColor32* row = out.Bitmap.ScanLine(ty);
+    const GifByteType* src = raster.data() + static_cast<size_t>(y) * d.Width;
+    for (int x = 0; x < d.Width; ++x) {
+      const int tx = d.Left + x;
+      if (tx < 0 || tx >= gif->SWidth) continue;
+      const int ci = src[x];
+      if (ci == gcb.TransparentColor || ci >= cmap->ColorCount) continue;
+      const GifColorType& c = cmap->Colors[ci];
+      row[tx] = 0xFF000000u | (TColor32(c.Red) << 16) | (TColor32(c.Green) << 8) | c.Blue;
+    }
+  }
+  return out;
+}
+
+// ---- everything else ----
+TLoadedPicture DecodePixbuf(const std::string& fileName) {
+  int w = 0, h = 0;
+  if (!gdk_pixbuf_get_file_info(fileName.c_str(), &w, &h)) Fail(fileName, "unknown picture format");
+  try {
+    CheckSize(w, h);
+  } catch (const ELumiError& e) {
+    Fail(fileName, e.what());
+  }
+  GError* gerr = nullptr;
+  GdkPixbuf* pb = gdk_pixbuf_new_from_file(fileName.c_str(), &gerr);
+  if (!pb) {
+    std::string why = gerr ? gerr->message : "cannot read the picture";
+    if (gerr) g_error_free(gerr);
+    Fail(fileName, why);
+  }
+  struct TUnref {
+    GdkPixbuf* P;
+    ~TUnref() { g_object_unref(P); }
+  } unref{pb};
+  w = gdk_pixbuf_get_width(pb);
+  h = gdk_pixbuf_get_height(pb);
+  try {
+    CheckSize(w, h);
+  } catch (const ELumiError& e) {
+    Fail(fileName, e.what());
+  }
+  const int nch = gdk_pixbuf_get_n_channels(pb);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pb);
+  if (gdk_pixbuf_get_bits_per_sample(pb) != 8 || nch < 3) Fail(fileName, "unsupported pixel layout");
+  const int stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  TLoadedPicture out;
+  out.HasAlpha = alpha;
+  out.Bitmap.SetSize(w, h);
+  for (int y = 0; y < h; ++y) {
+    const guchar* s = px + static_cast<size_t>(y) * stride;
+    TColor32* d = out.Bitmap.ScanLine(y);
+    for (int x = 0; x < w; ++x, s += nch)
+      d[x] = (TColor32(alpha ? s[3] : 0xFF) << 24) | (TColor32(s[0]) << 16) | (TColor32(s[1]) << 8) | s[2];
+  }
+  return out;
+}
+
+}  // namespace
+
+TLoadedPicture LoadPngFromMemory(const uint8_t* data, size_t size) {
+  TLoadedPicture out;
+  std::string err = DecodePng(data, size, out.Bitmap, out.HasAlpha);
+  if (!err.empty()) throw ELumiError(err);
+  return out;
+}
+
+TLoadedPicture LoadGifFirstFrame(const std::string& fileName) { return DecodeGif(fileName); }
+
+TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
+  uint8_t head[8] = {};
+  {
+    FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n < 3) Fail(fileName, "too short for a picture");
+  }
+  if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+    std::vector<uint8_t> d = ReadWholeFile(fileName);
+    TLoadedPicture out;
+    try {
+      DecodeJpeg(d.data(), d.size(), out.Bitmap);
+    } catch (const ELumiError& e) {
+      Fail(fileName, e.what());
+    }
+    return out;
+  }
+  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    std::vector<uint8_t> d = ReadWholeFile(fileName);
+    TLoadedPicture out;
+    std::string err = DecodePng(d.data(), d.size(), out.Bitmap, out.HasAlpha);
+    if (!err.empty()) Fail(fileName, err);
+    return out;
+  }
+  if (std::memcmp(head, "GIF8", 4) == 0) return DecodeGif(fileName);
+  return DecodePixbuf(fileName);
+}
+
+}  // namespace lumi

@@ -1,0 +1,151 @@
+// The tool's info and save commands, run as a separate program (LUMI_STUDIO).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "core/uAnsiText.h"
+#include "project/uZQProject.h"
+#include "uProject_support.h"
+
+namespace lumi {
+namespace {
+
+using test::TTempDir;
+
+struct TRun {
+  int Exit = -1;
+  std::string Out, Err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TRun RunTool(const TTempDir& dir, const std::string& args) {
+  const char* tool = std::getenv("LUMI_STUDIO");
+  if (!tool) return {};
+  const std::string errFile = dir.File("stderr.txt");
+  const std::string cmd = Quote(tool) + " " + args + " 2>" + Quote(errFile);
+  TRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  const int st = pclose(p);
+  r.Exit = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.Err = test::ReadFile(errFile);
+  return r;
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("LUMI_STUDIO")) GTEST_SKIP() << "LUMI_STUDIO is not set (run through ctest)";
+  }
+  TTempDir Dir;
+};
+
+TEST_F(ToolTest, InfoJsonDescribesTheProject) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  const std::string file = Dir.File("fixture.zqp");
+  p.SaveToFile(file);
+  const TRun r = RunTool(Dir, "info " + Quote(file) + " --json");
+  ASSERT_EQ(r.Exit, 0) << r.Err;
+  const auto j = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(j["title"], "Caf\xC3\xA9 by the lake");
+  EXPECT_EQ(j["description"], "Evening, \"quiet\"");
+  EXPECT_EQ(j["image"], (nlohmann::json{{"width", 16}, {"height", 12}}));
+  EXPECT_EQ(j["orgWidth"], 16);
+  EXPECT_EQ(j["orgHeight"], 12);
+  EXPECT_EQ(j["thumbnail"], (nlohmann::json{{"width", 80}, {"height", 60}}));
+  EXPECT_EQ(j["mask"]["width"], 16);
+  EXPECT_EQ(j["mask"]["areas"], (nlohmann::json{96, 48, 0, 48, 0, 0, 0}));
+  ASSERT_EQ(j["waves"].size(), 8u);
+  EXPECT_EQ(j["waves"][2], (nlohmann::json{{"amp", 5},
+                                           {"freq", 17},
+                                           {"speed", 12},
+                                           {"direction", 1},
+                                           {"horizontal", false},
+                                           {"vertical", true},
+                                           {"perspective", true},
+                                           {"remainder", 360},
+                                           {"distortion", 0},
+                                           {"enabled", true},
+                                           {"mirror", true}}));
+  EXPECT_EQ(j["waves"][7]["enabled"], false);
+  EXPECT_EQ(j["weather"], (nlohmann::json{{"type", 2}, {"param1", 150}, {"param2", 10}, {"param3", 20},
+                                          {"param4", 15}, {"param5", 7}}));
+  EXPECT_EQ(j["soundEffectCount"], 2);
+  ASSERT_EQ(j["sounds"].size(), 8u);
+  EXPECT_EQ(j["sounds"][1], (nlohmann::json{{"file", "C:\\Sounds\\bird.wav"}, {"option", 1}, {"minDelay", 5},
+                                            {"maxDelay", 20}}));
+  EXPECT_EQ(j["sounds"][3]["file"], "orphan.wav");
+  ASSERT_EQ(j["objects"].size(), 2u);
+  EXPECT_EQ(j["objects"][0]["index"], 0);
+  EXPECT_EQ(j["objects"][0]["type"], "IMG");
+  EXPECT_EQ(j["objects"][1]["type"], "TXT");
+  EXPECT_NE(j["objects"][0]["data"].get<std::string>().find("Filename=bird.png"), std::string::npos)
+      << j["objects"][0]["data"];
+  EXPECT_EQ(j["objects"][1]["data"], AnsiToUtf8(p.Objects().Objects(1)->GetData()));
+  EXPECT_EQ(j["extraInfo"], (nlohmann::json{{"buildScrFile", "C:\\Out\\my saver.scr"},
+                                            {"buildScrMusicFile", ""},
+                                            {"buildScrMusic", false},
+                                            {"buildScrSound", true},
+                                            {"buildExeFile", ""},
+                                            {"buildExeMusicFile", "song.mp3"},
+                                            {"buildExeMusic", true},
+                                            {"buildExeSound", false}}));
+
+  const TRun text = RunTool(Dir, "info " + Quote(file));
+  EXPECT_EQ(text.Exit, 0);
+  EXPECT_NE(text.Out.find("Caf\xC3\xA9 by the lake"), std::string::npos);
+  EXPECT_NE(text.Out.find("16 x 12"), std::string::npos);
+}
+
+TEST_F(ToolTest, RefusedInputExitsWithOneLineNamingTheFile) {
+  const std::string bad = Dir.File("bad.zqp");
+  test::WriteFile(bad, std::string("ZQ060697\x10\0\0\0abc", 15));
+  for (const std::string& cmd : {"info " + Quote(bad) + " --json", "save " + Quote(bad) + " " + Quote(Dir.File("o"))}) {
+    SCOPED_TRACE(cmd);
+    const TRun r = RunTool(Dir, cmd);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(bad), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("title count 16 exceeds the remaining 3 bytes"), std::string::npos) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
+  const TRun missing = RunTool(Dir, "info " + Quote(Dir.File("none.zqp")));
+  EXPECT_EQ(missing.Exit, 1);
+  EXPECT_NE(missing.Err.find("none.zqp"), std::string::npos);
+}
+
+TEST_F(ToolTest, SaveWritesTheSameBytes) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.SaveToFile(Dir.File("a.zqp"));
+  const TRun r = RunTool(Dir, "save " + Quote(Dir.File("a.zqp")) + " " + Quote(Dir.File("b.zqp")));
+  ASSERT_EQ(r.Exit, 0) << r.Err;
+  EXPECT_EQ(test::ReadFile(Dir.File("b.zqp")), test::ReadFile(Dir.File("a.zqp")));
+}
+
+TEST_F(ToolTest, HelpAndUsage) {
+  for (const char* cmd : {"info", "save"}) {
+    SCOPED_TRACE(cmd);
+    const TRun help = RunTool(Dir, std::string(cmd) + " --help");
+    EXPECT_EQ(help.Exit, 0);
+    EXPECT_NE(help.Out.find(std::string("usage: lumivale-studio ") + cmd), std::string::npos);
+    EXPECT_EQ(RunTool(Dir, cmd).Exit, 2);
+  }
+  EXPECT_EQ(RunTool(Dir, "info a b").Exit, 2);
+  EXPECT_EQ(RunTool(Dir, "info a --bogus").Exit, 2);
+  EXPECT_EQ(RunTool(Dir, "save a").Exit, 2);
+}
+
+}  // namespace
+}  // namespace lumi

@@ -1,0 +1,410 @@
+#include "project/uZQProject.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "core/uCommaText.h"
+#include "core/uErrors.h"
+#include "core/uMessages.h"
+#include "core/uPaths.h"
+#include "project/uJpeg.h"
+#include "uProject_support.h"
+
+namespace lumi {
+namespace {
+
+using test::TBytes;
+using test::TFixedPart;
+using test::TTempDir;
+
+// Collects what the project shows to a person.
+class TMessageCatcher {
+public:
+  TMessageCatcher() {
+    SetMessageSink([this](const std::string& s) { Messages.push_back(s); });
+  }
+  ~TMessageCatcher() { SetMessageSink(nullptr); }
+  std::vector<std::string> Messages;
+};
+
+TEST(ExtraInfo, NewInfoTextItemByItem) {
+  TExtraInfo e;
+  const std::vector<std::string> expected = {"[BuildScr]", "Filename=", "MusicFile=", "Music=0", "Sound=0", "",
+                                             "[BuildExe]", "Filename=", "MusicFile=", "Music=0", "Sound=0", ""};
+  const std::string text = e.ToText();
+  EXPECT_EQ(FromCommaText(text), expected);
+  EXPECT_EQ(text, "[BuildScr],Filename=,MusicFile=,Music=0,Sound=0,,[BuildExe],Filename=,MusicFile=,Music=0,Sound=0,");
+  TExtraInfo back;
+  back.BuildScrSound = back.BuildExeSound = true;
+  back.FromText(text);
+  EXPECT_FALSE(back.BuildScrSound);
+  EXPECT_FALSE(back.BuildExeSound);
+  EXPECT_EQ(back.BuildScrFile, "");
+}
+
+TEST(ExtraInfo, QuotedFileNameRoundTrips) {
+  TExtraInfo e;
+  e.BuildScrFile = "C:\\My Savers\\lake \"night\".scr";
+  e.BuildScrMusic = true;
+  e.BuildExeMusicFile = "song.mp3";
+  e.BuildExeSound = true;
+  const std::string text = e.ToText();
+  EXPECT_NE(text.find("\"Filename=C:\\My Savers\\lake \"\"night\"\".scr\""), std::string::npos) << text;
+  TExtraInfo back;
+  back.FromText(text);
+  EXPECT_EQ(back.BuildScrFile, e.BuildScrFile);
+  EXPECT_TRUE(back.BuildScrMusic);
+  EXPECT_FALSE(back.BuildScrSound);
+  EXPECT_EQ(back.BuildExeMusicFile, "song.mp3");
+  EXPECT_TRUE(back.BuildExeSound);
+  EXPECT_FALSE(back.BuildExeMusic);
+}
+
+TEST(ExtraInfo, DefaultsForMissingOrUnparsableValues) {
+  struct TCase {
+    const char* Text;
+    bool ScrMusic, ScrSound, ExeMusic, ExeSound;
+  } cases[] = {
+      {"", false, true, false, true},
+      {"[buildscr],music=2,sound=0", true, false, false, true},
+      {"[BuildExe],Music=yes,Sound=x", false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TExtraInfo e;
+    e.BuildScrFile = "stale";
+    e.FromText(c.Text);
+    EXPECT_EQ(e.BuildScrFile, "");
+    EXPECT_EQ(e.BuildExeMusicFile, "");
+    EXPECT_EQ(e.BuildScrMusic, c.ScrMusic);
+    EXPECT_EQ(e.BuildScrSound, c.ScrSound);
+    EXPECT_EQ(e.BuildExeMusic, c.ExeMusic);
+    EXPECT_EQ(e.BuildExeSound, c.ExeSound);
+  }
+}
+
+TEST(ResizeProject, ProportionalAndPlainSizes) {
+  struct TCase {
+    int PW, PH, W, H;
+    bool Prop;
+    int EW, EH;
+  } cases[] = {
+      {800, 600, 1280, 1024, true, 1280, 960}, {800, 400, 1024, 768, true, 1024, 512},
+      {400, 800, 1024, 768, true, 384, 768},   {800, 600, 1024, 768, true, 1024, 768},
+      {800, 600, 1280, 1024, false, 1280, 1024}, {3000, 1, 100, 100, true, 100, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.PW) + "x" + std::to_string(c.PH) + " -> " + std::to_string(c.W) + "x" +
+                 std::to_string(c.H));
+    TProject p;
+    p.Image().SetSize(c.PW, c.PH);
+    p.Mask().SetSize(c.PW, c.PH);
+    p.OrgWidth = c.PW;
+    p.OrgHeight = c.PH;
+    ResizeProject(c.Prop, p, c.W, c.H);
+    EXPECT_EQ(p.Image().Width(), c.EW);
+    EXPECT_EQ(p.Image().Height(), c.EH);
+    EXPECT_EQ(p.Mask().Width(), c.EW);
+    EXPECT_EQ(p.Mask().Height(), c.EH);
+    EXPECT_EQ(p.OrgWidth, c.PW);
+    EXPECT_EQ(p.OrgHeight, c.PH);
+  }
+}
+
+TEST(ResizeProject, RescalesAmpAndDistortionOnly) {
+  TProject p;
+  p.Image().SetSize(800, 600);
+  p.Image().Clear(0xFF102030);
+  p.Mask().SetSize(800, 600);
+  p.Mask().Clear(0);
+  for (int y = 300; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) p.Mask().SetPixel(x, y, x < 400 ? 0x000000FFu : 0x00FFFF00u);
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    p.WaveParam(i).SetReaderPresets();
+    p.WaveParam(i).SetAmp(6);
+    p.WaveParam(i).SetDistortion(5);
+  }
+  ResizeProject(true, p, 1024, 768);
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    EXPECT_EQ(p.WaveParam(i).Amp(), 8);         // 7.68
+    EXPECT_EQ(p.WaveParam(i).Distortion(), 6);  // 6.4
+    EXPECT_EQ(p.WaveParam(i).Freq(), 17);
+    EXPECT_EQ(p.WaveParam(i).Speed(), 15);
+  }
+  // The stretched mask holds only palette colours.
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      const TColor32 c = p.Mask().Pixel(x, y);
+      ASSERT_TRUE(c == 0 || c == 0x000000FFu || c == 0x00FFFF00u) << x << "," << y;
+    }
+  EXPECT_EQ(p.Image().Pixel(500, 400) & 0xFFFFFF, 0x102030u);
+}
+
+TEST(ResizeProject, ZeroTargetOrEmptyPictureChangesNothing) {
+  for (auto [w, h] : {std::pair{0, 768}, std::pair{1024, 0}, std::pair{-5, -5}}) {
+    TProject p;
+    p.Image().SetSize(80, 60);
+    p.Mask().SetSize(80, 60);
+    p.WaveParam(0).SetAmp(6);
+    ResizeProject(true, p, w, h);
+    EXPECT_EQ(p.Image().Width(), 80);
+    EXPECT_EQ(p.WaveParam(0).Amp(), 6);
+  }
+  TProject empty;
+  EXPECT_NO_THROW(ResizeProject(false, empty, 1024, 768));
+  EXPECT_TRUE(empty.Image().Empty());
+}
+
+TEST(Project, SoundEffectCountStopsAtTheFirstGap) {
+  TProject p;
+  EXPECT_EQ(p.SoundEffectCount(), 0);
+  p.SoundEffect[0] = {"a.wav", 1, 2, 3};
+  p.SoundEffect[1] = {"b.wav", 2, 4, 0};
+  p.SoundEffect[3] = {"d.wav", 0, 0, 0};
+  EXPECT_EQ(p.SoundEffectCount(), 2);
+  p.ClearSound();
+  EXPECT_EQ(p.SoundEffect[0], (TSoundRec{"", 1, 2, 3}));
+  EXPECT_EQ(p.SoundEffect[1], (TSoundRec{"", 2, 4, 0}));
+  EXPECT_EQ(p.SoundEffect[3].SoundFile, "d.wav");
+  for (auto& s : p.SoundEffect) s.SoundFile.assign(1, 'x');
+  EXPECT_EQ(p.SoundEffectCount(), 8);
+}
+
+TEST(Project, GetSoundFile) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(TProject::GetSoundFile("sea.wav"), "/data/home/Quorvane/Common/Sounds/sea.wav");
+  for (const char* path : {"C:\\Waves\\sea.wav", "/usr/share/sea.wav", "C:sea.wav", "sub/sea.wav"})
+    EXPECT_EQ(TProject::GetSoundFile(path), path);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Project, WeatherRepairsOfOlderFiles) {
+  struct TCase {
+    TWeatherParamRec In, Out;
+  } cases[] = {
+      {{1, 100, 5, 0, 0, 0}, {1, 100, 5, 4, 0, 9}},  // snow: opacity and flake size
+      {{2, 100, 5, 0, 0, 0}, {2, 100, 5, 0, 0, 6}},  // rain: opacity only
+      {{1, 100, 5, 7, 0, 3}, {1, 100, 5, 7, 0, 3}},  // set values stay
+      {{2, 100, 5, 30, 12, 8}, {2, 100, 5, 30, 12, 8}},
+      {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In.WeatherType);
+    TTempDir dir;
+    TFixedPart f;
+    f.Weather = c.In;
+    test::WriteFile(dir.File("a.zqp"), f.Build().Data);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+    EXPECT_EQ(p.Weather().WeatherParamRec, c.Out);
+  }
+}
+
+TEST(Project, LegacySoundMovesIntoTheTable) {
+  struct TCase {
+    const char* Name;
+    std::string Legacy;
+    int InUse;
+    int ExpectedCount;
+  } cases[] = {
+      {"no sound, upper", "<NO SOUND>", 2, 2}, {"no sound, mixed", "<no Sound>", 2, 2},
+      {"empty", "", 2, 2},                     {"rain.wav after two", "rain.wav", 2, 3},
+      {"into an empty table", "rain.wav", 0, 1}, {"table full", "rain.wav", 8, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    TFixedPart f;
+    f.LegacySound = c.Legacy;
+    TBytes b = f.Build();
+    for (int i = 0; i < 8; ++i) {
+      TSoundRec r{"", 2, 10 + i, 20 + i};
+      if (i < c.InUse) r.SoundFile = {'s', static_cast<char>('0' + i), '.', 'w', 'a', 'v'};
+      b.Sound(r);
+    }
+    test::WriteFile(dir.File("a.zqp"), b.Data);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+    EXPECT_EQ(p.SoundEffectCount(), c.ExpectedCount);
+    EXPECT_EQ(p.SoundFileName, "");
+    if (c.ExpectedCount > c.InUse) {
+      const TSoundRec& r = p.SoundEffect[static_cast<size_t>(c.InUse)];
+      EXPECT_EQ(r.SoundFile, c.Legacy);
+      EXPECT_EQ(r.SoundOption, 0);
+      EXPECT_EQ(r.MinDelay, 10 + c.InUse);  // delays stay
+      EXPECT_EQ(r.MaxDelay, 20 + c.InUse);
+    }
+    if (c.InUse == 8) {
+      EXPECT_EQ(p.SoundEffect[7].SoundFile, "s7.wav");
+    }
+  }
+}
+
+TEST(Project, SaveLoadSaveIsByteForByte) {
+  TTempDir dir;
+  TProject a;
+  test::MakeFixtureProject(a);
+  a.SaveToFile(dir.File("1.zqp"));
+  TProject b;
+  ASSERT_TRUE(b.LoadFromFile(dir.File("1.zqp"))) << b.LastError();
+  EXPECT_TRUE(b.Active());
+  EXPECT_TRUE(b.Saved());
+  EXPECT_EQ(b.FileName, dir.File("1.zqp"));
+  EXPECT_EQ(b.Title, a.Title);
+  EXPECT_EQ(b.Description, a.Description);
+  EXPECT_EQ(b.OrgWidth, 16);
+  EXPECT_EQ(b.OrgHeight, 12);
+  EXPECT_EQ(b.Thumbnail().Width(), 80);
+  EXPECT_EQ(b.Thumbnail().Height(), 60);
+  for (int i = 0; i < kWaveSetCount; ++i) EXPECT_EQ(b.WaveParam(i).WaveParamRec, a.WaveParam(i).WaveParamRec) << i;
+  EXPECT_EQ(b.Weather().WeatherParamRec, a.Weather().WeatherParamRec);
+  EXPECT_EQ(b.SoundEffect, a.SoundEffect);
+  EXPECT_EQ(b.ExtraInfo().BuildScrFile, a.ExtraInfo().BuildScrFile);
+  EXPECT_EQ(b.ExtraInfo().BuildExeMusicFile, "song.mp3");
+  EXPECT_TRUE(std::equal(a.Mask().Bits(), a.Mask().Bits() + 16 * 12, b.Mask().Bits()));
+  ASSERT_EQ(b.Objects().Count(), 2);
+  EXPECT_EQ(b.Objects().Objects(0)->ObjType(), "IMG");
+  EXPECT_EQ(ExtractFileName(static_cast<TImgObject*>(b.Objects().Objects(0))->Filename()), "bird.png");
+  EXPECT_EQ(b.Objects().Objects(1)->ObjType(), "TXT");
+  EXPECT_EQ(b.Objects().SaveAsData(), a.Objects().SaveAsData());
+  b.SaveToFile(dir.File("2.zqp"));
+  EXPECT_EQ(test::ReadFile(dir.File("2.zqp")), test::ReadFile(dir.File("1.zqp")));
+  TProject c;
+  ASSERT_TRUE(c.LoadFromFile(dir.File("2.zqp")));
+  c.SaveToFile(dir.File("3.zqp"));
+  EXPECT_EQ(test::ReadFile(dir.File("3.zqp")), test::ReadFile(dir.File("1.zqp")));
+
+  // A changed picture is encoded anew.
+  c.Image().SetPixel(0, 0, c.Image().Pixel(0, 0) ^ 0x00808080u);
+  c.SaveToFile(dir.File("4.zqp"));
+  EXPECT_NE(test::ReadFile(dir.File("4.zqp")), test::ReadFile(dir.File("1.zqp")));
+}
+
+TEST(Project, NewProjectSavesAndLoads) {
+  TTempDir dir;
+  TProject p;
+  p.SaveToFile(dir.File("new.zqp"));
+  TProject q;
+  ASSERT_TRUE(q.LoadFromFile(dir.File("new.zqp"))) << q.LastError();
+  EXPECT_TRUE(q.Image().Empty());
+  EXPECT_TRUE(q.Mask().Empty());
+  for (int i = 0; i < kWaveSetCount; ++i) EXPECT_EQ(q.WaveParam(i).Amp(), 0);
+}
+
+TEST(Project, MaskOfAnotherSizeIsFittedToThePicture) {
+  TTempDir dir;
+  TFixedPart f;
+  f.MaskWords = {2, 1, 11, 13};  // 2 x 1 under a 4 x 3 picture
+  test::WriteFile(dir.File("a.zqp"), f.Build().Data);
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+  ASSERT_EQ(p.Mask().Width(), 4);
+  ASSERT_EQ(p.Mask().Height(), 3);
+  EXPECT_EQ(p.Mask().Pixel(0, 2), 0x000000FFu);
+  EXPECT_EQ(p.Mask().Pixel(3, 0), 0x00FF0000u);
+  f.MaskWords = {0, 0};
+  test::WriteFile(dir.File("b.zqp"), f.Build().Data);
+  ASSERT_TRUE(p.LoadFromFile(dir.File("b.zqp"))) << p.LastError();
+  EXPECT_EQ(p.Mask().Width(), 4);
+  EXPECT_EQ(p.Mask().Pixel(3, 2), 0u);
+}
+
+TEST(Project, WrongMagicFailsQuietlyButTheHeaderLoads) {
+  TTempDir dir;
+  TBytes b = TFixedPart{}.Build();
+  b.Data[1] = 'q';
+  test::WriteFile(dir.File("a.zqp"), b.Data);
+  TMessageCatcher catcher;
+  TProject p;
+  EXPECT_FALSE(p.LoadFromFile(dir.File("a.zqp")));
+  EXPECT_EQ(p.LastError(), "Incorrect Project File!");
+  EXPECT_FALSE(p.Active());
+  EXPECT_TRUE(p.LoadHeaderFromFile(dir.File("a.zqp")));
+  EXPECT_TRUE(p.Active());
+  EXPECT_EQ(p.Title, "T");
+  EXPECT_EQ(p.Thumbnail().Width(), 80);
+  EXPECT_TRUE(p.Image().Empty());
+  EXPECT_TRUE(catcher.Messages.empty());
+}
+
+TEST(Project, HeaderErrorIsShown) {
+  TTempDir dir;
+  TBytes b;
+  b.Raw("NOTAPROJ").Int(1000).Raw("x");
+  const std::string name = dir.File("caf\xE9.zqp");
+  test::WriteFile(name, b.Data);
+  TMessageCatcher catcher;
+  TProject p;
+  EXPECT_FALSE(p.LoadHeaderFromFile(name));
+  ASSERT_EQ(catcher.Messages.size(), 1u);
+  EXPECT_EQ(catcher.Messages[0], "File: " + dir.File("caf\xC3\xA9.zqp") + "\r\n" + p.LastError());
+  EXPECT_NE(p.LastError().find("title count 1000 exceeds the remaining 1 bytes"), std::string::npos);
+}
+
+// A valid file cut short at every length: the fixed part refuses, the tail loads with
+// defaults; nothing crashes.
+TEST(Project, TruncatedAtEveryOffset) {
+  TTempDir dir;
+  TProject a;
+  test::MakeFixtureProject(a);
+  a.SaveToFile(dir.File("full.zqp"));
+  const std::string full = test::ReadFile(dir.File("full.zqp"));
+  // End of the weather record: 8 magic, then counted fields up to the weather.
+  TProject ref;
+  ASSERT_TRUE(ref.LoadFromFile(dir.File("full.zqp")));
+  const size_t tail = full.size() - (8 * 268 + 4 + ref.Objects().SaveAsData().size() + 4 +
+                                     ref.ExtraInfo().ToText().size() + 4 + 4 * 32);
+  for (size_t n = 0; n < full.size(); ++n) {
+    test::WriteFile(dir.File("cut.zqp"), full.substr(0, n));
+    TProject p;
+    const bool ok = p.LoadFromFile(dir.File("cut.zqp"));
+    if (n < tail) {
+      ASSERT_FALSE(ok) << n;
+      ASSERT_FALSE(p.LastError().empty()) << n;
+    } else {
+      ASSERT_TRUE(ok) << n << ": " << p.LastError();
+    }
+  }
+}
+
+TEST(Project, OnlyRegularFilesAreRead) {
+  TTempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("pipe.zqp").c_str(), 0600), 0);
+  TProject p;
+  EXPECT_FALSE(p.LoadFromFile(dir.File("pipe.zqp")));  // no writer: must not block
+  EXPECT_EQ(p.LastError(), "not a regular file");
+  EXPECT_FALSE(p.LoadFromFile(dir.File("")));
+  EXPECT_FALSE(p.LoadFromFile(dir.File("missing.zqp")));
+  EXPECT_NE(p.LastError().find("cannot open"), std::string::npos);
+}
+
+TEST(Project, InsertImageFromFile) {
+  TTempDir dir;
+  TBitmap32 src(6, 4);
+  src.Clear(0xFF336699);
+  const std::string jpeg = EncodeJpeg(src, 95);
+  test::WriteFile(dir.File("pic.jpg"), jpeg);
+  TProject p;
+  p.Mask().SetSize(2, 2);
+  p.InsertImageFromFile(dir.File("pic.jpg"), false);
+  EXPECT_TRUE(p.Active());
+  EXPECT_FALSE(p.Saved());
+  EXPECT_EQ(p.Image().Width(), 6);
+  EXPECT_EQ(p.OrgHeight, 4);
+  EXPECT_EQ(p.Mask().Width(), 2);  // kept without the flag
+  p.InsertImageFromFile(dir.File("pic.jpg"), true);
+  EXPECT_EQ(p.Mask().Width(), 6);
+  EXPECT_EQ(p.Mask().Pixel(5, 3), 0u);
+  test::WriteFile(dir.File("bad.png"), "\x89PNG\r\n\x1a\nnot really");
+  EXPECT_THROW(p.InsertImageFromFile(dir.File("bad.png"), true), ELumiError);
+  EXPECT_FALSE(p.Saved());
+}
+
+}  // namespace
+}  // namespace lumi

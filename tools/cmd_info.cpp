@@ -1,0 +1,159 @@
+// lumivale-studio info: what a project holds, as text or as one JSON object.
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/uAnsiText.h"
+#include "project/uGraphicUtil.h"
+#include "project/uZQProject.h"
+#include "tools/uToolCommands.h"
+#include "tools/uToolInput.h"
+
+namespace lumi::tool {
+namespace {
+
+std::array<int64_t, 7> MaskAreas(const TBitmap32& mask) {
+  std::array<int64_t, 7> areas{};
+  for (int y = 0; y < mask.Height(); ++y) {
+    const TColor32* row = mask.ScanLine(y);
+    for (int x = 0; x < mask.Width(); ++x) ++areas[static_cast<size_t>(MaskColorToIndex(row[x]))];
+  }
+  return areas;
+}
+
+nlohmann::json ProjectJson(TProject& p) {
+  using nlohmann::json;
+  json j;
+  j["title"] = AnsiToUtf8(p.Title);
+  j["description"] = AnsiToUtf8(p.Description);
+  j["image"] = {{"width", p.Image().Width()}, {"height", p.Image().Height()}};
+  j["orgWidth"] = p.OrgWidth;
+  j["orgHeight"] = p.OrgHeight;
+  j["thumbnail"] = {{"width", p.Thumbnail().Width()}, {"height", p.Thumbnail().Height()}};
+  json areas = json::array();
+  for (int64_t a : MaskAreas(p.Mask())) areas.push_back(a);
+  j["mask"] = {{"width", p.Mask().Width()}, {"height", p.Mask().Height()}, {"areas", areas}};
+  json waves = json::array();
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    const TWaveParam& w = p.WaveParam(i);
+    waves.push_back({{"amp", w.Amp()},
+                     {"freq", w.Freq()},
+                     {"speed", w.Speed()},
+                     {"direction", w.Direction()},
+                     {"horizontal", w.Horizontal()},
+                     {"vertical", w.Vertical()},
+                     {"perspective", w.Perspective()},
+                     {"remainder", w.Remainder()},
+                     {"distortion", w.Distortion()},
+                     {"enabled", w.Enabled()},
+                     {"mirror", w.Mirror()}});
+  }
+  j["waves"] = waves;
+  const TWeatherParam& w = p.Weather();
+  j["weather"] = {{"type", w.WeatherType()}, {"param1", w.Param1()}, {"param2", w.Param2()},
+                  {"param3", w.Param3()},    {"param4", w.Param4()}, {"param5", w.Param5()}};
+  j["soundEffectCount"] = p.SoundEffectCount();
+  json sounds = json::array();
+  for (const TSoundRec& s : p.SoundEffect)
+    sounds.push_back({{"file", AnsiToUtf8(s.SoundFile)},
+                      {"option", s.SoundOption},
+                      {"minDelay", s.MinDelay},
+                      {"maxDelay", s.MaxDelay}});
+  j["sounds"] = sounds;
+  json objects = json::array();
+  for (int32_t i = 0; i < p.Objects().Count(); ++i) {
+    TAnimObject* o = p.Objects().Objects(i);
+    objects.push_back({{"index", i}, {"type", o->ObjType()}, {"data", AnsiToUtf8(o->GetData())}});
+  }
+  j["objects"] = objects;
+  const TExtraInfo& e = p.ExtraInfo();
+  j["extraInfo"] = {{"buildScrFile", AnsiToUtf8(e.BuildScrFile)},
+                    {"buildScrMusicFile", AnsiToUtf8(e.BuildScrMusicFile)},
+                    {"buildScrMusic", e.BuildScrMusic},
+                    {"buildScrSound", e.BuildScrSound},
+                    {"buildExeFile", AnsiToUtf8(e.BuildExeFile)},
+                    {"buildExeMusicFile", AnsiToUtf8(e.BuildExeMusicFile)},
+                    {"buildExeMusic", e.BuildExeMusic},
+                    {"buildExeSound", e.BuildExeSound}};
+  return j;
+}
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+void PrintText(TProject& p) {
+  const nlohmann::json j = ProjectJson(p);
+  std::printf("title:        %s\n", j["title"].get<std::string>().c_str());
+  std::printf("description:  %s\n", j["description"].get<std::string>().c_str());
+  std::printf("picture:      %d x %d (design size %d x %d)\n", p.Image().Width(), p.Image().Height(), p.OrgWidth,
+              p.OrgHeight);
+  std::printf("thumbnail:    %d x %d\n", p.Thumbnail().Width(), p.Thumbnail().Height());
+  std::printf("mask:         %d x %d\n", p.Mask().Width(), p.Mask().Height());
+  const auto areas = MaskAreas(p.Mask());
+  std::printf("  dry land:   %lld pixels\n", static_cast<long long>(areas[0]));
+  for (int i = 1; i < 7; ++i)
+    std::printf("  area %d:     %lld pixels (wave set %d)\n", i, static_cast<long long>(areas[static_cast<size_t>(i)]),
+                i - 1);
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    const TWaveParam& w = p.WaveParam(i);
+    std::printf(
+        "wave set %d:   amp %d, freq %d, speed %d, direction %d, horizontal %s, vertical %s, perspective %s, "
+        "remainder %d, distortion %d, enabled %s, mirror %s\n",
+        i, w.Amp(), w.Freq(), w.Speed(), w.Direction(), YesNo(w.Horizontal()), YesNo(w.Vertical()),
+        YesNo(w.Perspective()), w.Remainder(), w.Distortion(), YesNo(w.Enabled()), YesNo(w.Mirror()));
+  }
+  const TWeatherParam& w = p.Weather();
+  static const char* kWeather[] = {"none", "snow", "rain"};
+  std::printf("weather:      %s (type %d), params %d %d %d %d %d\n",
+              w.WeatherType() >= 0 && w.WeatherType() <= 2 ? kWeather[w.WeatherType()] : "unknown",
+              w.WeatherType(), w.Param1(), w.Param2(), w.Param3(), w.Param4(), w.Param5());
+  std::printf("sound effects in use: %d\n", p.SoundEffectCount());
+  for (int i = 0; i < kSoundSlots; ++i) {
+    const TSoundRec& s = p.SoundEffect[static_cast<size_t>(i)];
+    std::printf("  sound %d:    \"%s\" option %d, delay %d..%d s\n", i, AnsiToUtf8(s.SoundFile).c_str(),
+                s.SoundOption, s.MinDelay, s.MaxDelay);
+  }
+  std::printf("objects:      %d\n", p.Objects().Count());
+  for (const auto& o : j["objects"])
+    std::printf("  object %d (%s):\n%s\n", o["index"].get<int>(), o["type"].get<std::string>().c_str(),
+                o["data"].get<std::string>().c_str());
+  const auto& e = j["extraInfo"];
+  std::printf("build screensaver: file \"%s\", music \"%s\" (%s), sound %s\n",
+              e["buildScrFile"].get<std::string>().c_str(), e["buildScrMusicFile"].get<std::string>().c_str(),
+              YesNo(e["buildScrMusic"].get<bool>()), YesNo(e["buildScrSound"].get<bool>()));
+  std::printf("build program:     file \"%s\", music \"%s\" (%s), sound %s\n",
+              e["buildExeFile"].get<std::string>().c_str(), e["buildExeMusicFile"].get<std::string>().c_str(),
+              YesNo(e["buildExeMusic"].get<bool>()), YesNo(e["buildExeSound"].get<bool>()));
+}
+
+extern const TCommand kInfo;
+
+int RunInfo(const TArgs& args) {
+  std::string input;
+  bool json = false;
+  for (const auto& a : args) {
+    if (a == "--json") json = true;
+    else if (!a.empty() && a[0] == '-') return UsageError(kInfo, "unknown option '" + a + "'");
+    else if (input.empty()) input = a;
+    else return UsageError(kInfo, "more than one INPUT");
+  }
+  if (input.empty()) return UsageError(kInfo, "INPUT is missing");
+  TProject project;
+  LoadProjectInput(input, project);
+  if (json) std::printf("%s\n", ProjectJson(project).dump(2).c_str());
+  else PrintText(project);
+  return 0;
+}
+
+const TCommand kInfo{"info", "show what a project holds",
+                     "usage: lumivale-studio info INPUT [--json]\n\n"
+                     "Loads the project file INPUT and prints its title, description, picture, mask,\n"
+                     "wave sets, weather, sound effects, objects and build options.\n\n"
+                     "  --json   print one JSON object instead of text\n\n"
+                     "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n",
+                     RunInfo};
+
+const TCommandRegistrar kRegisterInfo(kInfo);
+
+}  // namespace
+}  // namespace lumi::tool
