@@ -12,13 +12,9 @@
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 
-#if __has_include("project/uGraphicUtil.h") && __has_include("project/uPictureLoader.h") && \
-    __has_include("project/uCommonUtil.h")
-#define LUMI_HAVE_SCENE_PARTS 1
 #include "project/uCommonUtil.h"
 #include "project/uGraphicUtil.h"
 #include "project/uPictureLoader.h"
-#endif
 
 namespace lumi::tool {
 namespace {
@@ -46,8 +42,6 @@ const char* kUsage =
 int Run(const TArgs& args);
 TCommand kCommand{"new", "make a project file from a scene description (INI)", kUsage, Run};
 TCommandRegistrar reg(kCommand);
-
-#ifdef LUMI_HAVE_SCENE_PARTS
 
 class TScene {
 public:
@@ -296,12 +290,6 @@ int Run(const TArgs& args) {
   std::printf("%s\n", out.c_str());
   return 0;
 }
-
-#else
-
-int Run(const TArgs&) { return Fail("the scene reader is not part of this build"); }
-
-#endif
 
 }  // namespace
 }  // namespace lumi::tool
