@@ -256,31 +256,47 @@ TEST(ExtractBundleFile, CopiesOneFileAlone) {
 }
 
 // The folder layout of a run, with the six-file example: object 1 is a caption, so the
-// pictures are obj0 and obj2.
-TEST(LoadBundle, ExtractsEveryFileIntoTheRunFolder) {
+// pictures are obj0 and obj2; the project keeps its build-time names until the load
+// points them at the run's folder.
+TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
   TScratch base;
+  WritePng(base / "pic.png", 8, 6, 0xFF204080);
+  TProject source;
+  source.InsertImageFromFile(base / "pic.png", true);
+  SetObjects(source, {{"IMG", "C:\\pics\\boat.png"}, {"TXT", ""}, {"GIF", "C:\\pics\\gull.gif"}});
+  source.SoundEffect[0].SoundFile = "C:\\s\\waves.wav";
+  source.SaveToFile(base / "project.zqp");
+
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "obj2.gif", "music.mp3", "sound0.wav"};
   std::string header = HeaderText(names, "Sound=1\r\nMusic=1\r\nMusicFile=C:\\m\\song.mp3\r\nMusicVolume=40\r\n");
-  std::vector<Bytes> files = {Text(header), Text("not a project"), Text("png"), Text("gif"), Text("mp3"), Text("wav")};
-  WriteFile(base / "Sea.scr", Cat({Filler(4096), BundleOf(files)}));
+  std::vector<Bytes> files = {Text(header), ReadFile(base / "project.zqp"), Text("png"), Text("gif"), Text("mp3"),
+                              Text("wav")};
+  ::mkdir((base / "saver").c_str(), 0700);
+  WriteFile(base / "saver/Sea.scr", Cat({Filler(4096), BundleOf(files)}));
 
   for (auto form : {TBundleLoadForm::blWindow, TBundleLoadForm::blDialog}) {
     SCOPED_TRACE(form == TBundleLoadForm::blWindow ? "window" : "dialog");
     TProject project;
     TBundleLoad load;
-    LoadBundle(base / "Sea.scr", project, load, form, base / "Sea.scr.run");
-    EXPECT_EQ(load.TempPath, base / "Sea.scr.run/");
+    LoadBundle(base / "saver/Sea.scr", project, load, form, base / "Sea.scr");
+    const std::string t = base / "Sea.scr/";
+    EXPECT_EQ(load.TempPath, t);
     ASSERT_EQ(load.Resfile.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
-      EXPECT_EQ(load.Resfile[i], load.TempPath + names[i]);
+      EXPECT_EQ(load.Resfile[i], t + names[i]);
       EXPECT_EQ(ReadFile(load.Resfile[i]), files[i]);
     }
-    EXPECT_EQ(load.Filename, load.TempPath + "ZQTemp.zqp");
-    EXPECT_FALSE(load.ProjectLoaded);  // "not a project"
+    EXPECT_EQ(load.Filename, t + "ZQTemp.zqp");
+    ASSERT_TRUE(load.ProjectLoaded) << load.ProjectError;
+    ASSERT_EQ(project.Objects().Count(), 3);
+    EXPECT_EQ(ObjectFilename(*project.Objects().Objects(0)), t + "obj0.png");
+    EXPECT_EQ(ObjectFilename(*project.Objects().Objects(2)), t + "obj2.gif");
+    ASSERT_EQ(project.SoundEffectCount(), 1);
+    EXPECT_EQ(project.SoundEffect[0].SoundFile, t + "sound0.wav");
     EXPECT_TRUE(load.Sound);
     if (form == TBundleLoadForm::blWindow) {
       EXPECT_TRUE(load.Music);
-      EXPECT_EQ(load.MusicFile, load.TempPath + "music.mp3");
+      EXPECT_EQ(load.MusicFile, t + "music.mp3");
       EXPECT_EQ(load.MusicVol, 40);
       EXPECT_EQ(load.SoundVol, 100);
     } else {
@@ -288,11 +304,28 @@ TEST(LoadBundle, ExtractsEveryFileIntoTheRunFolder) {
       EXPECT_EQ(load.MusicFile, "");
     }
     struct stat st {};
-    ASSERT_EQ(::lstat(load.TempPath.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(t.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ClearTempFiles(load);
-    EXPECT_FALSE(Exists(load.TempPath));
+    EXPECT_FALSE(Exists(t));
   }
+}
+
+TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
+  TScratch base, runtime;
+  std::string rt = runtime.Dir().substr(0, runtime.Dir().size() - 1);
+  setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp"};
+  WriteFile(base / "Other.scr", BundleOf({Text(HeaderText(names)), Text("not a project")}));
+  TProject project;
+  TBundleLoad load;
+  LoadBundle(base / "Other.scr", project, load);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(load.TempPath, runtime / (ExtractFileName(ProgramPath()) + "/"));
+  EXPECT_FALSE(load.ProjectLoaded);
+  EXPECT_FALSE(load.ProjectError.empty());
+  ClearTempFiles(load);
+  EXPECT_EQ(ListDir(runtime.Dir()), std::vector<std::string>{});
 }
 
 TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
