@@ -1,0 +1,695 @@
+#include "engine/uAnimEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "core/uMath.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "objects/uObject.h"
+#include "project/uGraphicUtil.h"
+#include "project/uZQProject.h"
+
+namespace lumi {
+namespace {
+
+inline int64_t Round64(double v) {
+  double r = std::nearbyint(v);
+  if (!(r > -9.2e18 && r < 9.2e18)) return r > 0 ? INT64_C(9200000000000000000) : (r < 0 ? -INT64_C(9200000000000000000) : 0);
+  return static_cast<int64_t>(r);
+}
+
+// |p rem m| rem 360 for a 64-bit phase: the absolute value of a remainder with the
+// dividend's sign is the remainder of the absolute value.
+inline int PhaseIndex(int64_t p, int32_t rem) {
+  uint64_t a = p < 0 ? 0 - static_cast<uint64_t>(p) : static_cast<uint64_t>(p);
+  return static_cast<int>((a % static_cast<uint64_t>(rem)) % 360u);
+}
+
+inline int Clamp(int64_t v, int hi) { return static_cast<int>(v < 0 ? 0 : (v > hi ? hi : v)); }
+
+// Adding this to a double below 2^51 in magnitude and taking it away again rounds it to
+// the nearest integer, halves to even, in the default rounding mode; far cheaper than
+// nearbyint in a pixel loop.
+constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 * 2^52
+
+bool g_vectorKernels = [] {
+  __builtin_cpu_init();  // static initialisation may run before libgcc's own
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// One run of a wave set whose vertical phase follows the column.
+struct TColumnRun {
+  double q, hy, hd, C, A;
+  int32_t rem;
+  const double* cosT;
+  int W, Hm, y;
+  int16_t k;
+  int64_t dx;
+  bool horizontal, fromRight;
+  const int16_t* mb2;  // the whole area table, rows of W
+  const int16_t* my;   // its row y
+  const TColor32* img; // the sampled picture, rows of W
+  TColor32* out;       // Result row y
+};
+
+// The exact rule for one pixel.
+__attribute__((noinline)) void ColumnPixel(const TColumnRun& a, int x) {
+  const int u = a.fromRight ? a.W - 1 - x : x;
+  const int64_t pc = Round64(static_cast<double>(u) * a.q / 2 * a.hy / a.hd + a.C);
+  const int dy = Round(a.cosT[PhaseIndex(pc, a.rem)] * a.A);
+  const int srcY = Clamp(static_cast<int64_t>(a.y) + dy, a.Hm);
+  const int srcX = a.horizontal ? Clamp(x - a.dx, a.W - 1) : x;
+  const size_t off = static_cast<size_t>(srcY) * static_cast<size_t>(a.W) + static_cast<size_t>(srcX);
+  if (a.my[srcX] == a.k && a.mb2[off] == a.k) a.out[x] = a.img[off];
+}
+
+// Phase indexes of a stretch of columns. The phase reduced modulo the remainder is
+// carried in 21-bit fixed point, eight columns at a time; out[i] = its rounded value r
+// (or rem - r where the phase is negative), or -1 where the fraction lies so near one
+// half that only the exact rule can tell the rounding.
+struct TPhaseStretch {
+  int32_t lanes[8];  // fixed-point phase of the first eight columns, each in [0, rem << 21)
+  int32_t step8;     // phase advance over eight columns, in [0, rem << 21)
+  int32_t remFp;     // rem << 21
+  int32_t tol;       // fixed-point distance from one half that counts as a tie
+  int32_t rem;
+  bool negate;
+};
+constexpr int kPhaseBits = 21;
+
+__attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, int32_t* out, int n) {
+  __m256i phi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lanes));
+  const __m256i step = _mm256_set1_epi32(p.step8);
+  const __m256i remFp = _mm256_set1_epi32(p.remFp);
+  const __m256i remFpM1 = _mm256_set1_epi32(p.remFp - 1);
+  const __m256i half = _mm256_set1_epi32(1 << (kPhaseBits - 1));
+  const __m256i fracMask = _mm256_set1_epi32((1 << kPhaseBits) - 1);
+  const __m256i tol = _mm256_set1_epi32(p.tol);
+  const __m256i rem = _mm256_set1_epi32(p.rem);
+  const __m256i minus1 = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
+    if (p.negate) r = _mm256_sub_epi32(rem, r);
+    const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
+    const __m256i tie = _mm256_cmpgt_epi32(tol, dist);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(r, minus1, tie));
+    phi = _mm256_add_epi32(phi, step);
+    phi = _mm256_sub_epi32(phi, _mm256_and_si256(_mm256_cmpgt_epi32(phi, remFpM1), remFp));
+  }
+  if (i < n) {
+    alignas(32) int32_t tail[8];
+    __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
+    if (p.negate) r = _mm256_sub_epi32(rem, r);
+    const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), _mm256_blendv_epi8(r, minus1, _mm256_cmpgt_epi32(tol, dist)));
+    for (int j = 0; i + j < n; ++j) out[i + j] = tail[j];
+  }
+}
+
+// Samples columns [lo, hi) of a column run from the phase indexes: off[i] is the offset
+// of the source row for phase index i, less the sideways shift. Without kCheck every
+// source row and row y belong to the area over these columns.
+template <bool kCheck>
+void ColumnSample(const TColumnRun& a, const int32_t* __restrict idx, int x0, int lo, int hi,
+                  const int32_t* __restrict off) {
+  const int16_t k = a.k;
+  const int64_t dx = a.horizontal ? a.dx : 0;
+  for (int x = lo; x < hi; ++x) {
+    const int32_t i = idx[x - x0];
+    if (i < 0) {
+      ColumnPixel(a, x);
+      continue;
+    }
+    const ptrdiff_t o = static_cast<ptrdiff_t>(off[i]) + x;
+    if constexpr (kCheck) {
+      const bool take = (a.my[x - dx] == k) & (a.mb2[o] == k);
+      a.out[x] = take ? a.img[o] : a.out[x];
+    } else {
+      a.out[x] = a.img[o];
+    }
+  }
+}
+
+}  // namespace
+
+void SetVectorKernels(bool enabled) {
+  __builtin_cpu_init();
+  g_vectorKernels = enabled && __builtin_cpu_supports("avx2") != 0;
+}
+
+TAnimEngine::TAnimEngine() : FClock(std::make_unique<TClock>()) {
+  for (int i = 0; i <= 360; ++i) FArrCos[static_cast<size_t>(i)] = std::cos(i * M_PI / 180.0);
+}
+
+TAnimEngine::~TAnimEngine() = default;
+
+void TAnimEngine::SetProject(TProject* project) {
+  FProject = project;
+  FImage = &project->Image();
+  FMask = &project->Mask();
+  FWaveParams = project->WaveParams();
+  FObjects = &project->Objects();
+  FMasterSpeed = project->MasterSpeed();
+}
+
+bool TAnimEngine::HasOverlays() const {
+  return FWeatherEnable || (FObjects != nullptr && FObjects->Count() > 0) || ShowClock;
+}
+
+TBitmap32& TAnimEngine::GetRenderResult() { return HasOverlays() ? FAdvResult : FResult; }
+
+void TAnimEngine::InitRender() {
+  if (FProject == nullptr) return;
+  FTick = GetTickCount();
+  FWidth = FImage->Width();
+  FHeight = FImage->Height();
+  FResult.SetSize(FWidth, FHeight);
+
+  FClock->SetColor(0xFFFFFF);
+  FClock->SetTransparency(180);
+  if (ShowClock) FClock->Init(Round(FWidth / 8.0), Round(FHeight / 8.0));
+
+  if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock)
+    FAdvResult.SetSize(FWidth, FHeight);
+
+  Randomize();
+  FCounter.fill(0);
+
+  FMirror = false;
+  for (int i = 0; i < kWaveSetCount; ++i) FMirror = FMirror || FWaveParams[static_cast<size_t>(i)]->Mirror();
+  if (FMirror) FImgMirror.Assign(*FImage);
+
+  // A mask of another size than the picture (a hand-edited or foreign project) is fitted
+  // to the picture so that every table below has the picture's rows and columns.
+  FMask = &FProject->Mask();
+  if (FMask->Width() != FWidth || FMask->Height() != FHeight) {
+    FMaskFit.SetSize(FWidth, FHeight);
+    StretchNearest(*FMask, FMaskFit);
+    FMask = &FMaskFit;
+  }
+
+  const size_t h = static_cast<size_t>(FHeight);
+  FMaskBuff.resize(h);
+  FImgBuff.resize(h);
+  FMirrorBuff.resize(FMirror ? h : 0);
+  for (int y = 0; y < FHeight; ++y) {
+    FMaskBuff[static_cast<size_t>(y)] = FMask->ScanLine(y);
+    FImgBuff[static_cast<size_t>(y)] = FImage->ScanLine(y);
+    if (FMirror) FMirrorBuff[static_cast<size_t>(y)] = FImgMirror.ScanLine(y);
+  }
+  if (FMirror) BuildMirror();
+
+  RefreshMask();
+  RefreshDistortion();
+
+  const TRect all{0, 0, FWidth, FHeight};
+  for (int i = 0; i < FObjects->Count(); ++i) {
+    TAnimObject* o = FObjects->Objects(i);
+    o->SetDisplayRect(all);
+    o->SetImgWidth(FProject->OrgWidth);
+    o->SetImgHeight(FProject->OrgHeight);
+    o->Play();
+  }
+
+  SetWeatherActive(FWeatherEnable);
+  RenderNext();
+  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+}
+
+void TAnimEngine::RefreshMask() {
+  const int W = FWidth, H = FHeight;
+  FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
+  FMaskBuff2.resize(static_cast<size_t>(H));
+  FScratch.resize(static_cast<size_t>(W));
+  for (int k = 0; k < 9; ++k) {
+    FSMaskY[static_cast<size_t>(k)] = 50000;
+    FEMaskY[static_cast<size_t>(k)] = 0;
+  }
+  FRuns.clear();
+  FRowRuns.assign(static_cast<size_t>(H) + 1, 0);
+  for (int y = 0; y < H; ++y) {
+    int16_t* row = FMaskBuff2Data.data() + static_cast<size_t>(y) * static_cast<size_t>(W);
+    FMaskBuff2[static_cast<size_t>(y)] = row;
+    const TColor32* m = FMaskBuff[static_cast<size_t>(y)];
+    FRowRuns[static_cast<size_t>(y)] = static_cast<int32_t>(FRuns.size());
+    for (int x = 0; x < W; ++x) {
+      int a = MaskColorToIndex(m[x]);
+      if (a > 0) {
+        FSMaskY[static_cast<size_t>(a - 1)] = std::min(FSMaskY[static_cast<size_t>(a - 1)], y);
+        FEMaskY[static_cast<size_t>(a - 1)] = std::max(FEMaskY[static_cast<size_t>(a - 1)], y);
+        if (!FRuns.empty() && static_cast<size_t>(FRowRuns[static_cast<size_t>(y)]) < FRuns.size() &&
+            FRuns.back().K == a - 1 && FRuns.back().X1 == x)
+          FRuns.back().X1 = x + 1;
+        else
+          FRuns.push_back({x, x + 1, a - 1});
+      }
+      row[x] = static_cast<int16_t>(a - 1);
+    }
+  }
+  FRowRuns[static_cast<size_t>(H)] = static_cast<int32_t>(FRuns.size());
+}
+
+void TAnimEngine::RefreshDistortion() {
+  for (int k = 0; k < kWaveSetCount; ++k) {
+    auto& buf = FRandBuff[static_cast<size_t>(k)];
+    buf.resize(static_cast<size_t>(FWidth));
+    // A negative range plays as none; the project keeps the value it loaded.
+    const int range = std::max(0, FWaveParams[static_cast<size_t>(k)]->Distortion());
+    bool any = false;
+    for (int x = 0; x < FWidth; ++x) {
+      buf[static_cast<size_t>(x)] = Random(range);
+      any = any || buf[static_cast<size_t>(x)] != 0;
+    }
+    FHasDistortion[static_cast<size_t>(k)] = any;
+  }
+}
+
+void TAnimEngine::BuildMirror() {
+  const int W = FWidth, H = FHeight;
+  for (int y = 0; y < H; ++y) FImgBuff[static_cast<size_t>(y)] = FImage->ScanLine(y);
+  std::array<int, 7> top;
+  top.fill(-1);
+  std::array<bool, 7> mirrored{};
+  for (int a = 1; a <= 6; ++a) mirrored[static_cast<size_t>(a)] = FWaveParams[static_cast<size_t>(a - 1)]->Mirror();
+  for (int y = 0; y < H; ++y) {
+    const TColor32* m = FMaskBuff[static_cast<size_t>(y)];
+    TColor32* dst = FMirrorBuff[static_cast<size_t>(y)];
+    for (int x = 0; x < W; ++x) {
+      const int a = MaskColorToIndex(m[x]);
+      if (a == 0 || !mirrored[static_cast<size_t>(a)]) continue;
+      int& t = top[static_cast<size_t>(a)];
+      if (t == -1) t = y;
+      const int s = 2 * t - y - 1;
+      if (s >= 0) dst[x] = FImgBuff[static_cast<size_t>(s)][x];
+    }
+  }
+  for (int y = 0; y < H; ++y) FImgBuff[static_cast<size_t>(y)] = FMirrorBuff[static_cast<size_t>(y)];
+}
+
+void TAnimEngine::RenderNext() {
+  if (FProject == nullptr) return;
+  const uint32_t now = GetTickCount();
+  const uint32_t elapsed = now - FTick;
+  FTick = now;
+
+  std::array<double, 8> aStep{}, qStep{};
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    const TWaveParam& P = *FWaveParams[static_cast<size_t>(i)];
+    TSetFrame& s = FSet[static_cast<size_t>(i)];
+    // A remainder of 0 or less would divide by zero; it plays as the plain cosine.
+    s.Rem = P.Remainder() > 0 ? P.Remainder() : 360;
+    s.Dir = P.Direction();
+    s.Horizontal = P.Horizontal();
+    s.Vertical = P.Vertical();
+    s.Perspective = P.Perspective();
+    s.ColumnPhase = s.Vertical && s.Dir >= 2 && s.Dir <= 5;
+    s.FromRight = s.Dir == 2 || s.Dir == 5;
+    s.DistDest = s.Dir < 2;
+    FA[static_cast<size_t>(i)] = P.Amp();
+    FQ[static_cast<size_t>(i)] = P.Freq() / (360.0 / s.Rem);
+    if (s.Perspective) {
+      FA[static_cast<size_t>(i)] = 0;
+      const int S = FSMaskY[static_cast<size_t>(i)], E = FEMaskY[static_cast<size_t>(i)];
+      if (S != E) {
+        aStep[static_cast<size_t>(i)] = static_cast<double>(P.Amp()) / (E - S);
+        qStep[static_cast<size_t>(i)] = FQ[static_cast<size_t>(i)] / (E - S);
+      } else {
+        aStep[static_cast<size_t>(i)] = P.Amp();
+        qStep[static_cast<size_t>(i)] = FQ[static_cast<size_t>(i)];
+      }
+    }
+  }
+
+  const int H = FHeight;
+  for (int y = 0; y < H; ++y) {
+    for (size_t i = 0; i < 8; ++i) {
+      if (FSMaskY[i] > y || FEMaskY[i] < y) continue;
+      if (FSet[i].Perspective) {
+        FA[i] = FA[i] + aStep[i];
+        FQ[i] = FQ[i] - 0.8 * qStep[i];
+      }
+      const int64_t p = Round64(static_cast<double>(H - y) * FQ[i] * 360 / H + FCounter[i]);
+      FDy[i] = Round(FArrCos[static_cast<size_t>(PhaseIndex(p, FSet[i].Rem))] * FA[i]);
+      FDx[i] = Round(FArrCos[static_cast<size_t>(PhaseIndex(p, 360))] * FA[i]);
+    }
+    RenderRow(y);
+  }
+
+  for (size_t i = 0; i < 8; ++i) {
+    const TWaveParam& P = *FWaveParams[i];
+    int32_t delta;
+    if (UseTimer) {
+      const int32_t prod = static_cast<int32_t>(static_cast<uint32_t>(P.Speed()) * elapsed);
+      delta = Round(prod / 50.0 * (FMasterSpeed / 100.0));
+    } else {
+      delta = Round(P.Speed() * (FMasterSpeed / 100.0));
+    }
+    const int dir = P.Direction();
+    // The counter wraps like the 32-bit integer it is.
+    const uint32_t c = static_cast<uint32_t>(FCounter[i]);
+    FCounter[i] = static_cast<int32_t>(dir == 0 || dir == 4 || dir == 5 ? c - static_cast<uint32_t>(delta)
+                                                                        : c + static_cast<uint32_t>(delta));
+  }
+
+  ComposeFrame(elapsed);
+}
+
+void TAnimEngine::RenderRow(int y) {
+  const int32_t end = FRowRuns[static_cast<size_t>(y) + 1];
+  for (int32_t r = FRowRuns[static_cast<size_t>(y)]; r < end; ++r) {
+    const TMaskRun& run = FRuns[static_cast<size_t>(r)];
+    const TSetFrame& s = FSet[static_cast<size_t>(run.K)];
+    if (s.ColumnPhase)
+      RenderRunColumn(y, run);
+    else if (!FHasDistortion[static_cast<size_t>(run.K)])
+      RenderRunRow(y, run);
+    else
+      RenderRunGeneric(y, run);
+  }
+}
+
+// Any wave set, pixel by pixel, as the rules read: the distortion offset differs per
+// column and may move the destination row.
+void TAnimEngine::RenderRunGeneric(int y, const TMaskRun& run) {
+  const int k = run.K;
+  const TSetFrame& s = FSet[static_cast<size_t>(k)];
+  const int W = FWidth, Hm = FHeight - 1;
+  const int32_t* rnd = FRandBuff[static_cast<size_t>(k)].data();
+  const int64_t dy = FDy[static_cast<size_t>(k)], dx = FDx[static_cast<size_t>(k)];
+  for (int x = run.X0; x < run.X1; ++x) {
+    const int r = rnd[x];
+    const int D = s.DistDest ? r : 0;
+    const int srcY = Clamp(s.Vertical ? static_cast<int64_t>(y) - D + dy : static_cast<int64_t>(y) - r, Hm);
+    const int dstY = Clamp(static_cast<int64_t>(y) - D, Hm);
+    const int srcX = s.Horizontal ? Clamp(x - dx, W - 1) : x;
+    if (FMaskBuff2[static_cast<size_t>(dstY)][srcX] == k && FMaskBuff2[static_cast<size_t>(srcY)][srcX] == k)
+      FResult.ScanLine(dstY)[x] = FImgBuff[static_cast<size_t>(srcY)][srcX];
+  }
+}
+
+// Vertical phase following the column: the displacement is worked out per pixel; the
+// distortion offset plays no part, and the destination is the row itself.
+void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
+  const int k = run.K;
+  const TSetFrame& s = FSet[static_cast<size_t>(k)];
+  TColumnRun a;
+  a.q = FQ[static_cast<size_t>(k)];
+  a.hy = FHeight - y / 2.0;
+  a.hd = FHeight;
+  a.C = FCounter[static_cast<size_t>(k)];
+  a.rem = s.Rem;
+  a.A = FA[static_cast<size_t>(k)];
+  a.cosT = FArrCos.data();
+  a.W = FWidth;
+  a.Hm = FHeight - 1;
+  a.y = y;
+  a.k = static_cast<int16_t>(k);
+  a.dx = FDx[static_cast<size_t>(k)];
+  a.horizontal = s.Horizontal;
+  a.fromRight = s.FromRight;
+  a.mb2 = FMaskBuff2Data.data();
+  a.my = FMaskBuff2[static_cast<size_t>(y)];
+  a.img = FImgBuff[0];
+  a.out = FResult.ScanLine(y);
+
+  // The fast way follows the phase t(x) = C + u(x) G incrementally in fixed point; where
+  // its rounding could differ from the exact expression's, the pixel takes the exact rule,
+  // so the frame is the same.
+  const int x0 = run.X0, n = run.X1 - run.X0;
+  const double G = a.q * 0.5 * a.hy / a.hd;
+  const double u0 = s.FromRight ? FWidth - 1 - x0 : x0;
+  const double sg = s.FromRight ? -G : G;  // phase change per column, left to right
+  const double maxT = (FWidth + 1.0) * std::fabs(G) + std::fabs(a.C) + 1.0;
+  const int64_t dx = a.horizontal ? a.dx : 0;
+  const int lo = static_cast<int>(std::max<int64_t>(x0, dx));
+  const int hi = static_cast<int>(std::min<int64_t>(run.X1, FWidth + dx));
+  if (!g_vectorKernels || n < 16 || a.rem > 360 || !(std::fabs(a.A) < 1e9) || !(maxT < 1e9) || lo >= hi) {
+    for (int x = run.X0; x < run.X1; ++x) ColumnPixel(a, x);
+    return;
+  }
+
+  // Displacement and source-row offset for every phase index 0..rem (rem stands for 0).
+  // Simple loops so that they vectorize: this runs once per row.
+  int32_t* dyT = FColDy.data();
+  const double A = a.A;
+  for (int i = 0; i < a.rem; ++i) {
+    const double v = FArrCos[static_cast<size_t>(i)] * A;
+    dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
+  }
+  dyT[a.rem] = dyT[0];
+  int minDy = dyT[0], maxDy = dyT[0];
+  for (int i = 1; i < a.rem; ++i) {
+    minDy = std::min(minDy, dyT[i]);
+    maxDy = std::max(maxDy, dyT[i]);
+  }
+  {
+    int32_t* offT = FColOff.data();
+    const int32_t hm = a.Hm, w = FWidth, ddx = static_cast<int32_t>(dx);
+    for (int i = 0; i <= a.rem; ++i) {
+      int32_t sy = y + dyT[i];
+      sy = sy < 0 ? 0 : sy;
+      sy = sy > hm ? hm : sy;
+      offT[i] = sy * w - ddx;
+    }
+  }
+
+  // Every phase gives the same displacement (a flat wave near the top of a perspective
+  // area): one source row for the whole run.
+  if (minDy == maxDy) {
+    FDy[static_cast<size_t>(k)] = minDy;
+    RenderRunRow(y, run);
+    return;
+  }
+
+  // Stretches of one sign of t, split where t crosses zero; the columns next to the
+  // crossing take the exact rule.
+  int32_t* idx = FScratch.data();
+  auto stretch = [&](int b, int e, bool negative) {
+    if (b >= e) return;
+    TPhaseStretch p;
+    const double remD = a.rem;
+    const double scale = static_cast<double>(1 << kPhaseBits);
+    auto fix = [&](double t) {
+      double v = std::fmod(t, remD);
+      if (v < 0) v += remD;
+      int64_t f = std::llround(v * scale);
+      if (f >= static_cast<int64_t>(a.rem) << kPhaseBits) f -= static_cast<int64_t>(a.rem) << kPhaseBits;
+      return static_cast<int32_t>(f < 0 ? 0 : f);
+    };
+    for (int j = 0; j < 8; ++j) p.lanes[j] = fix(a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (b - x0 + j)) * G);
+    p.step8 = fix(8 * sg);
+    p.remFp = a.rem << kPhaseBits;
+    p.tol = (e - b) / 8 + 64;
+    p.rem = a.rem;
+    p.negate = negative;
+    PhaseIndexesAvx2(p, idx + (b - x0), e - b);
+  };
+  const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
+  if (tB >= 2 && tE >= 2) {
+    stretch(x0, run.X1, false);
+  } else if (tB <= -2 && tE <= -2) {
+    stretch(x0, run.X1, true);
+  } else if (sg != 0) {
+    // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
+    const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
+    const int c0 = static_cast<int>(std::clamp(std::floor(std::min(xa, xb)) - 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    const int c1 = static_cast<int>(std::clamp(std::ceil(std::max(xa, xb)) + 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    stretch(x0, c0, tB < 0);
+    for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
+    stretch(c1, run.X1, tE < 0);
+  } else {
+    for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
+    return;
+  }
+
+  for (int x = x0; x < lo; ++x) ColumnPixel(a, x);
+  bool covered = Covered(y, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
+  // The source rows are clamped like the pixels' rows.
+  const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
+  for (int r = rowLo; covered && r <= rowHi; ++r)
+    covered = Covered(r, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
+  if (covered)
+    ColumnSample<false>(a, idx, x0, lo, hi, FColOff.data());
+  else
+    ColumnSample<true>(a, idx, x0, lo, hi, FColOff.data());
+  for (int x = hi; x < run.X1; ++x) ColumnPixel(a, x);
+}
+
+// True when columns [a, b) of row y all belong to wave set k (one run covers them).
+bool TAnimEngine::Covered(int y, int k, int a, int b) const {
+  const int32_t end = FRowRuns[static_cast<size_t>(y) + 1];
+  for (int32_t r = FRowRuns[static_cast<size_t>(y)]; r < end; ++r) {
+    const TMaskRun& run = FRuns[static_cast<size_t>(r)];
+    if (run.X1 <= a) continue;
+    return run.X0 <= a && run.X1 >= b && run.K == k;
+  }
+  return false;
+}
+
+// Row-following phase without distortion: one source row for the whole run, so the run
+// is a masked copy of a (shifted) row.
+void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
+  const int k = run.K;
+  const TSetFrame& s = FSet[static_cast<size_t>(k)];
+  const int W = FWidth, Hm = FHeight - 1;
+  const int sy = s.Vertical ? Clamp(static_cast<int64_t>(y) + FDy[static_cast<size_t>(k)], Hm) : y;
+  const TColor32* src = FImgBuff[static_cast<size_t>(sy)];
+  const int16_t* ms = FMaskBuff2[static_cast<size_t>(sy)];
+  const int16_t* my = FMaskBuff2[static_cast<size_t>(y)];
+  TColor32* out = FResult.ScanLine(y);
+  const int16_t kk = static_cast<int16_t>(k);
+  if (!s.Horizontal) {
+    if (sy == y || Covered(sy, k, run.X0, run.X1)) {
+      std::memcpy(out + run.X0, src + run.X0, static_cast<size_t>(run.X1 - run.X0) * sizeof(TColor32));
+      return;
+    }
+    for (int x = run.X0; x < run.X1; ++x) out[x] = ms[x] == kk ? src[x] : out[x];
+    return;
+  }
+  const int64_t dx = FDx[static_cast<size_t>(k)];
+  // Columns whose source is clamped to the left or right edge sample one pixel.
+  const int64_t midLo = std::max<int64_t>(run.X0, dx);
+  const int64_t midHi = std::min<int64_t>(run.X1, static_cast<int64_t>(W) + dx);
+  const int leftEnd = static_cast<int>(std::min<int64_t>(run.X1, std::max<int64_t>(run.X0, dx)));
+  if (leftEnd > run.X0 && my[0] == kk && ms[0] == kk) std::fill(out + run.X0, out + leftEnd, src[0]);
+  const int rightBeg = static_cast<int>(std::max<int64_t>(run.X0, std::min<int64_t>(run.X1, static_cast<int64_t>(W) + dx)));
+  if (rightBeg < run.X1 && my[W - 1] == kk && ms[W - 1] == kk) std::fill(out + rightBeg, out + run.X1, src[W - 1]);
+  if (midLo >= midHi) return;
+  const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi), d = static_cast<int>(dx);
+  if (Covered(y, k, lo - d, hi - d) && Covered(sy, k, lo - d, hi - d)) {
+    std::memcpy(out + lo, src + lo - d, static_cast<size_t>(hi - lo) * sizeof(TColor32));
+    return;
+  }
+  const TColor32* srcS = src - d;
+  const int16_t* myS = my - d;
+  const int16_t* msS = ms - d;
+  for (int x = lo; x < hi; ++x) out[x] = (myS[x] == kk) & (msS[x] == kk) ? srcS[x] : out[x];
+}
+
+void TAnimEngine::ComposeFrame(uint32_t elapsed) {
+  if (!HasOverlays()) return;
+  if (FAdvResult.Width() != FResult.Width() || FAdvResult.Height() != FResult.Height())
+    FAdvResult.SetSize(FResult.Width(), FResult.Height());
+  if (!FResult.Empty()) std::memcpy(FAdvResult.Bits(), FResult.Bits(), FResult.ByteSize());
+  DrawObjects();
+  if (FWeatherEnable) {
+    const TWeatherParam& w = FProject->Weather();
+    if (w.WeatherType() == 1 && FSnow) {
+      FSnow->RenderTime = static_cast<int32_t>(elapsed);
+      FSnow->MasterSpeed = FMasterSpeed;
+      FSnow->Speed = w.Param2();
+      FSnow->Opacity = w.Param5();
+      FSnow->SnowSize = std::min(w.Param3(), 8);
+      FSnow->UseTimer = UseTimer;
+      FSnow->SeamlessMode = SeamlessMode;
+      FSnow->RenderSnow();
+    } else if (w.WeatherType() == 2 && FRain) {
+      FRain->RenderTime = static_cast<int32_t>(elapsed);
+      FRain->MasterSpeed = FMasterSpeed;
+      FRain->Speed = w.Param2();
+      FRain->MasterLength = w.Param4();
+      FRain->Opacity = w.Param5();
+      FRain->Direction = 180 - w.Param3();
+      FRain->UseTimer = UseTimer;
+      FRain->RenderRain();
+    }
+  }
+  if (ShowClock) DrawClock();
+}
+
+// The objects' drawing comes with the object kinds; until then a frame shows none.
+void TAnimEngine::DrawObjects() {
+  if (!ObjectEnabled) return;
+}
+
+// The clock's dial comes with the clock; until then the frame stays as it is.
+void TAnimEngine::DrawClock() {}
+
+void TAnimEngine::SetWeatherActive(bool value) {
+  FSnow.reset();
+  FRain.reset();
+  FWeatherEnable = value;
+  if (!value || FProject == nullptr) return;
+  const TWeatherParam& w = FProject->Weather();
+  if (w.WeatherType() == 1) {
+    FSnow = std::make_unique<TSnow>();
+    FSnow->SetBitmap(&FAdvResult);
+    FSnow->SetSnowCount(w.Param1());
+    FSnow->Init();
+  } else if (w.WeatherType() == 2) {
+    FRain = std::make_unique<TRain>();
+    FRain->MasterLength = 10;
+    FRain->SetBitmap(&FAdvResult);
+    FRain->SetRainCount(w.Param1());
+    FRain->Init();
+  }
+}
+
+void TAnimEngine::SetMasterSpeed(int32_t value) {
+  FMasterSpeed = value;
+  if (!FWeatherEnable) return;
+  if (FSnow) FSnow->MasterSpeed = value;
+  if (FRain) FRain->MasterSpeed = value;
+}
+
+void TAnimEngine::RefreshImage() {
+  if (FImage == nullptr || FResult.Empty() || FImage->Width() != FWidth || FImage->Height() != FHeight) return;
+  std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  if (FMirror) {
+    std::memcpy(FImgMirror.Bits(), FImage->Bits(), FImgMirror.ByteSize());
+    BuildMirror();
+  }
+}
+
+void TAnimEngine::RefreshWeather() {
+  if (FProject == nullptr) return;
+  const int32_t n = FProject->Weather().Param1();
+  if (FSnow) {
+    FSnow->SetSnowCount(n);
+    FSnow->Init();
+  }
+  if (FRain) {
+    FRain->SetRainCount(n);
+    FRain->Init();
+  }
+}
+
+void TAnimEngine::RenderStop() {
+  if (FObjects == nullptr) return;
+  for (int i = 0; i < FObjects->Count(); ++i) FObjects->Objects(i)->Stop();
+}
+
+uint32_t TAnimEngine::TestSpeed() {
+  TBitmap32 saved;
+  saved.Assign(*FMask);
+  for (int i = 0; i < kWaveSetCount; ++i) {
+    TWaveParam& P = *FWaveParams[static_cast<size_t>(i)];
+    P.SetVertical(true);
+    P.SetPerspective(true);
+    P.SetHorizontal(false);
+    P.SetRemainder(360);
+    P.SetSpeed(10);
+    P.SetFreq(10);
+    P.SetAmp(10);
+    P.SetDirection(1);
+  }
+  const uint32_t start = GetTickCount();
+  try {
+    FMask->Clear(0x000000FFu);
+    RefreshMask();
+    RefreshDistortion();
+    RenderNext();
+  } catch (...) {
+    FMask->Assign(saved);
+    throw;
+  }
+  FMask->Assign(saved);
+  return GetTickCount() - start;
+}
+
+}  // namespace lumi

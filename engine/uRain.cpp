@@ -1,0 +1,8 @@
+#include "engine/uRain.h"
+
+namespace lumi {
+
+void TRain::Init() {}
+void TRain::RenderRain() {}
+
+}  // namespace lumi

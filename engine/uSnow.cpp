@@ -1,0 +1,8 @@
+#include "engine/uSnow.h"
+
+namespace lumi {
+
+void TSnow::Init() {}
+void TSnow::RenderSnow() {}
+
+}  // namespace lumi

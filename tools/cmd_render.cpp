@@ -1,0 +1,204 @@
+// lumivale-studio render: plays a project offline on a virtual clock and writes every
+// frame as a PNG. Time and randomness are fixed by the arguments, so two runs with the
+// same arguments write the same bytes.
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/uBitmap32.h"
+#include "core/uErrors.h"
+#include "core/uPngWrite.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
+#include "project/uZQProject.h"
+#include "tools/uToolCommands.h"
+#include "tools/uToolInput.h"
+
+namespace lumi::tool {
+namespace {
+
+const char* const kUsage =
+    "usage: lumivale-studio render INPUT --out DIR [--frames N] [--frame-ms MS] [--seed S]\n"
+    "                              [--size WxH] [--proportional] [--speed PERCENT]\n"
+    "\n"
+    "Plays the project INPUT (a project file, or a program carrying one) on a virtual clock\n"
+    "and writes DIR/frame_00000.png (the first frame) and frame_00001.png .. frame_N.png as\n"
+    "8-bit RGB pictures. DIR is created when missing.\n"
+    "\n"
+    "  --out DIR          folder for the frames (required)\n"
+    "  --frames N         frames after the first (default 100)\n"
+    "  --frame-ms MS      virtual milliseconds between two frames (default 32)\n"
+    "  --seed S           seed of the random generator (default 1)\n"
+    "  --size WxH         fit the project to W x H first\n"
+    "  --proportional     with --size: keep the aspect ratio\n"
+    "  --speed PERCENT    master speed, 100 = normal (default 100)\n";
+
+template <typename T>
+std::optional<T> ParseNumber(const std::string& s) {
+  T v{};
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end || s.empty()) return std::nullopt;
+  return v;
+}
+
+struct TRenderArgs {
+  std::string Input, OutDir;
+  int32_t Frames = 100;
+  uint32_t FrameMs = 32;
+  uint32_t Seed = 1;
+  int32_t Width = 0, Height = 0;  // 0: keep the project's size
+  bool Proportional = false;
+  int32_t Speed = 100;
+};
+
+// Answers an error text, empty when the arguments are good.
+std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) -> bool {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--out") {
+      if (!value(out.OutDir) || out.OutDir.empty()) return "--out needs a folder";
+    } else if (a == "--frames") {
+      if (!value(v)) return "--frames needs a number";
+      auto n = ParseNumber<int32_t>(v);
+      if (!n || *n < 0 || *n > 99999) return "--frames must be 0..99999, not '" + v + "'";
+      out.Frames = *n;
+    } else if (a == "--frame-ms") {
+      if (!value(v)) return "--frame-ms needs a number";
+      auto n = ParseNumber<uint32_t>(v);
+      if (!n || *n > 3600000) return "--frame-ms must be 0..3600000, not '" + v + "'";
+      out.FrameMs = *n;
+    } else if (a == "--seed") {
+      if (!value(v)) return "--seed needs a number";
+      auto n = ParseNumber<uint32_t>(v);
+      if (!n) return "--seed must be 0..4294967295, not '" + v + "'";
+      out.Seed = *n;
+    } else if (a == "--size") {
+      if (!value(v)) return "--size needs WxH";
+      const size_t x = v.find_first_of("xX");
+      auto w = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(0, x));
+      auto h = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(x + 1));
+      if (!w || !h || *w < 1 || *h < 1 || static_cast<int64_t>(*w) * *h > kMaxBitmapPixels)
+        return "--size must be WxH with positive W and H, not '" + v + "'";
+      out.Width = *w;
+      out.Height = *h;
+    } else if (a == "--proportional") {
+      out.Proportional = true;
+    } else if (a == "--speed") {
+      if (!value(v)) return "--speed needs a number";
+      auto n = ParseNumber<int32_t>(v);
+      if (!n || *n < 0 || *n > 100000) return "--speed must be 0..100000, not '" + v + "'";
+      out.Speed = *n;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return "unknown option '" + a + "'";
+    } else if (out.Input.empty()) {
+      out.Input = a;
+    } else {
+      return "more than one INPUT ('" + out.Input + "', '" + a + "')";
+    }
+  }
+  if (out.Input.empty()) return "INPUT is missing";
+  if (out.OutDir.empty()) return "--out DIR is missing";
+  if (out.Proportional && out.Width == 0) return "--proportional needs --size";
+  return {};
+}
+
+std::string FrameName(const std::string& dir, int k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%05d.png", k);
+  return (std::filesystem::path(dir) / name).string();
+}
+
+// In the player every object moves on a thread of its own, one step every 5 ms. Offline
+// the steps run here, on the rendering thread and on the virtual clock, so that frames
+// are repeatable: `steps` steps per object, in list order. The objects have no motion
+// step yet, so there is nothing to run.
+void StepObjects(TProject& project, uint32_t steps) {
+  (void)project;
+  (void)steps;
+}
+
+int Run(const TArgs& args);
+
+const TCommand kCommand{"render", "render a project's frames to PNG files", kUsage, Run};
+const TCommandRegistrar kRegistrar(kCommand);
+
+int Run(const TArgs& args) {
+  TRenderArgs a;
+  if (std::string err = ParseArgs(args, a); !err.empty()) return UsageError(kCommand, err);
+
+  // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
+  SetRandomizeOverride(a.Seed);
+  RandSeed(a.Seed);
+  uint32_t tick = 0;
+  SetFakeTick(tick);
+
+  TProject project;
+  try {
+    LoadProjectInput(a.Input, project);
+  } catch (const ELumiError& e) {
+    return Fail(e.what());
+  }
+  if (project.Image().Empty()) return Fail(a.Input + ": the project has no picture");
+
+  std::error_code ec;
+  std::filesystem::create_directories(a.OutDir, ec);
+  if (ec || !std::filesystem::is_directory(a.OutDir))
+    return Fail(a.OutDir + ": cannot create the folder" + (ec ? ": " + ec.message() : std::string()));
+  if (access(a.OutDir.c_str(), W_OK | X_OK) != 0)
+    return Fail(a.OutDir + ": cannot write into the folder: " + std::strerror(errno));
+
+  if (a.Width > 0) ResizeProject(a.Proportional, project, a.Width, a.Height);
+  project.SetMasterSpeed(a.Speed);
+
+  TAnimEngine engine;
+  engine.UseTimer = true;
+  engine.SetProject(&project);
+  engine.InitRender();
+  engine.SetWeatherActive(project.Weather().WeatherType() > 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto lastReport = start;
+  bool reported = false;
+  try {
+    SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, 0));
+    for (int k = 1; k <= a.Frames; ++k) {
+      tick += a.FrameMs;
+      SetFakeTick(tick);
+      StepObjects(project, a.FrameMs / 5);
+      engine.RenderNext();
+      SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, k));
+      const auto now = std::chrono::steady_clock::now();
+      if (now - start > std::chrono::seconds(1) && now - lastReport > std::chrono::milliseconds(500)) {
+        std::fprintf(stderr, "\rrendering: frame %d of %d", k, a.Frames);
+        std::fflush(stderr);
+        lastReport = now;
+        reported = true;
+      }
+    }
+  } catch (const ELumiError& e) {
+    if (reported) std::fputc('\n', stderr);
+    engine.RenderStop();
+    return Fail(e.what());
+  }
+  if (reported) std::fprintf(stderr, "\rrendering: frame %d of %d, done\n", a.Frames, a.Frames);
+  engine.RenderStop();
+  return 0;
+}
+
+}  // namespace
+}  // namespace lumi::tool
