@@ -140,7 +140,16 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
     EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
   }
   if (HasCommand("render")) {
-    EXPECT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --out " + Quote(Dir / "frame.png"), &out), 0) << out;
+    // The program plays what the project plays: the same frames, pictures taken from the
+    // extracted copies.
+    ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
+    ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
+    for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
+      SCOPED_TRACE(f);
+      Bytes a = ReadFile(Dir / "f1/" + f);
+      EXPECT_FALSE(a.empty());
+      EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
+    }
   }
   // A failed build names the missing file and leaves the target alone.
   ::unlink((Dir / "s/bird.wav").c_str());
