@@ -390,6 +390,20 @@ void ClearTempFiles(const std::vector<std::string>& resfile, const std::string& 
 }
 
 void AppendBundleFiles(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
+  // Every file is opened and measured before the target is touched, so that a missing
+  // music file leaves an earlier build in place instead of a broken one.
+  if (files.size() > INT32_MAX) throw ELumiError("too many files for a bundle");
+  std::vector<std::unique_ptr<TFd>> inputs;
+  std::vector<int64_t> sizes;
+  for (const auto& f : files) {
+    inputs.push_back(std::make_unique<TFd>(OpenRead(f)));
+    struct stat st {};
+    if (::fstat(inputs.back()->fd, &st) != 0) throw ELumiError("cannot read '" + f + "': " + ErrnoText());
+    if (!S_ISREG(st.st_mode)) throw ELumiError("'" + f + "' is not a regular file");
+    if (st.st_size > INT32_MAX) throw ELumiError("'" + f + "' is too large for a bundle (2 GB at most)");
+    sizes.push_back(static_cast<int64_t>(st.st_size));
+  }
+
   TFd out;
   if (!source.empty()) {
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -415,18 +429,15 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
 
   uint8_t head[kBundleMarkerLength + 4];
   std::memcpy(head, BundleMarker().data(), kBundleMarkerLength);
-  if (files.size() > INT32_MAX) throw ELumiError("too many files for a bundle");
   PutLE32(head + kBundleMarkerLength, static_cast<int32_t>(files.size()));
   WriteAll(out.fd, head, sizeof head, target);
-  for (const auto& f : files) {
-    TFd in(OpenRead(f));
-    int64_t size = FileSize(in.fd, f);
-    if (size > INT32_MAX) throw ELumiError("'" + f + "' is too large for a bundle (2 GB at most)");
+  for (size_t i = 0; i < files.size(); ++i) {
     uint8_t sz[4];
-    PutLE32(sz, static_cast<int32_t>(size));
+    PutLE32(sz, static_cast<int32_t>(sizes[i]));
     WriteAll(out.fd, sz, 4, target);
-    if (CopyRange(in.fd, 0, out.fd, size, f, target) != size)
-      throw ELumiError("cannot read '" + f + "': it shrank while it was copied");
+    if (CopyRange(inputs[i]->fd, 0, out.fd, sizes[i], files[i], target) != sizes[i])
+      throw ELumiError("cannot read '" + files[i] + "': it shrank while it was copied");
+    inputs[i].reset();
   }
   if (::close(out.fd) != 0) {
     out.fd = -1;

@@ -62,6 +62,7 @@ TEST(AppendBundleFiles, FailuresAreReported) {
       {"missing file", "VXScr.dat", "t", {"f", "gone"}},
       {"target is the player", "VXScr.dat", "VXScr.dat", {"f"}},
       {"target folder missing", "VXScr.dat", "no/t", {"f"}},
+      {"a folder among the files", "VXScr.dat", "t", {"f", "."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,8 +71,10 @@ TEST(AppendBundleFiles, FailuresAreReported) {
     WriteFile(dir / "f", Text("x"));
     std::vector<std::string> files;
     for (const auto& f : c.files) files.push_back(dir / f);
+    WriteFile(dir / "t", Text("earlier build"));
     EXPECT_THROW(AppendBundleFiles(dir / c.player, dir / c.target, files), ELumiError);
     EXPECT_EQ(ReadFile(dir / "VXScr.dat"), Text("player"));
+    EXPECT_EQ(ReadFile(dir / "t"), Text("earlier build"));
   }
 }
 

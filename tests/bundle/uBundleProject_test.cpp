@@ -174,3 +174,15 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
     EXPECT_EQ(header.ReadInteger("Header", "ResCount", 0), static_cast<int32_t>(c.names.size()));
   }
 }
+
+TEST_F(BuildFixture, AMissingMusicFileFailsWhileAppendingAndKeepsTheEarlierBuild) {
+  TProject project;
+  MakeProject(project);
+  WriteFile(Dir / "out.exe", Text("earlier build"));
+  TMessages messages;
+  EXPECT_FALSE(BuildScreenSaver(project, Dir / "out.exe", false, true, Dir / "m/none.mp3", 100, 100, Dir / "VXScr.dat"));
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find(Dir / "m/none.mp3"), std::string::npos) << messages.Texts[0];
+  EXPECT_NE(messages.Texts[0].find("\r\nBuilding screensaver/executable cancelled."), std::string::npos);
+  EXPECT_EQ(ReadFile(Dir / "out.exe"), Text("earlier build"));
+}
