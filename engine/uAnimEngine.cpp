@@ -135,6 +135,77 @@ void ColumnSample(const TColumnRun& a, const int32_t* __restrict idx, int x0, in
   }
 }
 
+// Samples columns [lo, hi) of a column run eight at a time. Within eight columns the
+// phase index moves by less than the remainder, monotonically (rising when inc) and
+// wrapping at most once, so the lanes hold one interval of indexes or two ([0, e] and
+// [s, rem]); the displacement is constant between the breakpoints bp, so each block is
+// one load of a source row per displacement met, blended by comparing the indexes with
+// the breakpoints. Blocks holding an index only the exact rule can tell go pixel by pixel.
+// Columns before split rise with incA, the others with incB (the two signs of the phase).
+template <bool kCheck>
+__attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const int32_t* __restrict idx, int x0,
+                                                      int lo, int hi, const int32_t* __restrict off,
+                                                      const int32_t* __restrict brk, const int32_t* __restrict bp,
+                                                      int split, bool incA, bool incB, int pfOff) {
+  const __m256i kv = _mm256_set1_epi32(a.k);
+  // The rows below are first reached at the crests only, a few lines at a time, which the
+  // hardware does not see coming: the next row is fetched ahead along this one.
+  const char* pf = reinterpret_cast<const char*>(a.img + pfOff);
+  const int64_t dx = a.horizontal ? a.dx : 0;
+  const int nAll = brk[a.rem];
+  int x = lo;
+  for (; x + 8 <= hi; x += 8) {
+    _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
+    const int32_t* p = idx + (x - x0);
+    const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(iv)) != 0) {
+      ColumnSample<kCheck>(a, idx, x0, x, x + 8, off);
+      continue;
+    }
+    const int f = p[0], l = p[7];
+    const bool inc = x < split ? incA : incB;
+    int s0, e0, s1 = -1;
+    if (inc) {
+      if (l >= f) s0 = f, e0 = l;
+      else s0 = 0, e0 = l, s1 = f;
+    } else {
+      if (l <= f) s0 = l, e0 = f;
+      else s0 = 0, e0 = f, s1 = l;
+    }
+    const TColor32* base = a.img + x;
+    const int16_t* mbase = a.mb2 + x;
+    __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + off[s0]));
+    __m256i macc = _mm256_setzero_si256();
+    if constexpr (kCheck)
+      macc = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + off[s0])));
+#define LUMI_FROM(b)                                                                                   \
+  do {                                                                                                 \
+    const int b_ = (b);                                                                                \
+    const __m256i m = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b_ - 1));                               \
+    acc = _mm256_blendv_epi8(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + off[b_])), m); \
+    if constexpr (kCheck)                                                                              \
+      macc = _mm256_blendv_epi8(                                                                       \
+          macc, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + off[b_]))), m); \
+  } while (0)
+    for (int j = brk[s0], je = brk[e0]; j < je; ++j) LUMI_FROM(bp[j]);
+    if (s1 >= 0) {
+      LUMI_FROM(s1);
+      for (int j = brk[s1]; j < nAll; ++j) LUMI_FROM(bp[j]);
+    }
+#undef LUMI_FROM
+    __m256i* out = reinterpret_cast<__m256i*>(a.out + x);
+    if constexpr (kCheck) {
+      const __m256i own =
+          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.my + (x - dx))));
+      const __m256i take = _mm256_and_si256(_mm256_cmpeq_epi32(macc, kv), _mm256_cmpeq_epi32(own, kv));
+      _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), acc, take));
+    } else {
+      _mm256_storeu_si256(out, acc);
+    }
+  }
+  ColumnSample<kCheck>(a, idx, x0, x, hi, off);
+}
+
 }  // namespace
 
 void SetVectorKernels(bool enabled) {
@@ -490,10 +561,15 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     PhaseIndexesAvx2(p, idx + (b - x0), e - b);
   };
   const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
+  // The indexes rise with the column where the phase does and is positive, or falls and
+  // is negative; split is the first column of the second stretch.
+  int split = run.X1;
+  bool negA = false, negB = false;
   if (tB >= 2 && tE >= 2) {
     stretch(x0, run.X1, false);
   } else if (tB <= -2 && tE <= -2) {
     stretch(x0, run.X1, true);
+    negA = negB = true;
   } else if (sg != 0) {
     // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
     const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
@@ -502,6 +578,9 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     stretch(x0, c0, tB < 0);
     for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
     stretch(c1, run.X1, tE < 0);
+    split = c1;
+    negA = tB < 0;
+    negB = tE < 0;
   } else {
     for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
     return;
@@ -513,10 +592,29 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
   for (int r = rowLo; covered && r <= rowHi; ++r)
     covered = Covered(r, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
-  if (covered)
+  // Eight columns move the phase by less than the remainder: the blocks of eight hold
+  // one or two intervals of phase indexes.
+  if (8 * std::fabs(sg) + 2 < a.rem) {
+    int32_t* brk = FColBrk.data();
+    int32_t* bp = FColBp.data();
+    int nb = 0;
+    brk[0] = 0;
+    for (int i = 1; i <= a.rem; ++i) {
+      bp[nb] = i;
+      nb += dyT[i] != dyT[i - 1];
+      brk[i] = nb;
+    }
+    const int pfOff = Clamp(static_cast<int64_t>(y) + std::max(maxDy, 0) + 1, a.Hm) * FWidth;
+    const bool incA = (sg > 0) != negA, incB = (sg > 0) != negB;
+    if (covered)
+      ColumnBlocksAvx2<false>(a, idx, x0, lo, hi, FColOff.data(), brk, bp, split, incA, incB, pfOff);
+    else
+      ColumnBlocksAvx2<true>(a, idx, x0, lo, hi, FColOff.data(), brk, bp, split, incA, incB, pfOff);
+  } else if (covered) {
     ColumnSample<false>(a, idx, x0, lo, hi, FColOff.data());
-  else
+  } else {
     ColumnSample<true>(a, idx, x0, lo, hi, FColOff.data());
+  }
   for (int x = hi; x < run.X1; ++x) ColumnPixel(a, x);
 }
 

@@ -155,6 +155,10 @@ private:
   // Column kernel, per phase index 0..360: displacement, and source row offset.
   std::array<int32_t, 361> FColDy{};
   std::array<int32_t, 361> FColOff{};
+  // Where the displacement changes between neighbouring phase indexes: FColBrk[i] counts
+  // the changes over 1..i, FColBp lists the indexes i with FColDy[i] != FColDy[i-1].
+  std::array<int32_t, 361> FColBrk{};
+  std::array<int32_t, 361> FColBp{};
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 
