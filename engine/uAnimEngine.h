@@ -152,13 +152,11 @@ private:
   std::array<TSetFrame, 8> FSet{};
   std::array<double, 8> FA{}, FQ{};
   std::array<int32_t, 8> FDy{}, FDx{};
-  // Column kernel, per phase index 0..360: displacement, and source row offset.
-  std::array<int32_t, 361> FColDy{};
+  // Column kernel, per phase index 0..360: displacement (and eight spare entries), source
+  // row offset, and the indexes where the displacement changes, one bit each.
+  std::array<int32_t, 369> FColDy{};
   std::array<int32_t, 361> FColOff{};
-  // Where the displacement changes between neighbouring phase indexes: FColBrk[i] counts
-  // the changes over 1..i, FColBp lists the indexes i with FColDy[i] != FColDy[i-1].
-  std::array<int32_t, 361> FColBrk{};
-  std::array<int32_t, 361> FColBp{};
+  std::array<uint64_t, 7> FColBits{};
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 
