@@ -82,7 +82,7 @@ struct TPhaseStretch {
   bool negate;
 };
 constexpr int kPhaseBits = 21;
-constexpr int kColBitWords = 7;  // bits for phase indexes 0..383, and a spare word
+constexpr int kColBitWords = 13;  // bits for phase indexes 0..2 x 360, and a spare word
 
 __attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, int32_t* out, int n) {
   const __m256i remFp = _mm256_set1_epi32(p.remFp);
@@ -152,18 +152,17 @@ void ColumnSample(const TColumnRun& a, const int32_t* __restrict idx, int x0, in
   }
 }
 
-// Per row tables of the column kernel, for every phase index 0..rem (rem stands for 0):
-// the displacement, its least and greatest value, and the set of indexes i whose
+// Per row tables of the column kernel, for every phase index 0..2 rem (index i + rem
+// repeats i, so that a stretch of columns whose index wraps past rem reads on without a
+// jump): the displacement, its least and greatest value, and the set of indexes i whose
 // displacement differs from that of i - 1 (bit i of bits). dyT has room for eight more.
 __attribute__((target("avx2"))) void ColumnTablesAvx2(const double* cosT, double A, int rem, int32_t* dyT,
                                                       int& minDy, int& maxDy, uint64_t* bits) {
-  // (the source offsets follow in ColumnOffsetsAvx2, once the row is known to need them)
   for (int i = 0; i < rem; ++i) {
     const double v = cosT[i] * A;
     dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
   }
   dyT[rem] = dyT[0];
-  for (int i = rem + 1; i < rem + 9; ++i) dyT[i] = dyT[rem];
   int lo = dyT[0], hi = dyT[0];
   for (int i = 1; i < rem; ++i) {
     lo = std::min(lo, dyT[i]);
@@ -175,18 +174,25 @@ __attribute__((target("avx2"))) void ColumnTablesAvx2(const double* cosT, double
   for (int i = 1; i <= rem; i += 8) {
     const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dyT + i - 1));
     const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dyT + i));
-    const uint64_t m = static_cast<uint64_t>(
-        ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(prev, cur))) & 0xFF);
+    uint64_t m = static_cast<uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(prev, cur))) & 0xFF);
+    if (rem - i < 7) m &= (uint64_t{2} << (rem - i)) - 1;  // past rem the entries are not set yet
     bits[i >> 6] |= m << (i & 63);
     if ((i & 63) > 56) bits[(i >> 6) + 1] |= m >> (64 - (i & 63));
   }
+  std::memcpy(dyT + rem + 1, dyT + 1, static_cast<size_t>(rem) * sizeof(int32_t));
+  for (int i = 2 * rem + 1; i < 2 * rem + 9; ++i) dyT[i] = dyT[2 * rem];
+  for (int w = 0; w <= rem >> 6; ++w)
+    for (uint64_t m = bits[w]; m != 0; m &= m - 1) {
+      const int i = (w << 6) + __builtin_ctzll(m) + rem;
+      bits[i >> 6] |= uint64_t{1} << (i & 63);
+    }
 }
 
-// Offset of the source pixel of every phase index from its column: the displaced row,
-// clamped, less the sideways shift.
+// Offset of the source pixel of every phase index 0..2 rem from its column: the displaced
+// row, clamped, less the sideways shift.
 __attribute__((target("avx2"))) void ColumnOffsetsAvx2(const int32_t* dyT, int rem, int y, int Hm, int W, int dx,
                                                        int32_t* offT) {
-  for (int i = 0; i <= rem; ++i) {
+  for (int i = 0; i <= 2 * rem; ++i) {
     int32_t sy = y + dyT[i];
     sy = sy < 0 ? 0 : sy;
     sy = sy > Hm ? Hm : sy;
@@ -194,41 +200,36 @@ __attribute__((target("avx2"))) void ColumnOffsetsAvx2(const int32_t* dyT, int r
   }
 }
 
-// Samples columns [lo, hi) of a column run eight at a time. Within eight columns the
-// phase index moves by less than the remainder, monotonically (rising when inc) and
-// wrapping at most once, so the lanes hold one interval of indexes or two ([0, e] and
-// [s, rem]); the displacement is constant between the breakpoints in bits, so each block
-// is one load of a source row per displacement met, blended by comparing the indexes
-// with the breakpoints. Blocks holding an index only the exact rule can tell go pixel by
-// pixel. Columns before split rise with incA, the others with incB (the two signs of the
-// phase). hi - lo is 8 or more.
+// Samples columns [lo, hi) of a column run, sixteen or eight at a time. Within such a
+// block the phase index moves by less than the remainder, monotonically (rising when
+// inc), wrapping past rem at most once; the lanes below the wrap read on at index + rem,
+// so the block holds one interval [s0, e0] of indexes. The displacement is constant
+// between the breakpoints in bits: each block is one load of a source row per
+// displacement met, blended by comparing the indexes with the breakpoints. Blocks holding
+// an index only the exact rule can tell take it pixel by pixel. Columns before split rise
+// with incA, the others with incB (the two signs of the phase). hi - lo is 8 or more.
 template <bool kCheck>
 __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const int32_t* __restrict idx, int x0,
-                                                      int lo, int hi, const int32_t* __restrict dyT,
-                                                      const uint64_t* __restrict bits,
+                                                      int lo, int hi, const uint64_t* __restrict bits,
                                                       const int32_t* __restrict offT, int split, bool incA,
                                                       bool incB, int pfRow) {
   const __m256i kv = _mm256_set1_epi32(a.k);
   const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
   const ptrdiff_t W = a.W;
   const int rem = a.rem;
-  // The rows below are first reached at the crests only, a few lines at a time, which the
-  // hardware does not see coming: the next row is fetched ahead along this one.
-  const char* const pf = reinterpret_cast<const char*>(a.img + static_cast<ptrdiff_t>(pfRow) * W - dx);
-  auto offOf = [=](int i) { return static_cast<ptrdiff_t>(offT[i]); };
-  (void)dyT;
   // Locals, so that the stores to the row need not reload them.
   const TColor32* const img = a.img;
   const int16_t* const mb2 = a.mb2;
   const int16_t* const my = a.my;
   TColor32* const outRow = a.out;
-  // Sixteen columns at once where they meet at most two breakpoints in one interval.
-  const bool wide = 16 * std::fabs(a.sg) + 2 < rem;
+  // The rows below are first reached at the crests only, a few lines at a time, which the
+  // hardware does not see coming: the next row is fetched ahead along this one.
+  const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * W - dx);
+
   auto put = [&](int x, __m256i acc, __m256i macc) __attribute__((target("avx2"))) {
     __m256i* out = reinterpret_cast<__m256i*>(outRow + x);
     if constexpr (kCheck) {
-      const __m256i own =
-          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(my + (x - dx))));
+      const __m256i own = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(my + (x - dx))));
       const __m256i take = _mm256_and_si256(_mm256_cmpeq_epi32(macc, kv), _mm256_cmpeq_epi32(own, kv));
       _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), acc, take));
     } else {
@@ -236,51 +237,68 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
       _mm256_storeu_si256(out, acc);
     }
   };
-  auto pick = [&](const __m256i* src, ptrdiff_t o0, ptrdiff_t o1, ptrdiff_t o2, __m256i m1v, __m256i m2v)
-      __attribute__((target("avx2"))) {
-    const TColor32* b = reinterpret_cast<const TColor32*>(src);
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + o0));
-    v = _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + o1)), m1v);
-    return _mm256_blendv_epi8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + o2)), m2v);
+  auto pix = [&](int x, ptrdiff_t o) __attribute__((target("avx2"))) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(img + x + o));
   };
-  auto pickMask = [&](const int16_t* b, ptrdiff_t o0, ptrdiff_t o1, ptrdiff_t o2, __m256i m1v, __m256i m2v)
-      __attribute__((target("avx2"))) {
-    __m256i v = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + o0)));
-    v = _mm256_blendv_epi8(v, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + o1))), m1v);
-    return _mm256_blendv_epi8(v, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + o2))), m2v);
+  auto area = [&](int x, ptrdiff_t o) __attribute__((target("avx2"))) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mb2 + x + o)));
   };
+  // The interval of a block from its first and last index f, l; iv gets the unwrapped
+  // indexes.
+  struct TSpan {
+    int s0, e0;
+    uint64_t m;  // breakpoints in (s0, e0], bit 0 for s0 + 1, when e0 - s0 < 64
+    bool narrow;
+  };
+  auto span = [&](int x, int f, int l, __m256i& iv0, __m256i& iv1, bool two) __attribute__((target("avx2"))) {
+    const int mn = std::min(f, l), mx = std::max(f, l);
+    const bool wrapped = (x < split ? incA : incB) ? l < f : l > f;
+    const __m256i add = _mm256_set1_epi32(wrapped ? rem : 0), lim = _mm256_set1_epi32(mn + 1);
+    iv0 = _mm256_add_epi32(iv0, _mm256_and_si256(_mm256_cmpgt_epi32(lim, iv0), add));
+    if (two) iv1 = _mm256_add_epi32(iv1, _mm256_and_si256(_mm256_cmpgt_epi32(lim, iv1), add));
+    TSpan r;
+    r.s0 = wrapped ? mx : mn;
+    r.e0 = wrapped ? mn + rem : mx;
+    const int i0 = r.s0 + 1, len = r.e0 - r.s0, w0 = i0 >> 6, sh = i0 & 63;
+    uint64_t m = (bits[w0] >> sh) | ((bits[w0 + 1] << 1) << (63 - sh));
+    r.m = m & ((uint64_t{1} << (len & 63)) - 1);
+    r.narrow = len < 64;
+    return r;
+  };
+
+  // Sixteen columns at once where their indexes span less than the remainder.
+  const bool wide = 16 * std::fabs(a.sg) + 2 < rem;
   for (int x = lo;; x += 8) {
     if (wide && x + 16 <= hi) {
       const int32_t* p = idx + (x - x0);
-      const __m256i iv0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      const __m256i iv1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
-      const int f = p[0], l = p[15];
-      const int s0 = std::min(f, l), e0 = std::max(f, l);
-      const int i0 = s0 + 1, len = e0 - s0, w0 = i0 >> 6, sh = i0 & 63;
-      uint64_t m = (bits[w0] >> sh) | ((bits[w0 + 1] << 1) << (63 - sh));
-      m &= (uint64_t{1} << (len & 63)) - 1;
-      if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(iv0, iv1))) == 0 &&
-          !((x < split ? incA : incB) ? l < f : l > f) && len < 64 && __builtin_popcountll(m) <= 2) {
-        _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
-        const int b1 = i0 + __builtin_ctzll(m | (uint64_t{1} << 63));
-        const uint64_t m2 = m & (m - 1);
-        const int b2 = i0 + __builtin_ctzll(m2 | (uint64_t{1} << 63));
-        const ptrdiff_t o0 = offOf(s0), o1 = offOf(std::min(b1, e0)), o2 = offOf(std::min(b2, e0));
-        const __m256i c1 = _mm256_set1_epi32(b1 - 1), c2 = _mm256_set1_epi32(b2 - 1);
-        const __m256i m10 = _mm256_cmpgt_epi32(iv0, c1), m20 = _mm256_cmpgt_epi32(iv0, c2);
-        const __m256i m11 = _mm256_cmpgt_epi32(iv1, c1), m21 = _mm256_cmpgt_epi32(iv1, c2);
-        const __m256i* src = reinterpret_cast<const __m256i*>(img + x);
-        const __m256i a0 = pick(src, o0, o1, o2, m10, m20);
-        const __m256i a1 = pick(src + 1, o0, o1, o2, m11, m21);
-        __m256i k0 = a0, k1 = a1;
-        if constexpr (kCheck) {
-          k0 = pickMask(mb2 + x, o0, o1, o2, m10, m20);
-          k1 = pickMask(mb2 + x + 8, o0, o1, o2, m11, m21);
+      __m256i iv0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      __m256i iv1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(iv0, iv1))) == 0) {
+        const TSpan sp = span(x, p[0], p[15], iv0, iv1, true);
+        // Mostly at most two breakpoints: then two blends whatever their number, so that
+        // the branches stay predictable.
+        if (sp.narrow && __builtin_popcountll(sp.m) <= 2) {
+          _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
+          const int b1 = sp.s0 + 1 + __builtin_ctzll(sp.m | (uint64_t{1} << 63));
+          const int b2 = sp.s0 + 1 + __builtin_ctzll((sp.m & (sp.m - 1)) | (uint64_t{1} << 63));
+          // Without a breakpoint b lies beyond e0: no lane takes it, any row will do.
+          const ptrdiff_t o0 = offT[sp.s0], o1 = offT[std::min(b1, sp.e0)], o2 = offT[std::min(b2, sp.e0)];
+          const __m256i c1 = _mm256_set1_epi32(b1 - 1), c2 = _mm256_set1_epi32(b2 - 1);
+          const __m256i m10 = _mm256_cmpgt_epi32(iv0, c1), m20 = _mm256_cmpgt_epi32(iv0, c2);
+          const __m256i m11 = _mm256_cmpgt_epi32(iv1, c1), m21 = _mm256_cmpgt_epi32(iv1, c2);
+          const __m256i a0 = _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x, o0), pix(x, o1), m10), pix(x, o2), m20);
+          const __m256i a1 =
+              _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x + 8, o0), pix(x + 8, o1), m11), pix(x + 8, o2), m21);
+          __m256i k0 = a0, k1 = a1;
+          if constexpr (kCheck) {
+            k0 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x, o0), area(x, o1), m10), area(x, o2), m20);
+            k1 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x + 8, o0), area(x + 8, o1), m11), area(x + 8, o2), m21);
+          }
+          put(x, a0, k0);
+          put(x + 8, a1, k1);
+          x += 8;
+          continue;
         }
-        put(x, a0, k0);
-        put(x + 8, a1, k1);
-        x += 8;
-        continue;
       }
     }
     // The last block ends at hi and may go over columns already done: writing them again
@@ -291,87 +309,29 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
     }
     _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
     const int32_t* p = idx + (x - x0);
-    const __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     if (_mm256_movemask_ps(_mm256_castsi256_ps(iv)) != 0) {
-      for (int c = x; c < x + 8; ++c) ColumnPixel(a, c);
+      ColumnSample<kCheck>(a, idx, x0, x, x + 8, offT);
       continue;
     }
-    // One interval [s0, e0], or, wrapped, [0, e0] and [s1, rem].
-    const int f = p[0], l = p[7];
-    int s0 = std::min(f, l), e0 = std::max(f, l), s1 = -1;
-    if ((x < split ? incA : incB) ? l < f : l > f) {
-      s1 = e0;
-      e0 = s0;
-      s0 = 0;
-    }
-    const TColor32* base = img + x;
-    const int16_t* mbase = mb2 + x;
-    ptrdiff_t o = offOf(s0);
-    __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + o));
-    __m256i macc = _mm256_setzero_si256();
-    if constexpr (kCheck)
-      macc = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + o)));
-#define LUMI_FROM(b)                                                                                   \
-  do {                                                                                                 \
-    const int b_ = (b);                                                                                \
-    const ptrdiff_t o_ = offOf(b_);                                                                    \
-    const __m256i m = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b_ - 1));                               \
-    acc = _mm256_blendv_epi8(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + o_)), m); \
-    if constexpr (kCheck)                                                                              \
-      macc = _mm256_blendv_epi8(                                                                       \
-          macc, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + o_))), m); \
-  } while (0)
-    // Every breakpoint b in (from, to]: the lanes at b or above take b's source row.
-#define LUMI_BREAKS(from, to)                                                        \
-  for (int i_ = (from) + 1, e_ = (to); i_ <= e_;) {                                  \
-    const int w_ = i_ >> 6, last_ = std::min(e_, (w_ << 6) + 63);                    \
-    uint64_t m_ = bits[w_] >> (i_ & 63);                                             \
-    if (last_ - i_ < 63) m_ &= (uint64_t{2} << (last_ - i_)) - 1;                    \
-    while (m_ != 0) {                                                                \
-      LUMI_FROM(i_ + __builtin_ctzll(m_));                                           \
-      m_ &= m_ - 1;                                                                  \
-    }                                                                                \
-    i_ = last_ + 1;                                                                  \
-  }
-    // Mostly the lanes meet at most two breakpoints in one interval: then two blends,
-    // whatever their number, so that the branches stay predictable.
-    const int i0 = s0 + 1, len = e0 - s0, w0 = i0 >> 6, sh = i0 & 63;
-    uint64_t m = (bits[w0] >> sh) | ((bits[w0 + 1] << 1) << (63 - sh));
-    m &= (uint64_t{1} << (len & 63)) - 1;
-    if (s1 < 0 && len < 64 && __builtin_popcountll(m) <= 2) {
-      const int b1 = i0 + __builtin_ctzll(m | (uint64_t{1} << 63));
-      const uint64_t m2 = m & (m - 1);
-      const int b2 = i0 + __builtin_ctzll(m2 | (uint64_t{1} << 63));
-      // Without a breakpoint b lies beyond e0: no lane takes it, any row will do.
-      const ptrdiff_t o1 = offOf(std::min(b1, e0)), o2 = offOf(std::min(b2, e0));
-      const __m256i m1v = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b1 - 1));
-      const __m256i m2v = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b2 - 1));
-      acc = _mm256_blendv_epi8(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + o1)), m1v);
-      acc = _mm256_blendv_epi8(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + o2)), m2v);
-      if constexpr (kCheck) {
-        macc = _mm256_blendv_epi8(
-            macc, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + o1))), m1v);
-        macc = _mm256_blendv_epi8(
-            macc, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mbase + o2))), m2v);
+    __m256i unused = iv;
+    const TSpan sp = span(x, p[0], p[7], iv, unused, false);
+    __m256i acc = pix(x, offT[sp.s0]);
+    __m256i macc = kCheck ? area(x, offT[sp.s0]) : acc;
+    // Every breakpoint b in (s0, e0]: the lanes at b or above take b's source row.
+    for (int i = sp.s0 + 1; i <= sp.e0;) {
+      const int w = i >> 6, last = std::min(sp.e0, (w << 6) + 63);
+      uint64_t m = bits[w] >> (i & 63);
+      if (last - i < 63) m &= (uint64_t{2} << (last - i)) - 1;
+      for (; m != 0; m &= m - 1) {
+        const int b = i + __builtin_ctzll(m);
+        const __m256i sel = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b - 1));
+        acc = _mm256_blendv_epi8(acc, pix(x, offT[b]), sel);
+        if constexpr (kCheck) macc = _mm256_blendv_epi8(macc, area(x, offT[b]), sel);
       }
-    } else {
-      LUMI_BREAKS(s0, e0)
-      if (s1 >= 0) {
-        LUMI_FROM(s1);
-        LUMI_BREAKS(s1, rem)
-      }
+      i = last + 1;
     }
-#undef LUMI_BREAKS
-#undef LUMI_FROM
-    __m256i* out = reinterpret_cast<__m256i*>(outRow + x);
-    if constexpr (kCheck) {
-      const __m256i own =
-          _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(my + (x - dx))));
-      const __m256i take = _mm256_and_si256(_mm256_cmpeq_epi32(macc, kv), _mm256_cmpeq_epi32(own, kv));
-      _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), acc, take));
-    } else {
-      _mm256_storeu_si256(out, acc);
-    }
+    put(x, acc, macc);
   }
 }
 
@@ -681,7 +641,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   int minDy = 0, maxDy = 0;
   ColumnTablesAvx2(FArrCos.data(), a.A, a.rem, dyT, minDy, maxDy, bits);
   const bool blocks = 8 * std::fabs(sg) + 2 < a.rem && hi - lo >= 8;
-  ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());
+  ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());  // 0..2 rem
 
   // Every phase gives the same displacement (a flat wave near the top of a perspective
   // area): one source row for the whole run.
@@ -766,9 +726,9 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     const int pfRow = Clamp(static_cast<int64_t>(y) + std::max(maxDy, 0) + 1, a.Hm);
     const bool incA = (sg > 0) != negA, incB = (sg > 0) != negB;
     if (covered)
-      ColumnBlocksAvx2<false>(a, idx, x0, lo, hi, dyT, bits, FColOff.data(), split, incA, incB, pfRow);
+      ColumnBlocksAvx2<false>(a, idx, x0, lo, hi, bits, FColOff.data(), split, incA, incB, pfRow);
     else
-      ColumnBlocksAvx2<true>(a, idx, x0, lo, hi, dyT, bits, FColOff.data(), split, incA, incB, pfRow);
+      ColumnBlocksAvx2<true>(a, idx, x0, lo, hi, bits, FColOff.data(), split, incA, incB, pfRow);
   } else if (covered) {
     ColumnSample<false>(a, idx, x0, lo, hi, FColOff.data());
   } else {
