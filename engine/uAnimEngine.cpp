@@ -316,6 +316,18 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
     }
     __m256i unused = iv;
     const TSpan sp = span(x, p[0], p[7], iv, unused, false);
+    if (sp.narrow && __builtin_popcountll(sp.m) <= 2) {
+      const int b1 = sp.s0 + 1 + __builtin_ctzll(sp.m | (uint64_t{1} << 63));
+      const int b2 = sp.s0 + 1 + __builtin_ctzll((sp.m & (sp.m - 1)) | (uint64_t{1} << 63));
+      const ptrdiff_t o0 = offT[sp.s0], o1 = offT[std::min(b1, sp.e0)], o2 = offT[std::min(b2, sp.e0)];
+      const __m256i m1 = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b1 - 1));
+      const __m256i m2 = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b2 - 1));
+      const __m256i v = _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x, o0), pix(x, o1), m1), pix(x, o2), m2);
+      __m256i k = v;
+      if constexpr (kCheck) k = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x, o0), area(x, o1), m1), area(x, o2), m2);
+      put(x, v, k);
+      continue;
+    }
     __m256i acc = pix(x, offT[sp.s0]);
     __m256i macc = kCheck ? area(x, offT[sp.s0]) : acc;
     // Every breakpoint b in (s0, e0]: the lanes at b or above take b's source row.
