@@ -44,6 +44,7 @@ bool g_vectorKernels = [] {
 // One run of a wave set whose vertical phase follows the column.
 struct TColumnRun {
   double q, hy, hd, C, A;
+  double sg;  // phase change per column, left to right
   int32_t rem;
   const double* cosT;
   int W, Hm, y;
@@ -74,16 +75,16 @@ __attribute__((noinline)) void ColumnPixel(const TColumnRun& a, int x) {
 struct TPhaseStretch {
   int32_t lanes[8];  // fixed-point phase of the first eight columns, each in [0, rem << 21)
   int32_t step8;     // phase advance over eight columns, in [0, rem << 21)
+  int32_t step16;    // and over sixteen
   int32_t remFp;     // rem << 21
   int32_t tol;       // fixed-point distance from one half that counts as a tie
   int32_t rem;
   bool negate;
 };
 constexpr int kPhaseBits = 21;
+constexpr int kColBitWords = 13;  // bits for phase indexes 0..2 x 360, and a spare word
 
 __attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, int32_t* out, int n) {
-  __m256i phi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lanes));
-  const __m256i step = _mm256_set1_epi32(p.step8);
   const __m256i remFp = _mm256_set1_epi32(p.remFp);
   const __m256i remFpM1 = _mm256_set1_epi32(p.remFp - 1);
   const __m256i half = _mm256_set1_epi32(1 << (kPhaseBits - 1));
@@ -91,24 +92,40 @@ __attribute__((target("avx2"))) void PhaseIndexesAvx2(const TPhaseStretch& p, in
   const __m256i tol = _mm256_set1_epi32(p.tol);
   const __m256i rem = _mm256_set1_epi32(p.rem);
   const __m256i minus1 = _mm256_set1_epi32(-1);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+#define LUMI_WRAP(v) _mm256_sub_epi32((v), _mm256_and_si256(_mm256_cmpgt_epi32((v), remFpM1), remFp))
+  const bool negate = p.negate;
+  auto index = [=](__m256i phi) __attribute__((target("avx2"))) {
     __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
-    if (p.negate) r = _mm256_sub_epi32(rem, r);
+    if (negate) r = _mm256_sub_epi32(rem, r);
     const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
-    const __m256i tie = _mm256_cmpgt_epi32(tol, dist);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_blendv_epi8(r, minus1, tie));
-    phi = _mm256_add_epi32(phi, step);
-    phi = _mm256_sub_epi32(phi, _mm256_and_si256(_mm256_cmpgt_epi32(phi, remFpM1), remFp));
+    return _mm256_blendv_epi8(r, minus1, _mm256_cmpgt_epi32(tol, dist));
+  };
+  // Two chains, sixteen columns apart, so that the additions do not wait on each other.
+  const __m256i step8 = _mm256_set1_epi32(p.step8);
+  const __m256i step16 = _mm256_set1_epi32(p.step16);
+  __m256i phi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.lanes));
+  __m256i phi2 = _mm256_add_epi32(phi, step8);
+  phi2 = LUMI_WRAP(phi2);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), index(phi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), index(phi2));
+    phi = _mm256_add_epi32(phi, step16);
+    phi = LUMI_WRAP(phi);
+    phi2 = _mm256_add_epi32(phi2, step16);
+    phi2 = LUMI_WRAP(phi2);
+  }
+  if (i + 8 <= n) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), index(phi));
+    phi = phi2;
+    i += 8;
   }
   if (i < n) {
     alignas(32) int32_t tail[8];
-    __m256i r = _mm256_srli_epi32(_mm256_add_epi32(phi, half), kPhaseBits);
-    if (p.negate) r = _mm256_sub_epi32(rem, r);
-    const __m256i dist = _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(phi, fracMask), half));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), _mm256_blendv_epi8(r, minus1, _mm256_cmpgt_epi32(tol, dist)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tail), index(phi));
     for (int j = 0; i + j < n; ++j) out[i + j] = tail[j];
   }
+#undef LUMI_WRAP
 }
 
 // Samples columns [lo, hi) of a column run from the phase indexes: off[i] is the offset
@@ -132,6 +149,201 @@ void ColumnSample(const TColumnRun& a, const int32_t* __restrict idx, int x0, in
     } else {
       a.out[x] = a.img[o];
     }
+  }
+}
+
+// Per row tables of the column kernel, for every phase index 0..2 rem (index i + rem
+// repeats i, so that a stretch of columns whose index wraps past rem reads on without a
+// jump): the displacement, its least and greatest value, and the set of indexes i whose
+// displacement differs from that of i - 1 (bit i of bits). dyT has room for eight more.
+__attribute__((target("avx2"))) void ColumnTablesAvx2(const double* cosT, double A, int rem, int32_t* dyT,
+                                                      int& minDy, int& maxDy, uint64_t* bits) {
+  for (int i = 0; i < rem; ++i) {
+    const double v = cosT[i] * A;
+    dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
+  }
+  dyT[rem] = dyT[0];
+  int lo = dyT[0], hi = dyT[0];
+  for (int i = 1; i < rem; ++i) {
+    lo = std::min(lo, dyT[i]);
+    hi = std::max(hi, dyT[i]);
+  }
+  minDy = lo;
+  maxDy = hi;
+  for (int w = 0; w < kColBitWords; ++w) bits[w] = 0;
+  for (int i = 1; i <= rem; i += 8) {
+    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dyT + i - 1));
+    const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dyT + i));
+    uint64_t m = static_cast<uint64_t>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(prev, cur))) & 0xFF);
+    if (rem - i < 7) m &= (uint64_t{2} << (rem - i)) - 1;  // past rem the entries are not set yet
+    bits[i >> 6] |= m << (i & 63);
+    if ((i & 63) > 56) bits[(i >> 6) + 1] |= m >> (64 - (i & 63));
+  }
+  std::memcpy(dyT + rem + 1, dyT + 1, static_cast<size_t>(rem) * sizeof(int32_t));
+  for (int i = 2 * rem + 1; i < 2 * rem + 9; ++i) dyT[i] = dyT[2 * rem];
+  for (int w = 0; w <= rem >> 6; ++w)
+    for (uint64_t m = bits[w]; m != 0; m &= m - 1) {
+      const int i = (w << 6) + __builtin_ctzll(m) + rem;
+      bits[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+}
+
+// Offset of the source pixel of every phase index 0..2 rem from its column: the displaced
+// row, clamped, less the sideways shift.
+__attribute__((target("avx2"))) void ColumnOffsetsAvx2(const int32_t* dyT, int rem, int y, int Hm, int W, int dx,
+                                                       int32_t* offT) {
+  for (int i = 0; i <= 2 * rem; ++i) {
+    int32_t sy = y + dyT[i];
+    sy = sy < 0 ? 0 : sy;
+    sy = sy > Hm ? Hm : sy;
+    offT[i] = sy * W - dx;
+  }
+}
+
+// Samples columns [lo, hi) of a column run, sixteen or eight at a time. Within such a
+// block the phase index moves by less than the remainder, monotonically (rising when
+// inc), wrapping past rem at most once; the lanes below the wrap read on at index + rem,
+// so the block holds one interval [s0, e0] of indexes. The displacement is constant
+// between the breakpoints in bits: each block is one load of a source row per
+// displacement met, blended by comparing the indexes with the breakpoints. Blocks holding
+// an index only the exact rule can tell take it pixel by pixel. Columns before split rise
+// with incA, the others with incB (the two signs of the phase). hi - lo is 8 or more.
+template <bool kCheck>
+__attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const int32_t* __restrict idx, int x0,
+                                                      int lo, int hi, const uint64_t* __restrict bits,
+                                                      const int32_t* __restrict offT, int split, bool incA,
+                                                      bool incB, int pfRow) {
+  const __m256i kv = _mm256_set1_epi32(a.k);
+  const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
+  const ptrdiff_t W = a.W;
+  const int rem = a.rem;
+  // Locals, so that the stores to the row need not reload them.
+  const TColor32* const img = a.img;
+  const int16_t* const mb2 = a.mb2;
+  const int16_t* const my = a.my;
+  TColor32* const outRow = a.out;
+  // The rows below are first reached at the crests only, a few lines at a time, which the
+  // hardware does not see coming: the next row is fetched ahead along this one.
+  const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * W - dx);
+
+  auto put = [&](int x, __m256i acc, __m256i macc) __attribute__((target("avx2"))) {
+    __m256i* out = reinterpret_cast<__m256i*>(outRow + x);
+    if constexpr (kCheck) {
+      const __m256i own = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(my + (x - dx))));
+      const __m256i take = _mm256_and_si256(_mm256_cmpeq_epi32(macc, kv), _mm256_cmpeq_epi32(own, kv));
+      _mm256_storeu_si256(out, _mm256_blendv_epi8(_mm256_loadu_si256(out), acc, take));
+    } else {
+      (void)macc;
+      _mm256_storeu_si256(out, acc);
+    }
+  };
+  auto pix = [&](int x, ptrdiff_t o) __attribute__((target("avx2"))) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(img + x + o));
+  };
+  auto area = [&](int x, ptrdiff_t o) __attribute__((target("avx2"))) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mb2 + x + o)));
+  };
+  // The interval of a block from its first and last index f, l; iv gets the unwrapped
+  // indexes.
+  struct TSpan {
+    int s0, e0;
+    uint64_t m;  // breakpoints in (s0, e0], bit 0 for s0 + 1, when e0 - s0 < 64
+    bool narrow;
+  };
+  auto span = [&](int x, int f, int l, __m256i& iv0, __m256i& iv1, bool two) __attribute__((target("avx2"))) {
+    const int mn = std::min(f, l), mx = std::max(f, l);
+    const bool wrapped = (x < split ? incA : incB) ? l < f : l > f;
+    const __m256i add = _mm256_set1_epi32(wrapped ? rem : 0), lim = _mm256_set1_epi32(mn + 1);
+    iv0 = _mm256_add_epi32(iv0, _mm256_and_si256(_mm256_cmpgt_epi32(lim, iv0), add));
+    if (two) iv1 = _mm256_add_epi32(iv1, _mm256_and_si256(_mm256_cmpgt_epi32(lim, iv1), add));
+    TSpan r;
+    r.s0 = wrapped ? mx : mn;
+    r.e0 = wrapped ? mn + rem : mx;
+    const int i0 = r.s0 + 1, len = r.e0 - r.s0, w0 = i0 >> 6, sh = i0 & 63;
+    uint64_t m = (bits[w0] >> sh) | ((bits[w0 + 1] << 1) << (63 - sh));
+    r.m = m & ((uint64_t{1} << (len & 63)) - 1);
+    r.narrow = len < 64;
+    return r;
+  };
+
+  // Sixteen columns at once where their indexes span less than the remainder.
+  const bool wide = 16 * std::fabs(a.sg) + 2 < rem;
+  for (int x = lo;; x += 8) {
+    if (wide && x + 16 <= hi) {
+      const int32_t* p = idx + (x - x0);
+      __m256i iv0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      __m256i iv1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8));
+      if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(iv0, iv1))) == 0) {
+        const TSpan sp = span(x, p[0], p[15], iv0, iv1, true);
+        // Mostly at most two breakpoints: then two blends whatever their number, so that
+        // the branches stay predictable.
+        if (sp.narrow && __builtin_popcountll(sp.m) <= 2) {
+          _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
+          const int b1 = sp.s0 + 1 + __builtin_ctzll(sp.m | (uint64_t{1} << 63));
+          const int b2 = sp.s0 + 1 + __builtin_ctzll((sp.m & (sp.m - 1)) | (uint64_t{1} << 63));
+          // Without a breakpoint b lies beyond e0: no lane takes it, any row will do.
+          const ptrdiff_t o0 = offT[sp.s0], o1 = offT[std::min(b1, sp.e0)], o2 = offT[std::min(b2, sp.e0)];
+          const __m256i c1 = _mm256_set1_epi32(b1 - 1), c2 = _mm256_set1_epi32(b2 - 1);
+          const __m256i m10 = _mm256_cmpgt_epi32(iv0, c1), m20 = _mm256_cmpgt_epi32(iv0, c2);
+          const __m256i m11 = _mm256_cmpgt_epi32(iv1, c1), m21 = _mm256_cmpgt_epi32(iv1, c2);
+          const __m256i a0 = _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x, o0), pix(x, o1), m10), pix(x, o2), m20);
+          const __m256i a1 =
+              _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x + 8, o0), pix(x + 8, o1), m11), pix(x + 8, o2), m21);
+          __m256i k0 = a0, k1 = a1;
+          if constexpr (kCheck) {
+            k0 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x, o0), area(x, o1), m10), area(x, o2), m20);
+            k1 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x + 8, o0), area(x + 8, o1), m11), area(x + 8, o2), m21);
+          }
+          put(x, a0, k0);
+          put(x + 8, a1, k1);
+          x += 8;
+          continue;
+        }
+      }
+    }
+    // The last block ends at hi and may go over columns already done: writing them again
+    // writes the same.
+    if (x + 8 > hi) {
+      if (x >= hi) break;
+      x = hi - 8;
+    }
+    _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
+    const int32_t* p = idx + (x - x0);
+    __m256i iv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(iv)) != 0) {
+      ColumnSample<kCheck>(a, idx, x0, x, x + 8, offT);
+      continue;
+    }
+    __m256i unused = iv;
+    const TSpan sp = span(x, p[0], p[7], iv, unused, false);
+    if (sp.narrow && __builtin_popcountll(sp.m) <= 2) {
+      const int b1 = sp.s0 + 1 + __builtin_ctzll(sp.m | (uint64_t{1} << 63));
+      const int b2 = sp.s0 + 1 + __builtin_ctzll((sp.m & (sp.m - 1)) | (uint64_t{1} << 63));
+      const ptrdiff_t o0 = offT[sp.s0], o1 = offT[std::min(b1, sp.e0)], o2 = offT[std::min(b2, sp.e0)];
+      const __m256i m1 = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b1 - 1));
+      const __m256i m2 = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b2 - 1));
+      const __m256i v = _mm256_blendv_epi8(_mm256_blendv_epi8(pix(x, o0), pix(x, o1), m1), pix(x, o2), m2);
+      __m256i k = v;
+      if constexpr (kCheck) k = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x, o0), area(x, o1), m1), area(x, o2), m2);
+      put(x, v, k);
+      continue;
+    }
+    __m256i acc = pix(x, offT[sp.s0]);
+    __m256i macc = kCheck ? area(x, offT[sp.s0]) : acc;
+    // Every breakpoint b in (s0, e0]: the lanes at b or above take b's source row.
+    for (int i = sp.s0 + 1; i <= sp.e0;) {
+      const int w = i >> 6, last = std::min(sp.e0, (w << 6) + 63);
+      uint64_t m = bits[w] >> (i & 63);
+      if (last - i < 63) m &= (uint64_t{2} << (last - i)) - 1;
+      for (; m != 0; m &= m - 1) {
+        const int b = i + __builtin_ctzll(m);
+        const __m256i sel = _mm256_cmpgt_epi32(iv, _mm256_set1_epi32(b - 1));
+        acc = _mm256_blendv_epi8(acc, pix(x, offT[b]), sel);
+        if constexpr (kCheck) macc = _mm256_blendv_epi8(macc, area(x, offT[b]), sel);
+      }
+      i = last + 1;
+    }
+    put(x, acc, macc);
   }
 }
 
@@ -433,30 +645,15 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     return;
   }
 
-  // Displacement and source-row offset for every phase index 0..rem (rem stands for 0).
-  // Simple loops so that they vectorize: this runs once per row.
+  // Displacement for every phase index; the block kernel needs no more per row. Eight
+  // columns move the phase by less than the remainder there: each block of eight holds
+  // one or two intervals of phase indexes.
   int32_t* dyT = FColDy.data();
-  const double A = a.A;
-  for (int i = 0; i < a.rem; ++i) {
-    const double v = FArrCos[static_cast<size_t>(i)] * A;
-    dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
-  }
-  dyT[a.rem] = dyT[0];
-  int minDy = dyT[0], maxDy = dyT[0];
-  for (int i = 1; i < a.rem; ++i) {
-    minDy = std::min(minDy, dyT[i]);
-    maxDy = std::max(maxDy, dyT[i]);
-  }
-  {
-    int32_t* offT = FColOff.data();
-    const int32_t hm = a.Hm, w = FWidth, ddx = static_cast<int32_t>(dx);
-    for (int i = 0; i <= a.rem; ++i) {
-      int32_t sy = y + dyT[i];
-      sy = sy < 0 ? 0 : sy;
-      sy = sy > hm ? hm : sy;
-      offT[i] = sy * w - ddx;
-    }
-  }
+  uint64_t* bits = FColBits.data();
+  int minDy = 0, maxDy = 0;
+  ColumnTablesAvx2(FArrCos.data(), a.A, a.rem, dyT, minDy, maxDy, bits);
+  const bool blocks = 8 * std::fabs(sg) + 2 < a.rem && hi - lo >= 8;
+  ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());  // 0..2 rem
 
   // Every phase gives the same displacement (a flat wave near the top of a perspective
   // area): one source row for the whole run.
@@ -483,6 +680,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     };
     for (int j = 0; j < 8; ++j) p.lanes[j] = fix(a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (b - x0 + j)) * G);
     p.step8 = fix(8 * sg);
+    p.step16 = fix(16 * sg);
     p.remFp = a.rem << kPhaseBits;
     p.tol = (e - b) / 8 + 64;
     p.rem = a.rem;
@@ -490,10 +688,15 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     PhaseIndexesAvx2(p, idx + (b - x0), e - b);
   };
   const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
+  // The indexes rise with the column where the phase does and is positive, or falls and
+  // is negative; split is the first column of the second stretch.
+  int split = run.X1;
+  bool negA = false, negB = false;
   if (tB >= 2 && tE >= 2) {
     stretch(x0, run.X1, false);
   } else if (tB <= -2 && tE <= -2) {
     stretch(x0, run.X1, true);
+    negA = negB = true;
   } else if (sg != 0) {
     // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
     const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
@@ -502,22 +705,48 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     stretch(x0, c0, tB < 0);
     for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
     stretch(c1, run.X1, tE < 0);
+    split = c1;
+    negA = tB < 0;
+    negB = tE < 0;
   } else {
     for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
     return;
   }
 
-  for (int x = x0; x < lo; ++x) ColumnPixel(a, x);
+  // Columns whose source column is clamped to an edge.
+  auto edge = [&](int b, int e) {
+    for (int x = b; x < e; ++x) {
+      const int32_t i = idx[x - x0];
+      if (i < 0) {
+        ColumnPixel(a, x);
+        continue;
+      }
+      const int srcX = Clamp(x - dx, a.W - 1);
+      const size_t o = static_cast<size_t>(Clamp(static_cast<int64_t>(y) + dyT[i], a.Hm)) * static_cast<size_t>(FWidth) +
+                       static_cast<size_t>(srcX);
+      if (a.my[srcX] == a.k && a.mb2[o] == a.k) a.out[x] = a.img[o];
+    }
+  };
+  edge(x0, lo);
   bool covered = Covered(y, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
   // The source rows are clamped like the pixels' rows.
   const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
   for (int r = rowLo; covered && r <= rowHi; ++r)
     covered = Covered(r, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
-  if (covered)
+  if (blocks) {
+    a.sg = sg;
+    const int pfRow = Clamp(static_cast<int64_t>(y) + std::max(maxDy, 0) + 1, a.Hm);
+    const bool incA = (sg > 0) != negA, incB = (sg > 0) != negB;
+    if (covered)
+      ColumnBlocksAvx2<false>(a, idx, x0, lo, hi, bits, FColOff.data(), split, incA, incB, pfRow);
+    else
+      ColumnBlocksAvx2<true>(a, idx, x0, lo, hi, bits, FColOff.data(), split, incA, incB, pfRow);
+  } else if (covered) {
     ColumnSample<false>(a, idx, x0, lo, hi, FColOff.data());
-  else
+  } else {
     ColumnSample<true>(a, idx, x0, lo, hi, FColOff.data());
-  for (int x = hi; x < run.X1; ++x) ColumnPixel(a, x);
+  }
+  edge(hi, run.X1);
 }
 
 // True when columns [a, b) of row y all belong to wave set k (one run covers them).

@@ -152,9 +152,12 @@ private:
   std::array<TSetFrame, 8> FSet{};
   std::array<double, 8> FA{}, FQ{};
   std::array<int32_t, 8> FDy{}, FDx{};
-  // Column kernel, per phase index 0..360: displacement, and source row offset.
-  std::array<int32_t, 361> FColDy{};
-  std::array<int32_t, 361> FColOff{};
+  // Column kernel, per phase index 0..2 x 360 (the second half repeats the first):
+  // displacement (and eight spare entries), source row offset, and the indexes where the
+  // displacement changes, one bit each.
+  std::array<int32_t, 729> FColDy{};
+  std::array<int32_t, 721> FColOff{};
+  std::array<uint64_t, 13> FColBits{};
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 

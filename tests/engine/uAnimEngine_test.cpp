@@ -278,6 +278,89 @@ TEST_P(EngineReferenceTest, MatchesSlowReferenceOnRandomScenes) {
   }
 }
 
+// Column-following waves over wide areas, where the vector kernel copies blocks of
+// columns from a few source rows: blocks that straddle the end of a mask run, areas one
+// column wide, source rows clamped at the top and bottom, widths that are no multiple of
+// eight, phases that cross zero or wrap past the remainder inside a block, and steep
+// waves whose blocks meet many displacements.
+TEST_P(EngineReferenceTest, ColumnWavesMatchSlowReferenceOnWideAreas) {
+  enum TShape { shFull, shShore, shOneColumn, shHoles };
+  struct TCase {
+    int W, H;
+    TShape shape;
+    int amp, freq, speed, direction, remainder;
+    bool horizontal, perspective;
+  } cases[] = {
+      {257, 20, shFull, 6, 17, 15, 2, 360, true, true},
+      {203, 16, shShore, 9, 23, 11, 4, 360, true, false},
+      {600, 12, shShore, 5, 10, 7, 3, 360, false, true},
+      {17, 9, shFull, 25, 30, 9, 5, 360, true, false},   // sources clamped at both edges
+      {9, 30, shOneColumn, 12, 40, 13, 3, 180, false, false},
+      {130, 24, shHoles, 30, 8, 21, 4, 360, true, true},  // amplitude above the height
+      {333, 14, shShore, 7, 40, 17, 5, 45, true, false},   // wraps past the remainder often
+      {400, 10, shFull, 4, 40, 3, 2, 7, false, false},     // blocks of eight only
+      {300, 18, shShore, 11, 300, 5, 3, 360, true, false}, // steep: many breakpoints per block
+      {96, 11, shFull, 8, 12, 37, 4, 100, false, true},
+      {64, 8, shHoles, 3, 2, 1, 5, 360, true, false},      // phase crossing zero slowly
+      {250, 6, shOneColumn, 6, 17, 15, 2, 1, false, false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(n++));
+    TFixture f(c.W, c.H);
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) f.project.Image().SetPixel(x, y, static_cast<TColor32>(x * 7919u + y * 104729u + 1u));
+    f.FillMask(0, 0, c.W, c.H, kDry);
+    switch (c.shape) {
+      case shFull:
+        f.FillMask(0, 0, c.W, c.H, kBlue);
+        break;
+      case shShore:  // a ragged boundary with a second area, and a dry bank on top
+        for (int y = 1; y < c.H; ++y) {
+          const int cut = (c.W / 3 + y * 37 % (c.W / 2 + 1)) % c.W;
+          f.FillMask(0, y, cut, y + 1, kBlue);
+          f.FillMask(cut, y, c.W, y + 1, kMagenta);
+        }
+        break;
+      case shOneColumn:  // single columns of the set inside another area
+        f.FillMask(0, 0, c.W, c.H, kRed);
+        for (int x = 1; x < c.W; x += 5) f.FillMask(x, 0, x + 1, c.H, kBlue);
+        break;
+      case shHoles:
+        f.FillMask(0, 0, c.W, c.H, kBlue);
+        for (int y = 0; y < c.H; ++y)
+          for (int x = (y * 13) % 37; x < c.W; x += 37) f.project.Mask().SetPixel(x, y, kDry);
+        break;
+    }
+    for (int i = 0; i < 3; ++i) {
+      TWaveParam& p = f.project.WaveParam(i);
+      p.SetAmp(c.amp - i);
+      p.SetFreq(c.freq + i);
+      p.SetSpeed(c.speed);
+      p.SetDirection(2 + (c.direction - 2 + i) % 4);
+      p.SetRemainder(c.remainder);
+      p.SetHorizontal(c.horizontal);
+      p.SetVertical(true);
+      p.SetPerspective(c.perspective);
+    }
+    const uint32_t seed = 77;
+    SetRandomizeOverride(seed);
+    TAnimEngine e;
+    e.UseTimer = false;
+    e.SetProject(&f.project);
+    e.InitRender();
+    TRefWater ref;
+    ref.Init(f.project, seed);
+    ref.Frame(false, 0, 100);
+    ref.out.assign(f.project.Image().Bits(), f.project.Image().Bits() + c.W * c.H);
+    for (int frame = 1; frame <= 12; ++frame) {
+      e.RenderNext();
+      ref.Frame(false, 0, 100);
+      ASSERT_EQ(std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + c.W * c.H), ref.out) << "frame " << frame;
+    }
+  }
+}
+
 TEST_F(EngineTest, MaskWithoutPaletteColoursLeavesThePicture) {
   TFixture f(5, 4);
   // Blue with a non-zero top byte and a near-blue are not water.
