@@ -1,29 +1,18 @@
 #include "forms/uPlayerParts.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
 
 #include "core/uErrors.h"
 #include "core/uPaths.h"
-#include "project/uZQProject.h"
-
-#if __has_include("engine/uAnimEngine.h") && __has_include("project/uGraphicUtil.h")
+#include "core/uTempDir.h"
 #include "engine/uAnimEngine.h"
 #include "project/uGraphicUtil.h"
-#define LUMI_HAVE_ENGINE 1
-#endif
-#if __has_include("project/uProjectExtractor.h") && __has_include("core/uTempDir.h")
-#include "core/uTempDir.h"
 #include "project/uProjectExtractor.h"
-#define LUMI_HAVE_BUNDLE 1
-#endif
+#include "project/uZQProject.h"
 
 namespace lumi {
 
-#ifdef LUMI_HAVE_BUNDLE
 void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files,
                     const std::string& tempPath) {
   TBundleLoad load;
@@ -75,25 +64,7 @@ std::string RunTempFolder(bool unique) {
 std::string PreviewTempFolder() { return UniqueTempDir("lumivale-preview"); }
 
 void RemoveTempFolder(const std::string& dir) { RemoveTempDir(dir); }
-#else
-void LoadBundleInto(const std::string& source, TProject&, TBundleFiles&, const std::string&) {
-  throw ELumiError(source + ": this player was built without the bundle reader");
-}
-bool ClearBundleFiles(TBundleFiles& files) {
-  for (const auto& f : files.Resfile) std::remove(f.c_str());
-  files.Resfile.clear();
-  if (files.TempPath.empty()) return true;
-  const bool ok = ::rmdir(files.TempPath.c_str()) == 0 || !DirectoryExists(files.TempPath);
-  files.TempPath.clear();
-  return ok;
-}
-bool ExtractBundleProject(const std::string&, const std::string&) { return false; }
-std::string RunTempFolder(bool) { return std::string(); }
-std::string PreviewTempFolder() { throw ELumiError("no private temporary folder in this build"); }
-void RemoveTempFolder(const std::string& dir) { ::rmdir(dir.c_str()); }
-#endif
 
-#ifdef LUMI_HAVE_ENGINE
 namespace {
 class TAnimEngineLink final : public TEngineLink {
 public:
@@ -135,10 +106,5 @@ private:
 }  // namespace
 
 std::unique_ptr<TEngineLink> CreateEngineLink() { return std::make_unique<TAnimEngineLink>(); }
-#else
-std::unique_ptr<TEngineLink> CreateEngineLink() {
-  throw ELumiError("this player was built without the water engine");
-}
-#endif
 
 }  // namespace lumi

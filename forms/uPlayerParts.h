@@ -61,7 +61,6 @@ public:
   // anything else may change.
   virtual bool WaterRows(std::vector<TRowSpan>& rows) = 0;
 };
-// Throws ELumiError when this build has no engine.
 std::unique_ptr<TEngineLink> CreateEngineLink();
 
 }  // namespace lumi

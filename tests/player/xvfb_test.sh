@@ -10,7 +10,13 @@ if [ -z "${LUMI_IN_XVFB:-}" ]; then
   done
   prepare_builds
   export LUMI_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  rc=$?
+  if [ $rc != 0 ]; then
+    echo "xvfb_test: exit $rc; the X server said:"
+    cat "$WORK/xvfb.err"
+  fi
+  exit $rc
 fi
 export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" LUMI_NO_MESSAGE_BOX=1
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
@@ -191,4 +197,5 @@ kill -TERM $pid
 wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "program build ends with 0 on SIGTERM" || fail "program SIGTERM: $rc"
 
+echo "xvfb_test: $FAILS failures"
 [ $FAILS = 0 ] || exit 1
