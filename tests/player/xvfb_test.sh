@@ -100,6 +100,7 @@ kill $pid 2>/dev/null
 
 # --- still preview into a 152x112 window ---------------------------------------------
 coproc XW { exec "$XWIN" 152 112; }
+xwpid=$XW_PID  # bash unsets XW_PID once the helper ends
 read -r box <&"${XW[0]}"
 "$WORK/Lake.scr" /p "$box"
 rc=$?
@@ -154,16 +155,17 @@ wait_exit $pid 50; rc=$RC
 before=$(convert "$S/root0.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
 grey=$(convert "$S/root1.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
 [ "$rc" = 0 ] && [ "${before%.*}" -gt 0 ] && [ "${grey%.*}" = 0 ] && pass "-root plays into \$XSCREENSAVER_WINDOW" || fail "-root: rc $rc, $grey untouched pixels"
-kill $XW_PID 2>/dev/null
-wait $XW_PID 2>/dev/null
+kill $xwpid 2>/dev/null
+wait $xwpid 2>/dev/null
 
 # The foreign window vanishes while the player draws into it: it ends in order.
 coproc XW2 { exec "$XWIN" 320 240; }
+xwpid2=$XW2_PID
 read -r box2 <&"${XW2[0]}"
 "$WORK/Lake.scr" -window-id "$box2" &
 pid=$!
 sleep 1
-kill $XW2_PID
+kill $xwpid2
 wait_exit $pid 40; rc=$RC
 [ "$rc" = 0 ] && pass "a vanished -window-id window ends it with 0" || fail "vanished window: $rc"
 [ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
