@@ -1,5 +1,7 @@
 #include "tools/uToolInput.h"
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "core/uErrors.h"
@@ -32,7 +34,7 @@ TExtracted& Extracted() {
 
 }  // namespace
 
-void LoadProjectInput(const std::string& path, TProject& project) {
+void LoadProjectInput(const std::string& path, TProject& project, TInputFiles files) {
   int64_t pos = 0;
   int32_t count = 0;
   bool bundle = false;
@@ -48,6 +50,26 @@ void LoadProjectInput(const std::string& path, TProject& project) {
   }
   // A program file: its file 1 is the project, extracted into a folder of this run's own.
   std::string dir = UniqueTempDir("lumivale-studio.input");
+  if (files == TInputFiles::ifAsStored) {
+    const std::string copy = dir + "/project.zqp";
+    bool loaded = false;
+    std::string error;
+    try {
+      if (ExtractBundleFile(path, 1, copy)) {
+        loaded = project.LoadFromFile(copy);
+        error = project.LastError();
+      } else {
+        error = "the bundle holds no project file";
+      }
+    } catch (const ELumiError& e) {
+      error = e.what();
+    }
+    ::unlink(copy.c_str());
+    RemoveTempDir(dir);
+    if (!loaded)
+      throw ELumiError(path + ": the bundled project cannot be loaded: " + (error.empty() ? "not a project file" : error));
+    return;
+  }
   TBundleLoad load;
   try {
     LoadBundle(path, project, load, TBundleLoadForm::blDialog, dir);

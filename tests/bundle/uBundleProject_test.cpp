@@ -186,3 +186,28 @@ TEST_F(BuildFixture, AMissingMusicFileFailsWhileAppendingAndKeepsTheEarlierBuild
   EXPECT_NE(messages.Texts[0].find("\r\nBuilding screensaver/executable cancelled."), std::string::npos);
   EXPECT_EQ(ReadFile(Dir / "out.exe"), Text("earlier build"));
 }
+
+// `save` and `info` on a built program show the project as stored in it: the copy must not
+// refer to the tool's temporary extraction, which is gone when the tool ends.
+TEST_F(BuildFixture, SaveFromAProgramKeepsTheStoredFileNames) {
+  if (StudioPath().empty()) GTEST_SKIP() << "LUMI_STUDIO not set";
+  TProject project;
+  MakeProject(project);
+  TMessages messages;
+  std::string error;
+  ASSERT_TRUE(BuildScreenSaver(project, Dir / "Sea.scr", true, false, "", 100, 100, Dir / "VXScr.dat", &error))
+      << error;
+  std::string out;
+  ASSERT_EQ(lumi::test::Run(Quote(StudioPath()) + " save " + Quote(Dir / "Sea.scr") + " " + Quote(Dir / "copy.zqp"), &out), 0)
+      << out;
+  TProject copy;
+  ASSERT_TRUE(copy.LoadFromFile(Dir / "copy.zqp")) << copy.LastError();
+  ASSERT_EQ(copy.Objects().Count(), 3);
+  EXPECT_EQ(ObjectFilename(*copy.Objects().Objects(0)), Dir / "obj.png");
+  EXPECT_EQ(ObjectFilename(*copy.Objects().Objects(2)), Dir / "anim.gif");
+  EXPECT_EQ(copy.SoundEffect[1].SoundFile, Dir / "s/bird.wav");
+
+  ASSERT_EQ(lumi::test::Run(Quote(StudioPath()) + " info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
+  EXPECT_NE(out.find("obj.png"), std::string::npos) << out;
+  EXPECT_EQ(out.find("obj0.png"), std::string::npos) << out;
+}
