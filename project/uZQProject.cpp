@@ -37,15 +37,7 @@ TProject::TProject() { MakeParts(); }
 TProject::~TProject() = default;
 
 void TProject::MakeParts() {
-  FImage.SetSize(0, 0);
-  FThumbnail.SetSize(0, 0);
-  FMask.SetSize(0, 0);
-  for (size_t i = 0; i < FWaveParams.size(); ++i) {
-    FWaveParams[i] = std::make_unique<TWaveParam>();
-    FWaveParamRefs[i] = FWaveParams[i].get();
-  }
-  FWeatherParam = std::make_unique<TWeatherParam>();
-  FObjects = std::make_unique<TAnimObjects>();
+  FreshParts();
   FExtraInfo = std::make_unique<TExtraInfo>();
 }
 

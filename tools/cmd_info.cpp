@@ -139,7 +139,7 @@ int RunInfo(const TArgs& args) {
   }
   if (input.empty()) return UsageError(kInfo, "INPUT is missing");
   TProject project;
-  LoadProjectInput(input, project);
+  LoadProjectInput(input, project, TInputFiles::ifAsStored);
   if (json) std::printf("%s\n", ProjectJson(project).dump(2).c_str());
   else PrintText(project);
   return 0;

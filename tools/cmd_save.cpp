@@ -18,7 +18,7 @@ int RunSave(const TArgs& args) {
   }
   if (files.size() != 2) return UsageError(kSave, "needs INPUT and OUTPUT");
   TProject project;
-  LoadProjectInput(files[0], project);
+  LoadProjectInput(files[0], project, TInputFiles::ifAsStored);
   try {
     project.SaveToFile(files[1]);
   } catch (const std::exception& e) {

@@ -8,6 +8,13 @@
 
 namespace lumi::tool {
 
-void LoadProjectInput(const std::string& path, TProject& project);
+enum class TInputFiles {
+  ifExtracted,  // a bundle's object and sound names point at extracted copies (render, build)
+  ifAsStored,   // the project keeps the names stored in it (info, save): a saved copy must
+                // not refer to this run's temporary files, which are gone when the tool ends
+};
+
+void LoadProjectInput(const std::string& path, TProject& project,
+                      TInputFiles files = TInputFiles::ifExtracted);
 
 }  // namespace lumi::tool

@@ -1,0 +1,107 @@
+#pragma once
+// Reading the bundle that a finished screensaver or program carries after the player's
+// own bytes, and appending one (the studio's build).
+//
+// Layout, from the marker on (integers 32-bit little-endian, signed):
+//   marker (13 bytes: "{ZQRESROURCE}" with every byte raised by one), N, then N times
+//   (size S, S bytes). File 0 is the header "ZQHeader.dat" (INI, section "Header": ResCount,
+//   Res0..Res<N-1> bare names, Sound, Music, MusicFile, MusicVolume, SoundVolume), file 1
+//   the project, then object pictures, music and sound effects.
+//
+// Everything here runs on the caller's thread and throws ELumiError with a message that
+// names the file and the fault. Nothing here shows a message; the forms and the tool do.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumi {
+
+class TProject;
+class TAnimObject;
+
+constexpr int kBundleMarkerLength = 13;
+// The marker as it is stored in a bundle. The program itself holds only the unraised
+// text, so a search for this form never matches the player's own bytes.
+const std::array<uint8_t, kBundleMarkerLength>& BundleMarker();
+
+// Finds the first marker in the file (a byte that breaks a partial match is not tried as
+// the start of a new one). On success dataPos is the offset just after the marker and
+// count the file count stored there. Throws when the file cannot be read, or when the
+// marker is not followed by a count.
+bool LocateBundle(const std::string& fileName, int64_t& dataPos, int32_t& count);
+
+// Writes bundle file i to names[i] for i < min(names.size(), N), in order; returns the
+// number of files handled (0 when the file holds no bundle). Before anything is written
+// the sizes of those files are checked against the file's length: a count or size past
+// the end throws and writes nothing. A target that cannot be created is stepped over (its
+// bytes skipped so the next files land right) and reported in `warnings`.
+int ExtractBundleFiles(const std::string& fileName, const std::vector<std::string>& names,
+                       std::vector<std::string>* warnings = nullptr);
+
+// Writes bundle file `index` alone to `target` (the still preview needs file 1 only).
+// False when there is no bundle or it has fewer files.
+bool ExtractBundleFile(const std::string& fileName, int32_t index, const std::string& target);
+
+// A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\'
+// (and no NUL byte). Throws ELumiError naming the key otherwise.
+void CheckBundleName(const std::string& key, const std::string& name);
+
+// One file that a bundle's header names, with its stored size.
+struct TBundleEntry {
+  std::string Name;
+  int64_t Size = 0;
+};
+
+// Reads a bundle's header and checks it without writing anything: the names it gives
+// (CheckBundleName) and the sizes of the files it lists (not past the end of the file).
+// False when the file holds no bundle; throws when the bundle is refused. The entries are
+// the files that would be extracted: as many as both the header and the count allow.
+bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& entries);
+
+// What LoadBundle hands to the form that called it.
+struct TBundleLoad {
+  std::string TempPath;               // the run's private folder, ending in '/'
+  std::vector<std::string> Resfile;   // full paths of all extracted files, bundle order
+  std::string Filename;               // the extracted project file (Resfile[1])
+  bool Sound = false;                 // header "Sound" (the window's own setting decides)
+  bool Music = false;                 // header "Music"
+  std::string MusicFile;              // the extracted music file
+  int32_t MusicVol = 100;
+  int32_t SoundVol = 100;
+  bool ProjectLoaded = false;         // TProject::LoadFromFile answered true
+  std::string ProjectError;           // its reason when it did not
+  std::vector<std::string> Warnings;  // files that could not be written
+};
+
+enum class TBundleLoadForm {
+  blWindow,  // the screensaver window: everything
+  blDialog,  // the settings dialog: no music fields
+};
+
+// Extracts the whole bundle of `source` into the run's folder (RunTempDir(), or
+// `tempPath` when given), reads its header, loads `project` from file 1 and points the
+// project's sound-effect and object files at the extracted copies. Throws when the file
+// holds no bundle, when the bundle is refused (bad header names, sizes past the end) or
+// when it lists fewer than two files; a refused bundle writes nothing. A project that does
+// not load is not an error here: ProjectLoaded stays false and the rest still runs.
+void LoadBundle(const std::string& source, TProject& project, TBundleLoad& result,
+                TBundleLoadForm form = TBundleLoadForm::blWindow, const std::string& tempPath = std::string());
+
+// Deletes every file of `resfile` (missing ones ignored), then removes `tempPath`;
+// throws when the folder cannot be removed (for example a file is still in it).
+void ClearTempFiles(const std::vector<std::string>& resfile, const std::string& tempPath);
+inline void ClearTempFiles(const TBundleLoad& load) { ClearTempFiles(load.Resfile, load.TempPath); }
+
+// Copies `source` (when not empty) over `target` and appends a bundle of `files` to it.
+// Throws on any open, read or write failure; a source that cannot be copied is passed
+// over, and the bundle then goes onto whatever `target` holds (or a new file).
+void AppendBundleFiles(const std::string& source, const std::string& target,
+                       const std::vector<std::string>& files);
+
+// The picture file of an image or GIF object; empty for a caption.
+bool ObjectHasFile(TAnimObject& obj);
+std::string ObjectFilename(TAnimObject& obj);
+void SetObjectFilename(TAnimObject& obj, const std::string& fileName);
+
+}  // namespace lumi

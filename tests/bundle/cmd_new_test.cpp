@@ -1,0 +1,164 @@
+// lumivale-studio new (a project from a scene description) and the whole road from a scene
+// to a built program and back: new, build, extract, info, render.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "bundle/bundle_support.h"
+#include "core/uBitmap32.h"
+#include "objects/uObject.h"
+#include "project/uZQProject.h"
+
+using namespace lumi;
+using namespace lumi::test;
+
+namespace {
+
+class SceneTest : public ToolTest {
+protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    if (IsSkipped()) return;
+    ::mkdir((Dir / "s").c_str(), 0700);
+    WritePng(Dir / "pic.png", 40, 30, 0xFF336699);
+    // Left half blue (water area 1), a green column (area 5), the rest white (dry).
+    TBitmap32 mask(40, 30);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) mask.SetPixel(x, y, x < 20 ? 0xFF0000FF : x == 30 ? 0xFF00FF00 : 0xFFFFFFFF);
+    WritePng(Dir / "mask.png", mask);
+    WritePng(Dir / "small.png", 20, 30, 0xFF0000FF);
+    WritePng(Dir / "obj.png", 4, 4, 0xFFFF0000);
+    WriteFile(Dir / "s/bird.wav", Text("RIFF"));
+  }
+  std::string Scene(const std::string& text) {
+    WriteFile(Dir / "scene.ini", text);
+    return Quote(Dir / "scene.ini");
+  }
+  TScratch Dir;
+};
+
+const char* kGoodScene =
+    "[Project]\n"
+    "Title=Caf\xC3\xA9 by the sea\n"
+    "Description=Waves\n"
+    "Picture=pic.png\n"
+    "Mask=mask.png\n"
+    "[Wave0]\nAmp=9\nEnabled=1\nMirror=1\n"
+    "[Wave4]\nEnabled=1\n"
+    "[Weather]\nWeatherType=1\nParam1=5\n"
+    "[Sound0]\nSoundFile=s/bird.wav\nSoundOption=1\nMinDelay=2\nMaxDelay=5\n"
+    "[Obj0]\nObjType=IMG\nFilename=obj.png\nMotion=2\n"
+    "[Obj3]\nObjType=TXT\nLine0=Hello\nLine1=W\xC3\xB6rld\nFontSize=30\n";
+
+}  // namespace
+
+TEST_F(SceneTest, NewMakesTheProjectTheSceneDescribes) {
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene(kGoodScene) + " --out " + Quote(Dir / "p.zqp"), &out), 0) << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp")) << p.LastError();
+  EXPECT_EQ(p.Title, "Caf\xE9 by the sea");
+  EXPECT_EQ(p.Description, "Waves");
+  EXPECT_EQ(p.Image().Width(), 40);
+  ASSERT_EQ(p.Mask().Width(), 40);
+  EXPECT_EQ(p.Mask().Pixel(0, 0), 0x000000FFu);
+  EXPECT_EQ(p.Mask().Pixel(30, 5), 0x0000FF00u);
+  EXPECT_EQ(p.Mask().Pixel(25, 5), 0u);
+  EXPECT_EQ(p.WaveParam(0).Amp(), 9);
+  EXPECT_TRUE(p.WaveParam(0).Enabled());
+  EXPECT_TRUE(p.WaveParam(0).Mirror());
+  EXPECT_EQ(p.WaveParam(0).Freq(), 17);  // preset
+  EXPECT_EQ(p.WaveParam(1).Amp(), 6);    // preset
+  EXPECT_FALSE(p.WaveParam(1).Enabled());
+  EXPECT_TRUE(p.WaveParam(4).Enabled());
+  EXPECT_EQ(p.Weather().WeatherType(), 1);
+  EXPECT_EQ(p.Weather().Param1(), 5);
+  ASSERT_EQ(p.SoundEffectCount(), 1);
+  EXPECT_EQ(p.SoundEffect[0].SoundFile, Dir / "s/bird.wav");
+  EXPECT_EQ(p.SoundEffect[0].SoundOption, 1);
+  EXPECT_EQ(p.SoundEffect[0].MaxDelay, 5);
+  ASSERT_EQ(p.Objects().Count(), 2);
+  auto* img = dynamic_cast<TImgObject*>(p.Objects().Objects(0));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Filename(), Dir / "obj.png");
+  auto* txt = dynamic_cast<TTextObject*>(p.Objects().Objects(1));
+  ASSERT_NE(txt, nullptr);
+  EXPECT_EQ(txt->Text(), (std::vector<std::string>{"Hello", "W\xF6rld"}));
+  EXPECT_EQ(txt->FontSize(), 30);
+}
+
+TEST_F(SceneTest, MistakesNameTheSectionTheKeyAndTheReason) {
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string message;
+  };
+  const std::string pic = "[Project]\nPicture=pic.png\n";
+  const Case cases[] = {
+      {"no project section", "[Wave0]\nAmp=1\n", "[Project]"},
+      {"picture missing", "[Project]\nTitle=x\n", "[Project] Picture: is missing"},
+      {"picture file missing", "[Project]\nPicture=nope.png\n", "[Project] Picture: file"},
+      {"unknown key", pic + "Colour=1\n", "[Project] Colour: unknown key"},
+      {"mask of another size", pic + "Mask=small.png\n", "[Project] Mask: is 20x30 but the picture is 40x30"},
+      {"unknown section", pic + "[Wave8]\nAmp=1\n", "[Wave8]: unknown section"},
+      {"bad integer", pic + "[Wave2]\nAmp=big\n", "[Wave2] Amp: 'big' is not an integer"},
+      {"unknown wave key", pic + "[Wave2]\nAmplitude=3\n", "[Wave2] Amplitude: unknown key"},
+      {"sound file missing", pic + "[Sound1]\nSoundFile=none.wav\n", "[Sound1] SoundFile: file"},
+      {"object kind", pic + "[Obj0]\nObjType=PNG\n", "[Obj0] ObjType: must be IMG, GIF or TXT"},
+      {"object file missing", pic + "[Obj0]\nObjType=GIF\nFilename=a.gif\n", "[Obj0] Filename: file"},
+      {"object key of another kind", pic + "[Obj0]\nObjType=IMG\nFilename=obj.png\nFontSize=3\n",
+       "[Obj0] FontSize: unknown key"},
+      {"object integer", pic + "[Obj0]\nObjType=TXT\nMotion=fast\n", "[Obj0] Motion: 'fast' is not an integer"},
+      {"object above 100", pic + "[Obj101]\nObjType=TXT\n", "[Obj101]: unknown section"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    EXPECT_EQ(Studio("new " + Scene(c.scene) + " --out " + Quote(Dir / "p.zqp"), &out), 1);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find("scene.ini"), std::string::npos) << out;
+    EXPECT_FALSE(Exists(Dir / "p.zqp"));
+  }
+}
+
+TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene(kGoodScene) + " --out " + Quote(Dir / "p.zqp"), &out), 0) << out;
+  WriteFile(Dir / "VXScr.dat", Bytes(4000, 0x90));
+  ASSERT_EQ(Studio("build " + Quote(Dir / "p.zqp") + " --out " + Quote(Dir / "Sea.scr") + " --sound --player " +
+                       Quote(Dir / "VXScr.dat"),
+                   &out),
+            0)
+      << out;
+  ASSERT_EQ(Studio("extract " + Quote(Dir / "Sea.scr") + " --out " + Quote(Dir / "x"), &out), 0) << out;
+  EXPECT_NE(out.find("ZQTemp.zqp "), std::string::npos);
+  EXPECT_NE(out.find("obj0.png "), std::string::npos);
+  EXPECT_NE(out.find("sound0.wav 4\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(Dir / "x/obj0.png"), ReadFile(Dir / "obj.png"));
+
+  if (HasCommand("info")) {
+    ASSERT_EQ(Studio("info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
+    EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
+  }
+  if (HasCommand("render")) {
+    // The program plays what the project plays: the same frames, pictures taken from the
+    // extracted copies.
+    ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
+    ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
+    for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
+      SCOPED_TRACE(f);
+      Bytes a = ReadFile(Dir / "f1/" + f);
+      EXPECT_FALSE(a.empty());
+      EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
+    }
+  }
+  // A failed build names the missing file and leaves the target alone.
+  ::unlink((Dir / "s/bird.wav").c_str());
+  WriteFile(Dir / "Sea.scr", Text("old"));
+  EXPECT_EQ(Studio("build " + Quote(Dir / "p.zqp") + " --out " + Quote(Dir / "Sea.scr") + " --sound --player " +
+                       Quote(Dir / "VXScr.dat"),
+                   &out),
+            1);
+  EXPECT_NE(out.find("Sound effects file '" + Dir / "s/bird.wav" + "' doesn't exist"), std::string::npos) << out;
+  EXPECT_NE(out.find("Building screensaver/executable cancelled."), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Text("old"));
+}

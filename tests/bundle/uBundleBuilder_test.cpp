@@ -1,0 +1,110 @@
+// Appending a bundle to a copy of the player, and the screensaver build around it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "bundle/bundle_support.h"
+#include "core/uByteIO.h"
+#include "core/uErrors.h"
+#include "core/uIniFiles.h"
+#include "project/uBundleBuilder.h"
+#include "project/uProjectExtractor.h"
+#include "project/uZQProject.h"
+
+using namespace lumi;
+using namespace lumi::test;
+
+TEST(AppendBundleFiles, WritesTheLayoutThePlayerReads) {
+  TScratch dir;
+  Bytes player(3000);
+  for (size_t i = 0; i < player.size(); ++i) player[i] = static_cast<uint8_t>(i * 13);
+  WriteFile(dir / "VXScr.dat", player);
+  ::chmod((dir / "VXScr.dat").c_str(), 0755);
+  std::vector<Bytes> files = {Text("header"), Text(""), Bytes(2002, 7), Bytes(1500, 9)};
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    paths.push_back(dir / name);
+    WriteFile(paths.back(), files[i]);
+  }
+  // An existing target is replaced by the player copy before the bundle goes on.
+  WriteFile(dir / "Sea.scr", Bytes(10000, 0xEE));
+  AppendBundleFiles(dir / "VXScr.dat", dir / "Sea.scr", paths);
+  EXPECT_EQ(ReadFile(dir / "Sea.scr"), Cat({player, BundleOf(files)}));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "Sea.scr").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR) << "a built program stays runnable";
+
+  int64_t P;
+  int32_t N;
+  ASSERT_TRUE(LocateBundle(dir / "Sea.scr", P, N));
+  EXPECT_EQ(P, static_cast<int64_t>(player.size()) + 13);
+  EXPECT_EQ(N, 4);
+}
+
+TEST(AppendBundleFiles, WithoutAPlayerTheBundleGoesOntoTheTarget) {
+  TScratch dir;
+  WriteFile(dir / "f", Text("x"));
+  WriteFile(dir / "t", Text("old"));
+  AppendBundleFiles("", dir / "t", {dir / "f"});
+  EXPECT_EQ(ReadFile(dir / "t"), Cat({Text("old"), BundleOf({Text("x")})}));
+}
+
+TEST(AppendBundleFiles, FailuresAreReported) {
+  struct Case {
+    const char* name;
+    std::string player;  // relative to the scratch folder; "" for none
+    std::string target;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"missing player", "nope.dat", "t", {"f"}},
+      {"missing file", "VXScr.dat", "t", {"f", "gone"}},
+      {"target is the player", "VXScr.dat", "VXScr.dat", {"f"}},
+      {"target folder missing", "VXScr.dat", "no/t", {"f"}},
+      {"a folder among the files", "VXScr.dat", "t", {"f", "."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    WriteFile(dir / "VXScr.dat", Text("player"));
+    WriteFile(dir / "f", Text("x"));
+    std::vector<std::string> files;
+    for (const auto& f : c.files) files.push_back(dir / f);
+    WriteFile(dir / "t", Text("earlier build"));
+    EXPECT_THROW(AppendBundleFiles(dir / c.player, dir / c.target, files), ELumiError);
+    EXPECT_EQ(ReadFile(dir / "VXScr.dat"), Text("player"));
+    EXPECT_EQ(ReadFile(dir / "t"), Text("earlier build"));
+  }
+}
+
+TEST(BuildScreenSaver, MissingFilesCancelTheBuildWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::vector<ObjSpec> objects;
+    bool sound;
+    std::string message;  // before the line break
+  };
+  TScratch dir;
+  WriteFile(dir / "pic.png", Text("png"));
+  const Case cases[] = {
+      {"image missing", {{"IMG", dir / "pic.png"}, {"TXT", ""}, {"GIF", dir / "gone.gif"}}, false,
+       "Object file '" + dir / "gone.gif" + "' doesn't exist"},
+      {"image missing, sound asked", {{"IMG", dir / "nothing.png"}}, true,
+       "Object file '" + dir / "nothing.png" + "' doesn't exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "VXScr.dat", Text("player"));
+    WriteFile(dir / "target.scr", Text("untouched"));
+    TProject project;
+    SetObjects(project, c.objects);
+    TMessages messages;
+    std::string error;
+    EXPECT_FALSE(BuildScreenSaver(project, dir / "target.scr", c.sound, false, "", 100, 100, dir / "VXScr.dat", &error));
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(messages.Texts[0], c.message + "\r\nBuilding screensaver/executable cancelled.");
+    EXPECT_EQ(error, messages.Texts[0]);
+    EXPECT_EQ(ReadFile(dir / "target.scr"), Text("untouched"));
+  }
+}

@@ -1,0 +1,412 @@
+// Locating and extracting the bundle appended to a program file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "bundle/bundle_support.h"
+#include "core/uByteIO.h"
+#include "core/uErrors.h"
+#include "core/uPaths.h"
+#include "core/uTempDir.h"
+#include "project/uProjectExtractor.h"
+#include "project/uZQProject.h"
+
+using namespace lumi;
+using namespace lumi::test;
+
+namespace {
+
+// The search exactly as the format's documentation describes it: 1001-byte chunks, a match
+// position k from 1, a byte counter c, and a mismatching byte that is not tried again.
+bool ReferenceLocate(const std::string& path, int64_t& P) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const std::string text = "{ZQRESROURCE}";
+  uint8_t buf[1001];
+  int k = 1;
+  int64_t c = 0;
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    for (size_t i = 0; i < got; ++i) {
+      uint8_t b = buf[i];
+      c = c + 1;
+      if (b == static_cast<uint8_t>(static_cast<uint8_t>(text[static_cast<size_t>(k - 1)]) + 1)) {
+        if (k == 13) {
+          P = c;
+          std::fclose(f);
+          return true;
+        }
+        k = k + 1;
+      } else {
+        k = 1;
+      }
+    }
+  }
+  std::fclose(f);
+  return false;
+}
+
+struct LocateCase {
+  const char* name;
+  std::function<Bytes()> make;
+};
+
+Bytes Filler(size_t n, uint8_t v = 0x55) { return Bytes(n, v); }
+Bytes PartialMarker(size_t k) {
+  Bytes m = MarkerBytes();
+  return Bytes(m.begin(), m.begin() + static_cast<ptrdiff_t>(k));
+}
+
+}  // namespace
+
+TEST(LocateBundle, WorkedCasesAgreeWithTheDocumentedSearch) {
+  constexpr size_t kBig = 1 << 20;  // the reader's block size; markers straddle it below
+  const Bytes m = MarkerBytes();
+  std::vector<LocateCase> cases = {
+      {"marker twice, first wins", [&] { return Cat({Filler(50), m, Le32(7), Filler(20), m, Le32(9)}); }},
+      {"split across a 1001 chunk", [&] { return Cat({Filler(995), m, Le32(1)}); }},
+      {"doubled first byte is passed over",
+       [&] { return Cat({Filler(10), PartialMarker(1), m, Le32(3), Filler(5), m, Le32(4)}); }},
+      {"doubled first byte, no later marker", [&] { return Cat({Filler(10), PartialMarker(1), m, Le32(3)}); }},
+      {"partial marker then a full one", [&] { return Cat({PartialMarker(12), m, Le32(2)}); }},
+      {"marker at offset 0", [&] { return Cat({m, Le32(0)}); }},
+      {"no marker", [&] { return Cat({Filler(3000), PartialMarker(12)}); }},
+      {"empty file", [&] { return Bytes(); }},
+  };
+  for (size_t j = 0; j <= 14; ++j) {
+    cases.push_back({"straddles the big block", [&, j] { return Cat({Filler(kBig - j), m, Le32(5)}); }});
+    cases.push_back({"doubled first byte at the big block",
+                     [&, j] { return Cat({Filler(kBig - j), PartialMarker(1), m, Le32(5), m, Le32(6)}); }});
+  }
+  TScratch dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir / "prog";
+    Bytes data = c.make();
+    WriteFile(path, data);
+    int64_t refP = -1, P = -1;
+    int32_t N = -1;
+    bool refFound = ReferenceLocate(path, refP);
+    ASSERT_EQ(LocateBundle(path, P, N), refFound);
+    if (refFound) {
+      EXPECT_EQ(P, refP);
+      EXPECT_EQ(N, GetLE32(data.data() + P));
+    }
+  }
+}
+
+TEST(LocateBundle, RandomAndAdversarialInputsAgreeWithTheDocumentedSearch) {
+  // Alphabet of marker bytes and one stranger, so partial matches are frequent.
+  const Bytes m = MarkerBytes();
+  std::mt19937 rng(1234);
+  TScratch dir;
+  std::string path = dir / "prog";
+  int found = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    size_t size = round < 40 ? 500 + rng() % 5000 : (1 << 20) - 3000 + rng() % 6000;
+    Bytes data(size);
+    for (auto& b : data) {
+      unsigned r = rng() % 16;
+      b = r < 13 ? m[r] : static_cast<uint8_t>(r == 13 ? m[0] : rng());
+    }
+    // Plant runs of the marker's prefix and sometimes the whole marker.
+    for (int k = 0; k < 20; ++k) {
+      size_t len = 1 + rng() % 13;
+      if (rng() % 8 == 0) len = 13;
+      size_t at = rng() % size;
+      for (size_t i = 0; i < len && at + i < size; ++i) data[at + i] = m[i];
+    }
+    data.insert(data.end(), 4, 0);  // a count always follows
+    WriteFile(path, data);
+    int64_t refP = -1, P = -1;
+    int32_t N = 0;
+    bool refFound = ReferenceLocate(path, refP);
+    found += refFound;
+    ASSERT_EQ(LocateBundle(path, P, N), refFound);
+    if (refFound) {
+      ASSERT_EQ(P, refP);
+    }
+  }
+  EXPECT_GT(found, 10);  // the inputs really exercised the found path
+}
+
+TEST(LocateBundle, TheProgramsOwnBytesHoldNoMarker) {
+  int64_t P;
+  int32_t N;
+  EXPECT_FALSE(LocateBundle(ProgramPath(), P, N)) << "the raised marker was compiled into the program";
+  if (!StudioPath().empty()) {
+    EXPECT_FALSE(LocateBundle(StudioPath(), P, N));
+  }
+  // The player is the file every build copies: a marker in it would hide the real bundle.
+  for (const char* player : {LUMI_BINARY_DIR "/app/lumivale", LUMI_BINARY_DIR "/lumivale"}) {
+    if (FileExists(player)) {
+      EXPECT_FALSE(LocateBundle(player, P, N)) << player;
+    }
+  }
+}
+
+TEST(LocateBundle, MarkerAtTheVeryEndIsRefused) {
+  TScratch dir;
+  WriteFile(dir / "prog", Cat({Filler(10), MarkerBytes(), Bytes{1, 0}}));
+  int64_t P;
+  int32_t N;
+  EXPECT_THROW(LocateBundle(dir / "prog", P, N), ELumiError);
+}
+
+TEST(ExtractBundleFiles, CountsNamesAndSizes) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;  // files in the bundle
+    size_t names;               // targets given
+    size_t written;
+  };
+  const Case cases[] = {
+      {"N = 3, five names", {5, 6, 7}, 5, 3},
+      {"N = 5, one name", {5, 6, 7, 8, 9}, 1, 1},
+      {"zero-size file in the middle", {3, 0, 4}, 3, 3},
+      {"2002 bytes", {2002}, 1, 1},
+      {"1500 bytes", {1500}, 1, 1},
+      {"no names", {4}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    std::vector<Bytes> files;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      Bytes f(c.sizes[i]);
+      for (size_t j = 0; j < f.size(); ++j) f[j] = static_cast<uint8_t>(i * 31 + j * 7);
+      files.push_back(f);
+    }
+    WriteFile(dir / "prog", Cat({Filler(777), BundleOf(files)}));
+    std::vector<std::string> names;
+    for (size_t i = 0; i < c.names; ++i) names.push_back(dir / ("out" + std::to_string(i)));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(ExtractBundleFiles(dir / "prog", names, &warnings), static_cast<int>(c.written));
+    EXPECT_TRUE(warnings.empty());
+    for (size_t i = 0; i < c.names; ++i) {
+      SCOPED_TRACE(i);
+      if (i < c.written) EXPECT_EQ(ReadFile(names[i]), files[i]);
+      else EXPECT_FALSE(Exists(names[i]));
+    }
+  }
+}
+
+TEST(ExtractBundleFiles, NoBundleWritesNothing) {
+  TScratch dir;
+  WriteFile(dir / "prog", Filler(5000));
+  EXPECT_EQ(ExtractBundleFiles(dir / "prog", {dir / "a"}), 0);
+  EXPECT_FALSE(Exists(dir / "a"));
+}
+
+TEST(ExtractBundleFiles, TargetThatCannotBeCreatedIsSteppedOver) {
+  TScratch dir;
+  std::vector<Bytes> files = {Text("first"), Text("second"), Text("third")};
+  WriteFile(dir / "prog", BundleOf(files));
+  std::vector<std::string> warnings;
+  std::vector<std::string> names = {dir / "a", dir / "missing-folder/b", dir / "c"};
+  EXPECT_EQ(ExtractBundleFiles(dir / "prog", names, &warnings), 3);
+  EXPECT_EQ(ReadFile(dir / "a"), files[0]);
+  EXPECT_EQ(ReadFile(dir / "c"), files[2]);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("missing-folder/b"), std::string::npos);
+}
+
+TEST(ExtractBundleFiles, SizesPastTheEndAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    Bytes bundle;
+  };
+  const Case cases[] = {
+      {"count larger than the files", BundleOf({Text("aa"), Text("bb")}, 3)},
+      {"last file cut short", [] {
+         Bytes b = BundleOf({Text("aa"), Text("bbbbbb")});
+         b.resize(b.size() - 2);
+         return b;
+       }()},
+      {"size field cut short", [] {
+         Bytes b = BundleOf({Text("aa")}, 2);
+         b.push_back(7);
+         return b;
+       }()},
+      {"negative size", Cat({MarkerBytes(), Le32(2), Le32(2), Text("aa"), Le32(-5)})},
+      {"huge size", Cat({MarkerBytes(), Le32(1), Le32(0x7fffffff), Text("aa")})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch dir;
+    WriteFile(dir / "prog", Cat({Filler(100), c.bundle}));
+    EXPECT_THROW(ExtractBundleFiles(dir / "prog", {dir / "a", dir / "b", dir / "c"}), ELumiError);
+    EXPECT_EQ(ListDir(dir.Dir()), std::vector<std::string>{"prog"});
+  }
+}
+
+TEST(ExtractBundleFile, CopiesOneFileAlone) {
+  TScratch dir;
+  WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Text("header"), Text("project bytes"), Text("x")})}));
+  EXPECT_TRUE(ExtractBundleFile(dir / "prog", 1, dir / "p"));
+  EXPECT_EQ(ReadFile(dir / "p"), Text("project bytes"));
+  EXPECT_FALSE(ExtractBundleFile(dir / "prog", 3, dir / "q"));
+  EXPECT_FALSE(Exists(dir / "q"));
+  WriteFile(dir / "plain", Filler(100));
+  EXPECT_FALSE(ExtractBundleFile(dir / "plain", 1, dir / "q"));
+}
+
+// The folder layout of a run, with the six-file example: object 1 is a caption, so the
+// pictures are obj0 and obj2; the project keeps its build-time names until the load
+// points them at the run's folder.
+TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
+  TScratch base;
+  WritePng(base / "pic.png", 8, 6, 0xFF204080);
+  TProject source;
+  source.InsertImageFromFile(base / "pic.png", true);
+  SetObjects(source, {{"IMG", "C:\\pics\\boat.png"}, {"TXT", ""}, {"GIF", "C:\\pics\\gull.gif"}});
+  source.SoundEffect[0].SoundFile = "C:\\s\\waves.wav";
+  source.SaveToFile(base / "project.zqp");
+
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "obj2.gif", "music.mp3", "sound0.wav"};
+  std::string header = HeaderText(names, "Sound=1\r\nMusic=1\r\nMusicFile=C:\\m\\song.mp3\r\nMusicVolume=40\r\n");
+  std::vector<Bytes> files = {Text(header), ReadFile(base / "project.zqp"), Text("png"), Text("gif"), Text("mp3"),
+                              Text("wav")};
+  ::mkdir((base / "saver").c_str(), 0700);
+  WriteFile(base / "saver/Sea.scr", Cat({Filler(4096), BundleOf(files)}));
+
+  for (auto form : {TBundleLoadForm::blWindow, TBundleLoadForm::blDialog}) {
+    SCOPED_TRACE(form == TBundleLoadForm::blWindow ? "window" : "dialog");
+    TProject project;
+    TBundleLoad load;
+    LoadBundle(base / "saver/Sea.scr", project, load, form, base / "Sea.scr");
+    const std::string t = base / "Sea.scr/";
+    EXPECT_EQ(load.TempPath, t);
+    ASSERT_EQ(load.Resfile.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(load.Resfile[i], t + names[i]);
+      EXPECT_EQ(ReadFile(load.Resfile[i]), files[i]);
+    }
+    EXPECT_EQ(load.Filename, t + "ZQTemp.zqp");
+    ASSERT_TRUE(load.ProjectLoaded) << load.ProjectError;
+    ASSERT_EQ(project.Objects().Count(), 3);
+    EXPECT_EQ(ObjectFilename(*project.Objects().Objects(0)), t + "obj0.png");
+    EXPECT_EQ(ObjectFilename(*project.Objects().Objects(2)), t + "obj2.gif");
+    ASSERT_EQ(project.SoundEffectCount(), 1);
+    EXPECT_EQ(project.SoundEffect[0].SoundFile, t + "sound0.wav");
+    EXPECT_TRUE(load.Sound);
+    if (form == TBundleLoadForm::blWindow) {
+      EXPECT_TRUE(load.Music);
+      EXPECT_EQ(load.MusicFile, t + "music.mp3");
+      EXPECT_EQ(load.MusicVol, 40);
+      EXPECT_EQ(load.SoundVol, 100);
+    } else {
+      EXPECT_FALSE(load.Music);
+      EXPECT_EQ(load.MusicFile, "");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(t.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ClearTempFiles(load);
+    EXPECT_FALSE(Exists(t));
+  }
+}
+
+TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
+  TScratch base, runtime;
+  std::string rt = runtime.Dir().substr(0, runtime.Dir().size() - 1);
+  setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp"};
+  WriteFile(base / "Other.scr", BundleOf({Text(HeaderText(names)), Text("not a project")}));
+  TProject project;
+  TBundleLoad load;
+  LoadBundle(base / "Other.scr", project, load);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(load.TempPath, runtime / (ExtractFileName(ProgramPath()) + "/"));
+  EXPECT_FALSE(load.ProjectLoaded);
+  EXPECT_FALSE(load.ProjectError.empty());
+  ClearTempFiles(load);
+  EXPECT_EQ(ListDir(runtime.Dir()), std::vector<std::string>{});
+}
+
+TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> names;
+    int cut;             // 1: the last file is cut short; 2: the count names a file not stored
+    const char* why;     // part of the message
+  };
+  const Case cases[] = {
+      {"folder in a name", {"ZQHeader.dat", "ZQTemp.zqp", "../evil"}, 0, "Res2"},
+      {"absolute name", {"ZQHeader.dat", "/tmp/evil"}, 0, "Res1"},
+      {"backslash", {"ZQHeader.dat", "a\\b"}, 0, "Res1"},
+      {"dot dot", {"ZQHeader.dat", ".."}, 0, "Res1"},
+      {"dot", {"ZQHeader.dat", "ZQTemp.zqp", "."}, 0, "Res2"},
+      {"empty name", {"ZQHeader.dat", "ZQTemp.zqp", ""}, 0, "Res2"},
+      {"last file cut short", {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}, 1, "past the end"},
+      {"count past the end", {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}, 2, "past the end"},
+      {"only a header", {"ZQHeader.dat"}, 0, "no project"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScratch base;
+    std::vector<Bytes> files = {Text(HeaderText(c.names))};
+    for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Text("file" + std::to_string(i)));
+    if (c.cut == 2) files.pop_back();
+    Bytes bundle = BundleOf(files, static_cast<int32_t>(c.names.size()));
+    if (c.cut == 1) bundle.resize(bundle.size() - 1);
+    WriteFile(base / "prog", Cat({Filler(64), bundle}));
+    TProject project;
+    TBundleLoad load;
+    try {
+      LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
+      ADD_FAILURE() << "accepted";
+    } catch (const ELumiError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"prog"});
+  }
+}
+
+TEST(LoadBundle, NoBundleIsAnError) {
+  TScratch base;
+  WriteFile(base / "prog", Filler(100));
+  TProject project;
+  TBundleLoad load;
+  try {
+    LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
+    ADD_FAILURE() << "accepted";
+  } catch (const ELumiError& e) {
+    EXPECT_EQ(std::string(e.what()), "no bundle found in " + base / "prog");
+  }
+  EXPECT_FALSE(Exists(base / "run"));
+}
+
+TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
+  TScratch base;
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"};
+  std::vector<Bytes> files = {Text(HeaderText(names)), Text("proj"), Text("png"), Text("wav")};
+  WriteFile(base / "prog", BundleOf(files));
+  // A planted link under one of the names must not be written through.
+  ASSERT_EQ(::mkdir((base / "run").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((base / "victim").c_str(), (base / "run/obj0.png").c_str()), 0);
+  TProject project;
+  TBundleLoad load;
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
+  ASSERT_EQ(load.Warnings.size(), 1u);
+  EXPECT_NE(load.Warnings[0].find("obj0.png"), std::string::npos);
+  EXPECT_FALSE(Exists(base / "victim"));
+  EXPECT_EQ(ReadFile(base / "run/sound0.wav"), Text("wav"));
+  EXPECT_EQ(ReadFile(base / "run/ZQTemp.zqp"), Text("proj"));
+}
+
+TEST(ClearTempFiles, RemovesTheListedFilesAndTheFolder) {
+  TScratch base;
+  std::string run = PrivateTempDir("run", base.Dir());
+  WriteFile(run + "a", Text("1"));
+  ClearTempFiles({run + "a", run + "never-written"}, run);
+  EXPECT_FALSE(Exists(run));
+  // A file the list does not name keeps the folder, and that is reported.
+  run = PrivateTempDir("run", base.Dir());
+  WriteFile(run + "stray", Text("1"));
+  EXPECT_THROW(ClearTempFiles({}, run), ELumiError);
+}

@@ -1,0 +1,80 @@
+// lumivale-studio build: makes a finished screensaver or program from a project.
+#include <cstdio>
+
+#include "core/uMessages.h"
+#include "core/uIniFiles.h"
+#include "core/uPaths.h"
+#include "project/uBundleBuilder.h"
+#include "project/uZQProject.h"
+#include "tools/uToolCommands.h"
+#include "tools/uToolInput.h"
+
+namespace lumi::tool {
+namespace {
+
+const char* kUsage =
+    "usage: lumivale-studio build PROJECT --out TARGET [--sound] [--music FILE]\n"
+    "                             [--music-volume N] [--sound-volume N] [--player PATH]\n\n"
+    "Copies the player to TARGET and appends the project with its object pictures and,\n"
+    "when asked, its sound effects (--sound) and a background music file (--music FILE).\n"
+    "Volumes are 0..100 (default 100). PROJECT may also be a built program.\n\n"
+    "The player file is PATH when --player is given; otherwise the first that exists of\n"
+    "VXScr.dat beside this tool, the player 'lumivale' beside this tool, and\n"
+    "app/lumivale below this tool's folder (the layout of a build tree).\n"
+    "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
+
+int Run(const TArgs& args);
+TCommand kCommand{"build", "build a screensaver or program from a project", kUsage, Run};
+TCommandRegistrar reg(kCommand);
+
+std::string FindPlayer() {
+  std::string dir = ExtractFilePath(ProgramPath());
+  for (const char* name : {"VXScr.dat", "lumivale", "app/lumivale"})
+    if (FileExists(dir + name)) return dir + name;
+  return std::string();
+}
+
+bool ParseVolume(const std::string& s, int32_t& v) { return TryStrToInt(s, v) && v >= 0 && v <= 100; }
+
+int Run(const TArgs& args) {
+  std::string input, out, music, player;
+  bool sound = false;
+  int32_t musicVol = 100, soundVol = 100;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    bool hasValue = i + 1 < args.size();
+    if (a == "--out" && hasValue) out = args[++i];
+    else if (a == "--music" && hasValue) music = args[++i];
+    else if (a == "--player" && hasValue) player = args[++i];
+    else if (a == "--sound") sound = true;
+    else if (a == "--music-volume" && hasValue) {
+      if (!ParseVolume(args[++i], musicVol)) return UsageError(kCommand, "--music-volume takes 0..100");
+    } else if (a == "--sound-volume" && hasValue) {
+      if (!ParseVolume(args[++i], soundVol)) return UsageError(kCommand, "--sound-volume takes 0..100");
+    } else if (!a.empty() && a[0] == '-') return UsageError(kCommand, "unknown option or missing value: " + a);
+    else if (input.empty()) input = a;
+    else return UsageError(kCommand, "more than one PROJECT");
+  }
+  if (input.empty()) return UsageError(kCommand, "PROJECT is missing");
+  if (out.empty()) return UsageError(kCommand, "--out TARGET is missing");
+  if (player.empty()) player = FindPlayer();
+  if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
+
+  TProject project;
+  LoadProjectInput(input, project);
+  // The builder's message is meant for a box; on a terminal it is one or two plain lines.
+  SetMessageSink([](const std::string& text) {
+    std::string t;
+    for (char c : text)
+      if (c != '\r') t += c;
+    std::fprintf(stderr, "lumivale-studio: %s\n", t.c_str());
+  });
+  bool ok = BuildScreenSaver(project, out, sound, !music.empty(), music, musicVol, soundVol, player);
+  SetMessageSink(nullptr);
+  if (!ok) return 1;
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace lumi::tool
