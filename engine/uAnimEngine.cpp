@@ -188,6 +188,16 @@ __attribute__((target("avx2"))) void ColumnTablesAvx2(const double* cosT, double
     }
 }
 
+// True when amplitude A gives the displacements dyT[0..rem) (rounded as the tables are).
+__attribute__((target("avx2"))) bool ColumnTableSame(const double* cosT, double A, int rem, const int32_t* dyT) {
+  int32_t diff = 0;
+  for (int i = 0; i < rem; ++i) {
+    const double v = cosT[i] * A;
+    diff |= static_cast<int32_t>((v + kRoundMagic) - kRoundMagic) ^ dyT[i];
+  }
+  return diff == 0;
+}
+
 // Offset of the source pixel of every phase index 0..2 rem from its column: the displaced
 // row, clamped, less the sideways shift.
 __attribute__((target("avx2"))) void ColumnOffsetsAvx2(const int32_t* dyT, int rem, int y, int Hm, int W, int dx,
@@ -293,6 +303,39 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
           if constexpr (kCheck) {
             k0 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x, o0), area(x, o1), m10), area(x, o2), m20);
             k1 = _mm256_blendv_epi8(_mm256_blendv_epi8(area(x + 8, o0), area(x + 8, o1), m11), area(x + 8, o2), m21);
+          }
+          put(x, a0, k0);
+          put(x + 8, a1, k1);
+          x += 8;
+          continue;
+        }
+        // Three or four: four blends.
+        if (sp.narrow && __builtin_popcountll(sp.m) <= 4) {
+          _mm_prefetch(pf + 4 * x + 256, _MM_HINT_T0);
+          uint64_t m = sp.m;
+          __m256i a0 = pix(x, offT[sp.s0]), a1 = pix(x + 8, offT[sp.s0]);
+          __m256i k0 = a0, k1 = a1;
+          if constexpr (kCheck) {
+            k0 = area(x, offT[sp.s0]);
+            k1 = area(x + 8, offT[sp.s0]);
+          }
+#pragma GCC unroll 4
+          for (int j = 0; j < 4; ++j) {
+            const int b = sp.s0 + 1 + __builtin_ctzll(m | (uint64_t{1} << 63));
+            m &= m - 1;
+            const ptrdiff_t o = offT[std::min(b, sp.e0)];
+            const __m256i c = _mm256_set1_epi32(b - 1);
+            const __m256i s0 = _mm256_cmpgt_epi32(iv0, c), s1 = _mm256_cmpgt_epi32(iv1, c);
+            a0 = _mm256_blendv_epi8(a0, pix(x, o), s0);
+            a1 = _mm256_blendv_epi8(a1, pix(x + 8, o), s1);
+            if constexpr (kCheck) {
+              k0 = _mm256_blendv_epi8(k0, area(x, o), s0);
+              k1 = _mm256_blendv_epi8(k1, area(x + 8, o), s1);
+            }
+          }
+          if constexpr (!kCheck) {
+            k0 = a0;
+            k1 = a1;
           }
           put(x, a0, k0);
           put(x + 8, a1, k1);
@@ -650,8 +693,27 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   // one or two intervals of phase indexes.
   int32_t* dyT = FColDy.data();
   uint64_t* bits = FColBits.data();
-  int minDy = 0, maxDy = 0;
-  ColumnTablesAvx2(FArrCos.data(), a.A, a.rem, dyT, minDy, maxDy, bits);
+  // Round(c A) never falls as A rises for c >= 0 and never rises for c < 0, so when two
+  // amplitudes give the same table, every amplitude between them does too. Down a
+  // perspective area the amplitude grows a little per row: a table built for one row is
+  // checked against the amplitude a few rows on and then serves all rows between.
+  const double lowA = std::min(FColA, FColAFar), highA = std::max(FColA, FColAFar);
+  if (FColRem != a.rem || !(a.A >= lowA && a.A <= highA)) {
+    ColumnTablesAvx2(FArrCos.data(), a.A, a.rem, dyT, FColMinDy, FColMaxDy, bits);
+    FColRem = a.rem;
+    FColA = FColAFar = a.A;
+    const double far = a.A + (a.A - FColPrevA) * FColProbeRows;
+    if (a.A != FColPrevA && std::fabs(far) < 1e9) {
+      if (ColumnTableSame(FArrCos.data(), far, a.rem, dyT)) {
+        FColAFar = far;
+        FColProbeRows = std::min(FColProbeRows * 2, 64);
+      } else {
+        FColProbeRows = std::max(FColProbeRows / 2, 2);
+      }
+    }
+  }
+  FColPrevA = a.A;
+  const int minDy = FColMinDy, maxDy = FColMaxDy;
   const bool blocks = 8 * std::fabs(sg) + 2 < a.rem && hi - lo >= 8;
   ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());  // 0..2 rem
 

@@ -158,6 +158,10 @@ private:
   std::array<int32_t, 729> FColDy{};
   std::array<int32_t, 721> FColOff{};
   std::array<uint64_t, 13> FColBits{};
+  // FColDy holds the tables of every amplitude between FColA and FColAFar for remainder
+  // FColRem (none while FColRem is 0).
+  double FColA = 0, FColAFar = 0, FColPrevA = 0;
+  int32_t FColRem = 0, FColMinDy = 0, FColMaxDy = 0, FColProbeRows = 8;
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
 };
 

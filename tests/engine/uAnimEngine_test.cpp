@@ -303,6 +303,11 @@ TEST_P(EngineReferenceTest, ColumnWavesMatchSlowReferenceOnWideAreas) {
       {96, 11, shFull, 8, 12, 37, 4, 100, false, true},
       {64, 8, shHoles, 3, 2, 1, 5, 360, true, false},      // phase crossing zero slowly
       {250, 6, shOneColumn, 6, 17, 15, 2, 1, false, false},
+      // Tall perspective areas: the amplitude grows so slowly down the rows that one
+      // table of displacements serves many rows.
+      {48, 700, shFull, 3, 17, 15, 2, 360, true, true},
+      {40, 400, shShore, 2, 9, 5, 4, 90, false, true},
+      {33, 500, shHoles, 5, 3, 8, 3, 360, true, true},
   };
   int n = 0;
   for (const TCase& c : cases) {
@@ -354,6 +359,10 @@ TEST_P(EngineReferenceTest, ColumnWavesMatchSlowReferenceOnWideAreas) {
     ref.Frame(false, 0, 100);
     ref.out.assign(f.project.Image().Bits(), f.project.Image().Bits() + c.W * c.H);
     for (int frame = 1; frame <= 12; ++frame) {
+      if (frame == 7) {  // another amplitude: no table of the earlier frames may serve
+        f.project.WaveParam(0).SetAmp(c.amp + 1);
+        ref.sets[0].FAmp = c.amp + 1;
+      }
       e.RenderNext();
       ref.Frame(false, 0, 100);
       ASSERT_EQ(std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + c.W * c.H), ref.out) << "frame " << frame;
