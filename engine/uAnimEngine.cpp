@@ -36,10 +36,19 @@ inline int Clamp(int64_t v, int hi) { return static_cast<int>(v < 0 ? 0 : (v > h
 // nearbyint in a pixel loop.
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 * 2^52
 
-bool g_vectorKernels = [] {
+// What the processor has, up to what SetVectorKernels allows.
+int BestKernels(TVectorKernels allowed) {
   __builtin_cpu_init();  // static initialisation may run before libgcc's own
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+  int level = 0;
+  if (__builtin_cpu_supports("avx2")) {
+    level = 1;
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
+      level = 2;
+  }
+  return std::min(level, static_cast<int>(allowed));
+}
+int g_kernels = BestKernels(TVectorKernels::vkAvx512);
 
 // One run of a wave set whose vertical phase follows the column.
 struct TColumnRun {
@@ -390,12 +399,153 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
   }
 }
 
+
+// The AVX-512 column kernel. The phase is followed in the same fixed point as above,
+// sixteen columns at a time, and each column's displacement is looked up as a byte with
+// byte permutes over the displacement table; the row is then copied in segments of equal
+// displacement, each one masked load and store of up to sixteen pixels.
+#define LUMI_AVX512 "avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2,prfchw"
+// GCC 12's AVX-512 headers warn about their own deliberately undefined vectors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+struct TPhase64 {
+  int32_t lanes[64];  // fixed-point phase plus one half of the first 64 columns, in [half, remFp + half)
+  int32_t step64;     // phase advance over 64 columns, in [0, remFp)
+  int32_t remFp;      // rem << 21
+  int32_t tol;        // fixed-point distance from one half that counts as a tie
+  int32_t rem;
+  bool negate;        // the phase is negative: index rem - r
+};
+
+// dy[i] = table[rounded phase index] for n columns, 64 at a time; answers how many
+// columns lie so near a half that only the exact rule can tell their index, and lists
+// them in ties.
+__attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const int8_t* table, int8_t* dy, int n,
+                                                       int32_t* ties) {
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  const __m512i t4 = _mm512_loadu_si512(table + 256), t5 = _mm512_loadu_si512(table + 320);
+  const __m512i remFp = _mm512_set1_epi32(p.remFp);
+  const __m512i wrapAt = _mm512_set1_epi32(p.remFp + (1 << (kPhaseBits - 1)));
+  const __m512i fracMask = _mm512_set1_epi32((1 << kPhaseBits) - 1);
+  const __m512i tol = _mm512_set1_epi32(p.tol), tol2 = _mm512_set1_epi32(2 * p.tol);
+  const __m512i rem = _mm512_set1_epi32(p.rem);
+  const __m512i step = _mm512_set1_epi32(p.step64);
+  // Gathers from two vectors of indexes (at most 360) the low bytes of a's sixteen, then
+  // of b's, then their second bytes likewise.
+  alignas(64) int8_t gather[64];
+  for (int k = 0; k < 64; ++k) gather[k] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
+  const __m512i gidx = _mm512_load_si512(gather);
+  __m512i phi[4];
+  for (int j = 0; j < 4; ++j) phi[j] = _mm512_loadu_si512(p.lanes + 16 * j);
+  int nt = 0;
+  for (int i = 0; i < n; i += 64) {
+    __m512i r[4];
+    uint64_t tie = 0;
+    for (int j = 0; j < 4; ++j) {
+      r[j] = _mm512_srli_epi32(phi[j], kPhaseBits);
+      if (p.negate) r[j] = _mm512_sub_epi32(rem, r[j]);
+      const __mmask16 t = _mm512_cmplt_epu32_mask(_mm512_and_si512(_mm512_add_epi32(phi[j], tol), fracMask), tol2);
+      tie |= static_cast<uint64_t>(t) << (16 * j);
+      phi[j] = _mm512_add_epi32(phi[j], step);
+      phi[j] = _mm512_mask_sub_epi32(phi[j], _mm512_cmpge_epu32_mask(phi[j], wrapAt), phi[j], remFp);
+    }
+    const __m512i ab = _mm512_permutex2var_epi8(r[0], gidx, r[1]), cd = _mm512_permutex2var_epi8(r[2], gidx, r[3]);
+    const __m512i lo = _mm512_shuffle_i64x2(ab, cd, 0x44), hi = _mm512_shuffle_i64x2(ab, cd, 0xEE);
+    // The index's low seven bits select within a 128-entry table; bit 7 and the second
+    // byte tell the table.
+    __m512i v = _mm512_permutex2var_epi8(t0, lo, t1);
+    v = _mm512_mask_mov_epi8(v, _mm512_movepi8_mask(lo), _mm512_permutex2var_epi8(t2, lo, t3));
+    v = _mm512_mask_mov_epi8(v, _mm512_test_epi8_mask(hi, hi), _mm512_permutex2var_epi8(t4, lo, t5));
+    if (n - i >= 64) {
+      _mm512_storeu_si512(dy + i, v);
+    } else {
+      const uint64_t valid = _bzhi_u64(~UINT64_C(0), static_cast<unsigned>(n - i));
+      _mm512_mask_storeu_epi8(dy + i, valid, v);
+      tie &= valid;
+    }
+    if (tie != 0) [[unlikely]]
+      for (; tie != 0; tie &= tie - 1) ties[nt++] = i + static_cast<int>(_tzcnt_u64(tie));
+  }
+  return nt;
+}
+
+// The byte table of amplitude A: bytes[i] = Round(cos(i) A) for i in [0, rem), bytes[rem]
+// = bytes[0], with the least and greatest value (bytes are meant only when both lie
+// within -127..127).
+__attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, double A, int rem, int8_t* bytes,
+                                                           int& minDy, int& maxDy) {
+  alignas(64) int32_t dy[368];
+  const __m512d av = _mm512_set1_pd(A);
+  for (int i = 0; i < rem; i += 8) {
+    // bzhi reads only the low byte of its bit count.
+    const __mmask8 m = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(std::min(rem - i, 8))));
+    // Rounds halves to even, as the rules' Round does.
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dy + i), _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m, cosT + i), av)));
+  }
+  int lo = dy[0], hi = dy[0];
+  for (int i = 1; i < rem; ++i) {
+    lo = std::min(lo, dy[i]);
+    hi = std::max(hi, dy[i]);
+  }
+  for (int i = 0; i < rem; ++i) bytes[i] = static_cast<int8_t>(dy[i]);
+  bytes[rem] = bytes[0];
+  minDy = lo;
+  maxDy = hi;
+}
+
+// Copies columns [lo, hi) of a column run in segments of equal displacement: rowOff[d] is
+// the offset of the source row for displacement d, less the sideways shift. Without
+// kCheck every source row and row y belong to the area over these columns. dy must be
+// readable from lo - 1 to hi + 63.
+template <bool kCheck>
+__attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
+                                                               int lo, int hi, const ptrdiff_t* __restrict rowOff,
+                                                               int pfRow) {
+  const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
+  const __m256i kv = _mm256_set1_epi16(a.k);
+  const TColor32* const img = a.img;
+  const int16_t* const mb2 = a.mb2;
+  const int16_t* const my = a.my - dx;
+  TColor32* const out = a.out;
+  // The rows below are first reached at the crests only, a few columns at a time, which
+  // the hardware does not see coming: the next row is fetched ahead along this one.
+  const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * a.W - dx);
+  for (int x = lo; x < hi; x += 64) {
+    for (int c = 0; c < 256; c += 64) {
+      _mm_prefetch(pf + 4 * x + 512 + c, _MM_HINT_T0);
+      _m_prefetchw(reinterpret_cast<char*>(out + x) + 512 + c);
+    }
+    const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
+    // A segment starts where the displacement changes, and at least every sixteen columns.
+    uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | UINT64_C(0x0001000100010001);
+    const int lim = std::min(64, hi - x);
+    if (lim < 64) m = _bzhi_u64(m, static_cast<unsigned>(lim));
+    int j = 0;
+    for (m = _blsr_u64(m);; m = _blsr_u64(m)) {
+      const int e = m != 0 ? static_cast<int>(_tzcnt_u64(m)) : lim;
+      const int xs = x + j;
+      const __mmask16 km = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(e - j)));
+      const ptrdiff_t o = rowOff[dy[xs]] + xs;
+      const __m512i v = _mm512_maskz_loadu_epi32(km, img + o);
+      __mmask16 ks = km;
+      if constexpr (kCheck) {
+        ks = _mm256_mask_cmpeq_epi16_mask(ks, _mm256_maskz_loadu_epi16(km, mb2 + o), kv);
+        ks = _mm256_mask_cmpeq_epi16_mask(ks, _mm256_maskz_loadu_epi16(km, my + xs), kv);
+      }
+      _mm512_mask_storeu_epi32(out + xs, ks, v);
+      if (m == 0) break;
+      j = e;
+    }
+  }
+}
+
+#pragma GCC diagnostic pop
+
 }  // namespace
 
-void SetVectorKernels(bool enabled) {
-  __builtin_cpu_init();
-  g_vectorKernels = enabled && __builtin_cpu_supports("avx2") != 0;
-}
+void SetVectorKernels(TVectorKernels allowed) { g_kernels = BestKernels(allowed); }
 
 TAnimEngine::TAnimEngine() : FClock(std::make_unique<TClock>()) {
   for (int i = 0; i <= 360; ++i) FArrCos[static_cast<size_t>(i)] = std::cos(i * M_PI / 180.0);
@@ -481,6 +631,9 @@ void TAnimEngine::RefreshMask() {
   FMaskBuff2Data.assign(static_cast<size_t>(W) * static_cast<size_t>(H), -1);
   FMaskBuff2.resize(static_cast<size_t>(H));
   FScratch.resize(static_cast<size_t>(W));
+  FDyBytes.assign(static_cast<size_t>(W) + 192, 0);
+  FTies.resize(static_cast<size_t>(W));
+  FTieOld.resize(static_cast<size_t>(W));
   for (int k = 0; k < 9; ++k) {
     FSMaskY[static_cast<size_t>(k)] = 50000;
     FEMaskY[static_cast<size_t>(k)] = 0;
@@ -683,11 +836,25 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   const int64_t dx = a.horizontal ? a.dx : 0;
   const int lo = static_cast<int>(std::max<int64_t>(x0, dx));
   const int hi = static_cast<int>(std::min<int64_t>(run.X1, FWidth + dx));
-  if (!g_vectorKernels || n < 16 || a.rem > 360 || !(std::fabs(a.A) < 1e9) || !(maxT < 1e9) || lo >= hi) {
+  if (g_kernels == 0 || n < 16 || a.rem > 360 || !(std::fabs(a.A) < 1e9) || !(maxT < 1e9) || lo >= hi) {
     for (int x = run.X0; x < run.X1; ++x) ColumnPixel(a, x);
     return;
   }
 
+  // The byte kernel's table: the displacement of every phase index as a byte, built
+  // whenever the amplitude changes (a few hundred operations, less than a row).
+  int minDy = 0, maxDy = 0;
+  bool bytes = false;
+  if (g_kernels >= 2) {
+    if (FByteRem != a.rem || FByteA != a.A) {
+      ColumnBytesAvx512(FArrCos.data(), a.A, a.rem, FColDyPos.data(), FByteMinDy, FByteMaxDy);
+      FByteRem = a.rem;
+      FByteA = a.A;
+    }
+    minDy = FByteMinDy;
+    maxDy = FByteMaxDy;
+    bytes = minDy >= -127 && maxDy <= 127;
+  }
   // Displacement for every phase index; the block kernel needs no more per row. Eight
   // columns move the phase by less than the remainder there: each block of eight holds
   // one or two intervals of phase indexes.
@@ -698,7 +865,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   // perspective area the amplitude grows a little per row: a table built for one row is
   // checked against the amplitude a few rows on and then serves all rows between.
   const double lowA = std::min(FColA, FColAFar), highA = std::max(FColA, FColAFar);
-  if (FColRem != a.rem || !(a.A >= lowA && a.A <= highA)) {
+  if (!bytes && (FColRem != a.rem || !(a.A >= lowA && a.A <= highA))) {
     ColumnTablesAvx2(FArrCos.data(), a.A, a.rem, dyT, FColMinDy, FColMaxDy, bits);
     FColRem = a.rem;
     FColA = FColAFar = a.A;
@@ -713,10 +880,10 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     }
   }
   FColPrevA = a.A;
-  const int minDy = FColMinDy, maxDy = FColMaxDy;
-  const bool blocks = 8 * std::fabs(sg) + 2 < a.rem && hi - lo >= 8;
-  ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());  // 0..2 rem
-
+  if (!bytes) {
+    minDy = FColMinDy;
+    maxDy = FColMaxDy;
+  }
   // Every phase gives the same displacement (a flat wave near the top of a perspective
   // area): one source row for the whole run.
   if (minDy == maxDy) {
@@ -725,22 +892,123 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     return;
   }
 
-  // Stretches of one sign of t, split where t crosses zero; the columns next to the
-  // crossing take the exact rule.
+  // Stretches of one sign of t, [x0, c0) and [c1, X1), split where t crosses zero; the
+  // columns next to the crossing, [c0, c1), take the exact rule.
+  const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
+  int c0 = run.X1, c1 = run.X1;
+  bool negA = false, negB = false;
+  if (tB >= 2 && tE >= 2) {
+  } else if (tB <= -2 && tE <= -2) {
+    negA = negB = true;
+  } else if (sg != 0) {
+    // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
+    const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
+    c0 = static_cast<int>(std::clamp(std::floor(std::min(xa, xb)) - 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    c1 = static_cast<int>(std::clamp(std::ceil(std::max(xa, xb)) + 1, static_cast<double>(x0), static_cast<double>(run.X1)));
+    negA = tB < 0;
+    negB = tE < 0;
+  } else {
+    for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
+    return;
+  }
+  // The phase of a column reduced modulo the remainder, in fixed point.
+  const double remD = a.rem;
+  auto fix = [&](double t) {
+    double v = std::fmod(t, remD);
+    if (v < 0) v += remD;
+    int64_t f = std::llround(v * static_cast<double>(1 << kPhaseBits));
+    if (f >= static_cast<int64_t>(a.rem) << kPhaseBits) f -= static_cast<int64_t>(a.rem) << kPhaseBits;
+    return static_cast<int32_t>(f < 0 ? 0 : f);
+  };
+  auto phaseAt = [&](int x) { return a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (x - x0)) * G; };
+  // Whether row y and every source row hold set k over the sampled columns.
+  auto areaCovered = [&] {
+    const int b = lo - static_cast<int>(dx), e = hi - static_cast<int>(dx);
+    bool covered = Covered(y, k, b, e);
+    // The source rows are clamped like the pixels' rows.
+    const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
+    for (int r = rowLo; covered && r <= rowHi; ++r) covered = Covered(r, k, b, e);
+    return covered;
+  };
+
+  if (bytes) {
+    // The column kernel with byte displacements (AVX-512): the displacement of every column
+    // as a byte, then the row in segments of equal displacement. Columns that only the exact
+    // rule can tell are listed, keep their previous value through the fast pass and then
+    // take the exact rule.
+    const bool covered = areaCovered();
+    int8_t* dyb = FDyBytes.data() + 64;
+    int32_t* ties = FTies.data();
+    int nt = 0;
+    const int32_t step64 = fix(64 * sg);
+    auto stretch = [&](int b, int e, bool negative) {
+      if (b >= e) return;
+      TPhase64 p;
+      // The lanes from the first column's phase and the step of one column, each within
+      // one half unit: 32 units at most, well inside the tolerance.
+      const int64_t remFp = static_cast<int64_t>(a.rem) << kPhaseBits, first = fix(phaseAt(b)), step1 = fix(sg);
+      for (int64_t j = 0, v = first; j < 64; ++j) {
+        p.lanes[j] = static_cast<int32_t>(v) + (1 << (kPhaseBits - 1));
+        v += step1;
+        v -= v >= remFp ? remFp : 0;
+      }
+      p.step64 = step64;
+      p.remFp = a.rem << kPhaseBits;
+      // The model's error: the lanes' 32 units, half a unit a step and a few units of
+      // the exact rule's own rounding.
+      p.tol = (e - b) / 32 + 64;
+      p.rem = a.rem;
+      p.negate = negative;
+      const int m = PhaseDyAvx512(p, FColDyPos.data(), dyb + b, e - b, ties + nt);
+      for (int i = nt; i < nt + m; ++i) ties[i] += b;
+      nt += m;
+    };
+    stretch(x0, c0, negA);
+    for (int x = c0; x < c1; ++x) {
+      dyb[x] = FColDyPos[0];
+      ties[nt++] = x;
+    }
+    stretch(c1, run.X1, negB);
+    // Over a covered area the exact rule writes every pixel; elsewhere it may keep the
+    // previous frame's.
+    if (!covered)
+      for (int i = 0; i < nt; ++i) FTieOld[static_cast<size_t>(i)] = a.out[ties[i]];
+
+    ptrdiff_t* rowOff = FRowOff.data() + 128;
+    for (int d = minDy; d <= maxDy; ++d)
+      rowOff[d] = static_cast<ptrdiff_t>(Clamp(static_cast<int64_t>(y) + d, a.Hm)) * FWidth - static_cast<ptrdiff_t>(dx);
+    // Columns whose source column is clamped to an edge.
+    auto edge = [&](int b, int e) {
+      for (int x = b; x < e; ++x) {
+        const int srcX = Clamp(x - dx, a.W - 1);
+        const size_t o = static_cast<size_t>(Clamp(static_cast<int64_t>(y) + dyb[x], a.Hm)) * static_cast<size_t>(FWidth) +
+                         static_cast<size_t>(srcX);
+        if (a.my[srcX] == a.k && a.mb2[o] == a.k) a.out[x] = a.img[o];
+      }
+    };
+    edge(x0, lo);
+    if (lo < hi) {
+      const int pfRow = Clamp(static_cast<int64_t>(y) + std::max(maxDy, 0) + 1, a.Hm);
+      if (covered)
+        ColumnSegmentsAvx512<false>(a, dyb, lo, hi, rowOff, pfRow);
+      else
+        ColumnSegmentsAvx512<true>(a, dyb, lo, hi, rowOff, pfRow);
+    }
+    edge(hi, run.X1);
+    for (int i = 0; i < nt; ++i) {
+      if (!covered) a.out[ties[i]] = FTieOld[static_cast<size_t>(i)];
+      ColumnPixel(a, ties[i]);
+    }
+    return;
+  }
+
+  const bool blocks = 8 * std::fabs(sg) + 2 < a.rem && hi - lo >= 8;
+  ColumnOffsetsAvx2(dyT, a.rem, y, a.Hm, FWidth, static_cast<int>(dx), FColOff.data());  // 0..2 rem
   int32_t* idx = FScratch.data();
   auto stretch = [&](int b, int e, bool negative) {
     if (b >= e) return;
     TPhaseStretch p;
-    const double remD = a.rem;
-    const double scale = static_cast<double>(1 << kPhaseBits);
-    auto fix = [&](double t) {
-      double v = std::fmod(t, remD);
-      if (v < 0) v += remD;
-      int64_t f = std::llround(v * scale);
-      if (f >= static_cast<int64_t>(a.rem) << kPhaseBits) f -= static_cast<int64_t>(a.rem) << kPhaseBits;
-      return static_cast<int32_t>(f < 0 ? 0 : f);
-    };
-    for (int j = 0; j < 8; ++j) p.lanes[j] = fix(a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (b - x0 + j)) * G);
+    for (int j = 0; j < 8; ++j) p.lanes[j] = fix(phaseAt(b + j));
     p.step8 = fix(8 * sg);
     p.step16 = fix(16 * sg);
     p.remFp = a.rem << kPhaseBits;
@@ -749,31 +1017,12 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     p.negate = negative;
     PhaseIndexesAvx2(p, idx + (b - x0), e - b);
   };
-  const double tB = a.C + u0 * G, tE = a.C + (u0 + (s.FromRight ? -1.0 : 1.0) * (n - 1)) * G;
   // The indexes rise with the column where the phase does and is positive, or falls and
   // is negative; split is the first column of the second stretch.
-  int split = run.X1;
-  bool negA = false, negB = false;
-  if (tB >= 2 && tE >= 2) {
-    stretch(x0, run.X1, false);
-  } else if (tB <= -2 && tE <= -2) {
-    stretch(x0, run.X1, true);
-    negA = negB = true;
-  } else if (sg != 0) {
-    // t(x) = tB + sg (x - x0); the columns with |t| < 2 are exact.
-    const double xa = x0 + (-2 - tB) / sg, xb = x0 + (2 - tB) / sg;
-    const int c0 = static_cast<int>(std::clamp(std::floor(std::min(xa, xb)) - 1, static_cast<double>(x0), static_cast<double>(run.X1)));
-    const int c1 = static_cast<int>(std::clamp(std::ceil(std::max(xa, xb)) + 1, static_cast<double>(x0), static_cast<double>(run.X1)));
-    stretch(x0, c0, tB < 0);
-    for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
-    stretch(c1, run.X1, tE < 0);
-    split = c1;
-    negA = tB < 0;
-    negB = tE < 0;
-  } else {
-    for (int x = x0; x < run.X1; ++x) ColumnPixel(a, x);
-    return;
-  }
+  stretch(x0, c0, negA);
+  for (int x = c0; x < c1; ++x) idx[x - x0] = -1;
+  stretch(c1, run.X1, negB);
+  const int split = c0 < run.X1 ? c1 : run.X1;
 
   // Columns whose source column is clamped to an edge.
   auto edge = [&](int b, int e) {
@@ -790,11 +1039,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     }
   };
   edge(x0, lo);
-  bool covered = Covered(y, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
-  // The source rows are clamped like the pixels' rows.
-  const int rowLo = Clamp(static_cast<int64_t>(y) + minDy, a.Hm), rowHi = Clamp(static_cast<int64_t>(y) + maxDy, a.Hm);
-  for (int r = rowLo; covered && r <= rowHi; ++r)
-    covered = Covered(r, k, lo - static_cast<int>(dx), hi - static_cast<int>(dx));
+  const bool covered = areaCovered();
   if (blocks) {
     a.sg = sg;
     const int pfRow = Clamp(static_cast<int64_t>(y) + std::max(maxDy, 0) + 1, a.Hm);

@@ -21,6 +21,7 @@
 // frame's value. RenderNext allocates nothing: the mask tables, the runs of each row and
 // the scratch rows are built in InitRender / RefreshMask.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +39,11 @@ class TAnimObjects;
 
 using TIntParam = std::array<int32_t, 9>;
 
-// The column-phase kernel uses AVX2 where the processor has it. Tests switch it off to
-// check the plain code against the same reference; the frames are the same either way.
-void SetVectorKernels(bool enabled);
+// The column-phase kernel uses AVX-512 (with byte permutes) or AVX2 where the processor
+// has them. Tests hold it to a lower level to check every kernel against the same
+// reference; the frames are the same either way.
+enum class TVectorKernels { vkPlain, vkAvx2, vkAvx512 };
+void SetVectorKernels(TVectorKernels allowed);
 
 class TAnimEngine {
 public:
@@ -163,6 +166,17 @@ private:
   double FColA = 0, FColAFar = 0, FColPrevA = 0;
   int32_t FColRem = 0, FColMinDy = 0, FColMaxDy = 0, FColProbeRows = 8;
   std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
+  // The byte kernel: the displacement of every phase index 0..rem as a byte; a row of
+  // displacements (from column -64, with room to read 64 on); the columns the exact rule
+  // decides, with their previous values; and the source row offset of every
+  // displacement -128..127.
+  alignas(64) std::array<int8_t, 384> FColDyPos{};
+  int32_t FByteRem = 0, FByteMinDy = 0, FByteMaxDy = 0;
+  double FByteA = 0;
+  std::vector<int8_t> FDyBytes;
+  std::vector<int32_t> FTies;
+  std::vector<TColor32> FTieOld;
+  std::array<ptrdiff_t, 256> FRowOff{};
 };
 
 }  // namespace lumi

@@ -226,20 +226,24 @@ void RandomScene(TFixture& f, std::mt19937& g, bool columnDirections) {
 
 }  // namespace
 
-// Both the vector kernels (where the processor has them) and the plain code.
-class EngineReferenceTest : public EngineTest, public ::testing::WithParamInterface<bool> {
+// Every kernel (those the processor lacks fall back to the next lower one).
+class EngineReferenceTest : public EngineTest, public ::testing::WithParamInterface<TVectorKernels> {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
     SetVectorKernels(GetParam());
   }
   void TearDown() override {
-    SetVectorKernels(true);
+    SetVectorKernels(TVectorKernels::vkAvx512);
     EngineTest::TearDown();
   }
 };
-INSTANTIATE_TEST_SUITE_P(Kernels, EngineReferenceTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "vector" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, EngineReferenceTest,
+                         ::testing::Values(TVectorKernels::vkAvx512, TVectorKernels::vkAvx2, TVectorKernels::vkPlain),
+                         [](const ::testing::TestParamInfo<TVectorKernels>& i) {
+                           return i.param == TVectorKernels::vkAvx512 ? "avx512"
+                                                                      : (i.param == TVectorKernels::vkAvx2 ? "avx2" : "plain");
+                         });
 
 TEST_P(EngineReferenceTest, MatchesSlowReferenceOnRandomScenes) {
   std::mt19937 g(12345);
