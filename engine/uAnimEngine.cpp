@@ -512,14 +512,32 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   // The rows below are first reached at the crests only, a few columns at a time, which
   // the hardware does not see coming: the next row is fetched ahead along this one.
   const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * a.W - dx);
-  for (int x = lo; x < hi; x += 64) {
+  // A segment starts where the displacement changes, and at least every sixteen columns.
+  constexpr uint64_t kEvery16 = UINT64_C(0x0001000100010001);
+  int x = lo;
+  if constexpr (!kCheck) {
+    // Far enough from hi, each segment copies sixteen columns whatever its length: the
+    // next segment writes its own columns again.
+    for (; x + 80 <= hi; x += 64) {
+      for (int c = 0; c < 256; c += 64) {
+        _mm_prefetch(pf + 4 * x + 512 + c, _MM_HINT_T0);
+        _m_prefetchw(reinterpret_cast<char*>(out + x) + 512 + c);
+      }
+      uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
+      do {
+        const int xs = x + static_cast<int>(_tzcnt_u64(m));
+        _mm512_storeu_si512(out + xs, _mm512_loadu_si512(img + rowOff[dy[xs]] + xs));
+        m = _blsr_u64(m);
+      } while (m != 0);
+    }
+  }
+  for (; x < hi; x += 64) {
     for (int c = 0; c < 256; c += 64) {
       _mm_prefetch(pf + 4 * x + 512 + c, _MM_HINT_T0);
       _m_prefetchw(reinterpret_cast<char*>(out + x) + 512 + c);
     }
     const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
-    // A segment starts where the displacement changes, and at least every sixteen columns.
-    uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | UINT64_C(0x0001000100010001);
+    uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
     const int lim = std::min(64, hi - x);
     if (lim < 64) m = _bzhi_u64(m, static_cast<unsigned>(lim));
     int j = 0;
@@ -940,22 +958,27 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     int8_t* dyb = FDyBytes.data() + 64;
     int32_t* ties = FTies.data();
     int nt = 0;
-    const int32_t step64 = fix(64 * sg);
+    const int32_t step16 = fix(16 * sg), step64 = fix(64 * sg);
     auto stretch = [&](int b, int e, bool negative) {
       if (b >= e) return;
       TPhase64 p;
-      // The lanes from the first column's phase and the step of one column, each within
-      // one half unit: 32 units at most, well inside the tolerance.
-      const int64_t remFp = static_cast<int64_t>(a.rem) << kPhaseBits, first = fix(phaseAt(b)), step1 = fix(sg);
-      for (int64_t j = 0, v = first; j < 64; ++j) {
-        p.lanes[j] = static_cast<int32_t>(v) + (1 << (kPhaseBits - 1));
+      // The lanes from the first column's phase and the steps of one and of sixteen
+      // columns, each within one half unit: 9 units at most, well inside the tolerance.
+      const int32_t remFp = a.rem << kPhaseBits, step1 = fix(sg);
+      int32_t v = fix(phaseAt(b));
+      for (int j = 0; j < 16; ++j) {
+        p.lanes[j] = v + (1 << (kPhaseBits - 1));
         v += step1;
         v -= v >= remFp ? remFp : 0;
       }
+      for (int j = 16; j < 64; ++j) {
+        const int32_t w = p.lanes[j - 16] + step16;
+        p.lanes[j] = w - (w >= remFp + (1 << (kPhaseBits - 1)) ? remFp : 0);
+      }
       p.step64 = step64;
       p.remFp = a.rem << kPhaseBits;
-      // The model's error: the lanes' 32 units, half a unit a step and a few units of
-      // the exact rule's own rounding.
+      // The model's error: the lanes' 9 units, half a unit a step and a few units of the
+      // exact rule's own rounding.
       p.tol = (e - b) / 32 + 64;
       p.rem = a.rem;
       p.negate = negative;
