@@ -1000,13 +1000,13 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     ptrdiff_t* rowOff = FRowOff.data() + 128;
     for (int d = minDy; d <= maxDy; ++d)
       rowOff[d] = static_cast<ptrdiff_t>(Clamp(static_cast<int64_t>(y) + d, a.Hm)) * FWidth - static_cast<ptrdiff_t>(dx);
-    // Columns whose source column is clamped to an edge.
+    // Columns whose source column is clamped to an edge. That column is one of the
+    // sampled ones: over a covered area it needs no look at the mask.
     auto edge = [&](int b, int e) {
       for (int x = b; x < e; ++x) {
         const int srcX = Clamp(x - dx, a.W - 1);
-        const size_t o = static_cast<size_t>(Clamp(static_cast<int64_t>(y) + dyb[x], a.Hm)) * static_cast<size_t>(FWidth) +
-                         static_cast<size_t>(srcX);
-        if (a.my[srcX] == a.k && a.mb2[o] == a.k) a.out[x] = a.img[o];
+        const ptrdiff_t o = rowOff[dyb[x]] + dx + srcX;
+        if (covered || (a.my[srcX] == a.k && a.mb2[o] == a.k)) a.out[x] = a.img[o];
       }
     };
     edge(x0, lo);
