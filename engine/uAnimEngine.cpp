@@ -476,23 +476,23 @@ __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const 
 // within -127..127).
 __attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, double A, int rem, int8_t* bytes,
                                                            int& minDy, int& maxDy) {
-  alignas(64) int32_t dy[368];
   const __m512d av = _mm512_set1_pd(A);
-  for (int i = 0; i < rem; i += 8) {
+  __m512i lo = _mm512_set1_epi32(INT32_MAX), hi = _mm512_set1_epi32(INT32_MIN);
+  for (int i = 0; i < rem; i += 16) {
     // bzhi reads only the low byte of its bit count.
-    const __mmask8 m = static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(std::min(rem - i, 8))));
+    const uint32_t m = _bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(rem - i, 16)));
+    const __mmask8 m0 = static_cast<__mmask8>(m), m1 = static_cast<__mmask8>(m >> 8);
     // Rounds halves to even, as the rules' Round does.
-    _mm256_store_si256(reinterpret_cast<__m256i*>(dy + i), _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m, cosT + i), av)));
+    const __m256i d0 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m0, cosT + i), av));
+    const __m256i d1 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m1, cosT + i + 8), av));
+    const __m512i d = _mm512_inserti64x4(_mm512_castsi256_si512(d0), d1, 1);
+    lo = _mm512_mask_min_epi32(lo, static_cast<__mmask16>(m), lo, d);
+    hi = _mm512_mask_max_epi32(hi, static_cast<__mmask16>(m), hi, d);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi32_epi8(d));
   }
-  int lo = dy[0], hi = dy[0];
-  for (int i = 1; i < rem; ++i) {
-    lo = std::min(lo, dy[i]);
-    hi = std::max(hi, dy[i]);
-  }
-  for (int i = 0; i < rem; ++i) bytes[i] = static_cast<int8_t>(dy[i]);
   bytes[rem] = bytes[0];
-  minDy = lo;
-  maxDy = hi;
+  minDy = _mm512_reduce_min_epi32(lo);
+  maxDy = _mm512_reduce_max_epi32(hi);
 }
 
 // Copies columns [lo, hi) of a column run in segments of equal displacement: rowOff[d] is
