@@ -43,7 +43,8 @@ int BestKernels(TVectorKernels allowed) {
   if (__builtin_cpu_supports("avx2")) {
     level = 1;
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2"))
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+        __builtin_cpu_supports("bmi2"))
       level = 2;
   }
   return std::min(level, static_cast<int>(allowed));
@@ -408,6 +409,7 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
 // GCC 12's AVX-512 headers warn about their own deliberately undefined vectors.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 struct TPhase64 {
   int32_t lanes[64];  // fixed-point phase plus one half of the first 64 columns, in [half, remFp + half)
