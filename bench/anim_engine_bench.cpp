@@ -82,7 +82,7 @@ void BM_RenderNext(benchmark::State& state, TScene scene) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+  b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 }
 
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
@@ -112,7 +112,15 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // By default each benchmark runs six times, the runs of all benchmarks shuffled
+  // together: a busy spell of a shared machine then slows some runs of every benchmark
+  // rather than all runs of one, and the best times (hence the ratios) hold steady.
+  // Flags given on the command line come later and win.
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=6", mix = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {reps.data(), mix.data()});
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRenderNext / memcpy of one frame (targets: typical 1.5, all_water 3, direction2/4 6):\n");
