@@ -26,6 +26,10 @@ inline int64_t Round64(double v) {
 // dividend's sign is the remainder of the absolute value.
 inline int PhaseIndex(int64_t p, int32_t rem) {
   uint64_t a = p < 0 ? 0 - static_cast<uint64_t>(p) : static_cast<uint64_t>(p);
+  if (a <= UINT32_MAX) {  // 32-bit division is several times faster
+    const uint32_t r = static_cast<uint32_t>(a) % static_cast<uint32_t>(rem);
+    return static_cast<int>(r < 360 ? r : r % 360u);
+  }
   return static_cast<int>((a % static_cast<uint64_t>(rem)) % 360u);
 }
 
@@ -67,15 +71,25 @@ struct TColumnRun {
   TColor32* out;       // Result row y
 };
 
-// The exact rule for one pixel.
-__attribute__((noinline)) void ColumnPixel(const TColumnRun& a, int x) {
+// Round64 and Round without the library call where the value is small enough for the
+// rounding-constant trick (the same result, halves to even).
+inline int64_t Round64Fast(double v) {
+  return std::fabs(v) < 2e15 ? static_cast<int64_t>((v + kRoundMagic) - kRoundMagic) : Round64(v);
+}
+inline int RoundFast(double v) {
+  return std::fabs(v) < 2e9 ? static_cast<int>((v + kRoundMagic) - kRoundMagic) : Round(v);
+}
+
+// The exact rule for one pixel. covered: row y and every source row the rule can reach
+// hold the set over the sampled columns, so the mask needs no look (nor a cache miss).
+__attribute__((noinline)) void ColumnPixel(const TColumnRun& a, int x, bool covered = false) {
   const int u = a.fromRight ? a.W - 1 - x : x;
-  const int64_t pc = Round64(static_cast<double>(u) * a.q / 2 * a.hy / a.hd + a.C);
-  const int dy = Round(a.cosT[PhaseIndex(pc, a.rem)] * a.A);
+  const int64_t pc = Round64Fast(static_cast<double>(u) * a.q / 2 * a.hy / a.hd + a.C);
+  const int dy = RoundFast(a.cosT[PhaseIndex(pc, a.rem)] * a.A);
   const int srcY = Clamp(static_cast<int64_t>(a.y) + dy, a.Hm);
   const int srcX = a.horizontal ? Clamp(x - a.dx, a.W - 1) : x;
   const size_t off = static_cast<size_t>(srcY) * static_cast<size_t>(a.W) + static_cast<size_t>(srcX);
-  if (a.my[srcX] == a.k && a.mb2[off] == a.k) a.out[x] = a.img[off];
+  if (covered || (a.my[srcX] == a.k && a.mb2[off] == a.k)) a.out[x] = a.img[off];
 }
 
 // Phase indexes of a stretch of columns. The phase reduced modulo the remainder is
@@ -522,8 +536,8 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     // next segment writes its own columns again.
     for (; x + 80 <= hi; x += 64) {
       for (int c = 0; c < 256; c += 64) {
-        _mm_prefetch(pf + 4 * x + 512 + c, _MM_HINT_T0);
-        _m_prefetchw(reinterpret_cast<char*>(out + x) + 512 + c);
+        _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
+        _m_prefetchw(reinterpret_cast<char*>(out + x) + 1024 + c);
       }
       uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
       do {
@@ -535,8 +549,8 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   }
   for (; x < hi; x += 64) {
     for (int c = 0; c < 256; c += 64) {
-      _mm_prefetch(pf + 4 * x + 512 + c, _MM_HINT_T0);
-      _m_prefetchw(reinterpret_cast<char*>(out + x) + 512 + c);
+      _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
+      _m_prefetchw(reinterpret_cast<char*>(out + x) + 1024 + c);
     }
     const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
     uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
@@ -1022,7 +1036,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
     edge(hi, run.X1);
     for (int i = 0; i < nt; ++i) {
       if (!covered) a.out[ties[i]] = FTieOld[static_cast<size_t>(i)];
-      ColumnPixel(a, ties[i]);
+      ColumnPixel(a, ties[i], covered);
     }
     return;
   }
