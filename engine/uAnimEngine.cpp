@@ -423,7 +423,9 @@ __attribute__((target("avx2"))) void ColumnBlocksAvx2(const TColumnRun& a, const
 // GCC 12's AVX-512 headers warn about their own deliberately undefined vectors.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 struct TPhase64 {
   int32_t lanes[64];  // fixed-point phase plus one half of the first 64 columns, in [half, remFp + half)
@@ -537,7 +539,7 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     for (; x + 80 <= hi; x += 64) {
       for (int c = 0; c < 256; c += 64) {
         _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
-        _m_prefetchw(reinterpret_cast<char*>(out + x) + 1024 + c);
+        __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
       }
       uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
       do {
@@ -550,7 +552,7 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   for (; x < hi; x += 64) {
     for (int c = 0; c < 256; c += 64) {
       _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
-      _m_prefetchw(reinterpret_cast<char*>(out + x) + 1024 + c);
+      __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
     }
     const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
     uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
@@ -1143,7 +1145,7 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const TColor32* srcS = src - d;
   const int16_t* myS = my - d;
   const int16_t* msS = ms - d;
-  for (int x = lo; x < hi; ++x) out[x] = (myS[x] == kk) & (msS[x] == kk) ? srcS[x] : out[x];
+  for (int x = lo; x < hi; ++x) out[x] = ((myS[x] == kk) & (msS[x] == kk)) ? srcS[x] : out[x];
 }
 
 void TAnimEngine::ComposeFrame(uint32_t elapsed) {
