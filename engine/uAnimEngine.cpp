@@ -883,7 +883,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   bool bytes = false;
   if (g_kernels >= 2) {
     if (FByteRem != a.rem || FByteA != a.A) {
-      ColumnBytesAvx512(FArrCos.data(), a.A, a.rem, FColDyPos.data(), FByteMinDy, FByteMaxDy);
+      ColumnBytesAvx512(FArrCos.data(), a.A, a.rem, FColDyBytes.data(), FByteMinDy, FByteMaxDy);
       FByteRem = a.rem;
       FByteA = a.A;
     }
@@ -1000,13 +1000,13 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
       p.tol = (e - b) / 32 + 64;
       p.rem = a.rem;
       p.negate = negative;
-      const int m = PhaseDyAvx512(p, FColDyPos.data(), dyb + b, e - b, ties + nt);
+      const int m = PhaseDyAvx512(p, FColDyBytes.data(), dyb + b, e - b, ties + nt);
       for (int i = nt; i < nt + m; ++i) ties[i] += b;
       nt += m;
     };
     stretch(x0, c0, negA);
     for (int x = c0; x < c1; ++x) {
-      dyb[x] = FColDyPos[0];
+      dyb[x] = FColDyBytes[0];
       ties[nt++] = x;
     }
     stretch(c1, run.X1, negB);

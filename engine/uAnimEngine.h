@@ -170,7 +170,7 @@ private:
   // displacements (from column -64, with room to read 64 on); the columns the exact rule
   // decides, with their previous values; and the source row offset of every
   // displacement -128..127.
-  alignas(64) std::array<int8_t, 384> FColDyPos{};
+  alignas(64) std::array<int8_t, 384> FColDyBytes{};
   int32_t FByteRem = 0, FByteMinDy = 0, FByteMaxDy = 0;
   double FByteA = 0;
   std::vector<int8_t> FDyBytes;
