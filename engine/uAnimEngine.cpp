@@ -452,9 +452,12 @@ __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const 
   const __m512i step = _mm512_set1_epi32(p.step64);
   // Gathers from two vectors of indexes (at most 360) the low bytes of a's sixteen, then
   // of b's, then their second bytes likewise.
-  alignas(64) int8_t gather[64];
-  for (int k = 0; k < 64; ++k) gather[k] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
-  const __m512i gidx = _mm512_load_si512(gather);
+  static constexpr auto kGather = [] {
+    std::array<int8_t, 64> g{};
+    for (int k = 0; k < 64; ++k) g[static_cast<size_t>(k)] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
+    return g;
+  }();
+  const __m512i gidx = _mm512_loadu_si512(kGather.data());
   __m512i phi[4];
   for (int j = 0; j < 4; ++j) phi[j] = _mm512_loadu_si512(p.lanes + 16 * j);
   int nt = 0;
