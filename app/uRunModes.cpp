@@ -5,6 +5,7 @@
 
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
+#include "platform/uX11Window.h"
 
 namespace lumi {
 
@@ -53,27 +54,6 @@ TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::stri
   l.BundleSource = development ? firstArg : programPath;
   l.WindowedMode = DecideWindowedMode(isExe, firstArg);
   return l;
-}
-
-static std::optional<uint64_t> ParseDigits(const std::string& digits, int base) {
-  if (digits.empty()) return std::nullopt;
-  for (char c : digits) {
-    const bool ok = base == 10 ? (c >= '0' && c <= '9')
-                               : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    if (!ok) return std::nullopt;
-  }
-  errno = 0;
-  const unsigned long long v = std::strtoull(digits.c_str(), nullptr, base);
-  if (errno == ERANGE) return std::nullopt;
-  return static_cast<uint64_t>(v);
-}
-
-std::optional<uint64_t> ParseDecimalId(const std::string& text) { return ParseDigits(text, 10); }
-
-std::optional<uint64_t> ParseWindowId(const std::string& text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    return ParseDigits(text.substr(2), 16);
-  return ParseDigits(text, 10);
 }
 
 // "-name" and "--name" are the same option.

@@ -37,10 +37,6 @@ bool DecideWindowedMode(bool programIsExe, const std::string& firstArg);
 // maker's side) plays the bundle of the program file given as first argument.
 bool IsDevelopmentPlayer(const std::string& programPath);
 
-// A decimal window id, digits only; nullopt otherwise (also on overflow).
-std::optional<uint64_t> ParseDecimalId(const std::string& text);
-// A window id as xscreensaver gives it: decimal or "0x" hexadecimal.
-std::optional<uint64_t> ParseWindowId(const std::string& text);
 
 // The Windows-style decision for one command line: the mode, and for play where the
 // bundle comes from and whether it plays in a window. firstArgIsFile: the first argument

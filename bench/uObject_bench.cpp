@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "objects/uObject.h"
-#include "project/uCommonUtil.h"
+#include "core/uTextCodec.h"
 
 namespace {
 

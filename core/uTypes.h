@@ -11,4 +11,9 @@ struct TRect {
   bool operator==(const TRect&) const = default;
 };
 
+// Rows [Y0, Y1) of a frame.
+struct TRowSpan {
+  int Y0, Y1;
+};
+
 }  // namespace lumi

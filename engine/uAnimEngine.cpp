@@ -10,7 +10,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "objects/uObject.h"
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

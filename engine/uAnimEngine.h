@@ -28,7 +28,7 @@
 
 #include "core/uBitmap32.h"
 #include "engine/uClock.h"
-#include "engine/uCommonConst.h"
+#include "project/uWaveParams.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
 

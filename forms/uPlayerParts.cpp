@@ -7,7 +7,7 @@
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "engine/uAnimEngine.h"
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 

@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 
 class TProject;
-
-// Rows [Y0, Y1) of a frame.
-struct TRowSpan {
-  int Y0, Y1;
-};
 
 // What LoadBundle leaves behind for the window.
 struct TBundleFiles {

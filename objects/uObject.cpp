@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "config/uConfig.h"
+#include "config/uFolders.h"
 #include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
-#include "project/uCommonUtil.h"
+#include "core/uTextCodec.h"
 
 namespace lumi {
 namespace {

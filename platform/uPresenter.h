@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
-#include "forms/uPlayerParts.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 

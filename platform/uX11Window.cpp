@@ -2,11 +2,33 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdlib>
 
-#include "app/uRunModes.h"
 
 namespace lumi {
+
+static std::optional<uint64_t> ParseDigits(const std::string& digits, int base) {
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    const bool ok = base == 10 ? (c >= '0' && c <= '9')
+                               : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!ok) return std::nullopt;
+  }
+  errno = 0;
+  const unsigned long long v = std::strtoull(digits.c_str(), nullptr, base);
+  if (errno == ERANGE) return std::nullopt;
+  return static_cast<uint64_t>(v);
+}
+
+std::optional<uint64_t> ParseDecimalId(const std::string& text) { return ParseDigits(text, 10); }
+
+std::optional<uint64_t> ParseWindowId(const std::string& text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return ParseDigits(text.substr(2), 16);
+  return ParseDigits(text, 10);
+}
+
 namespace {
 bool g_xError = false;
 int CatchXError(Display*, XErrorEvent*) {

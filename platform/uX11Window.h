@@ -8,6 +8,11 @@
 
 namespace lumi {
 
+// A decimal window id, digits only; nullopt otherwise (also on overflow).
+std::optional<uint64_t> ParseDecimalId(const std::string& text);
+// A window id as xscreensaver gives it: decimal or "0x" hexadecimal.
+std::optional<uint64_t> ParseWindowId(const std::string& text);
+
 struct TX11WindowInfo {
   bool Exists = false;
   bool Viewable = false;

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "engine/uCommonConst.h"
+#include "project/uWaveParams.h"
 #include "objects/uObject.h"
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 
 namespace lumi {
 

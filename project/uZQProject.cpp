@@ -9,7 +9,7 @@
 #include "core/uMath.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
-#include "config/uConfig.h"
+#include "config/uFolders.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "engine/uCommonConst.h"
+#include "project/uWaveParams.h"
 #include "objects/uObject.h"
 #include "project/uFileIO.h"
 

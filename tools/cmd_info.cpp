@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/uAnsiText.h"
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"

@@ -12,8 +12,8 @@
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 
-#include "project/uCommonUtil.h"
-#include "project/uGraphicUtil.h"
+#include "core/uTextCodec.h"
+#include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi::tool {

@@ -1,5 +1,5 @@
 // The caption text codec: 8-bit text <-> 6-bit symbols of one fixed table.
-#include "project/uCommonUtil.h"
+#include "core/uTextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Folder functions mapped onto the XDG base directories.
-#include "config/uConfig.h"
+#include "config/uFolders.h"
 
 #include <gtest/gtest.h>
 

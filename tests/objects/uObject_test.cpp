@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/uConfig.h"
+#include "config/uFolders.h"
 #include "objects/uObjectTest_support.h"
-#include "project/uCommonUtil.h"
+#include "core/uTextCodec.h"
 
 using namespace lumi;
 using lumi::test::CrLf;

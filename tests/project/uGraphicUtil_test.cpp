@@ -1,4 +1,4 @@
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 
 #include <gtest/gtest.h>
 

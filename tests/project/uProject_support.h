@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/uCommonConst.h"
+#include "project/uWaveParams.h"
 #include "project/uZQProject.h"
 
 namespace lumi::test {

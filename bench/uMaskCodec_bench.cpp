@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "project/uGraphicUtil.h"
+#include "project/uMaskCodec.h"
 
 namespace {
 

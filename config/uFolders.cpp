@@ -1,4 +1,4 @@
-#include "config/uConfig.h"
+#include "config/uFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>

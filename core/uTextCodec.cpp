@@ -1,4 +1,4 @@
-#include "project/uCommonUtil.h"
+#include "core/uTextCodec.h"
 
 #include <array>
 #include <cstdint>

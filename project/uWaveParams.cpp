@@ -1,4 +1,4 @@
-#include "engine/uCommonConst.h"
+#include "project/uWaveParams.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 //    (any letter case) taken out, ending in "/";
 //  - GetWinVersion: always 0 (no Windows version to report).
 // An XDG variable that is unset, empty or not an absolute path is ignored, as the XDG rules
-// say. Nothing here creates a folder. The studio configuration store joins this unit later.
+// say. Nothing here creates a folder.
 #include <string>
 
 namespace lumi {
