@@ -9,12 +9,12 @@
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
-#include "project/uZQProject.h"
-#include "tools/uToolCommands.h"
-
 #include "core/uTextCodec.h"
+#include "objects/uObjectKeys.h"
 #include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
+#include "project/uZQProject.h"
+#include "tools/uToolCommands.h"
 
 namespace lumi::tool {
 namespace {
@@ -105,20 +105,13 @@ int NumberedSection(const std::string& name, const std::string& prefix, int max)
 
 bool IsLineKey(const std::string& key) { return NumberedSection(key, "Line", 999) >= 0; }
 
-const std::set<std::string> kCommonObjectKeys = {
-    "Left", "Top", "Width", "Height", "Scaled", "MoveAreaRectleft", "MoveAreaRecttop", "MoveAreaRectright",
-    "MoveAreaRectbottom", "WidthSize", "HeightSize", "Speed", "InitialPos", "InitialDir", "PosLeftType",
-    "PosTopType", "PosLeft", "PosTop", "ObjFacing", "Opacity", "DisplaySec", "DisplayDurationType",
-    "DisplayDurationSec", "DIsplayDurationCycle", "Motion", "MotionSpeed", "MotionAreaType", "DirFlip",
-    "Redisplay", "RedisplayDelay", "RedisplayTimes", "ResetPos", "RestrictArea", "OffScreenOpt", "AppearEffect",
-    "AppearEffectDur", "DisappearEffect", "DisappearEffectDur"};
-const std::map<std::string, std::set<std::string>> kKindKeys = {
-    {"GIF", {"ObjType", "Filename", "AnimSpeed", "Transparent", "TransparentType", "TransparentColor", "RefreshFrame"}},
-    {"IMG", {"ObjType", "Filename", "Transparent", "TransparentType", "TransparentColor"}},
-    {"TXT", {"ObjType", "Text", "TextColor", "FontSize", "Position", "Font"}},
-};
-// Keys whose values are texts; every other object key holds an integer.
-const std::set<std::string> kTextKeys = {"ObjType", "Filename", "Text", "Font", "OffScreenOpt"};
+// The keys an object section of kind `kind` may hold.
+std::set<std::string> ObjectKeyNames(TObjectKeys kind) {
+  std::set<std::string> names;
+  for (TObjectKeys keys : {CommonObjectKeys(), kind})
+    for (const TObjectKey& k : keys) names.insert(k.Name);
+  return names;
+}
 
 void ReadProject(const TScene& sc, TProject& project) {
   const std::string s = "Project";
@@ -213,12 +206,10 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
   for (const auto& [n, s] : sections) {
     (void)n;
     std::string type = sc.Str(s, "ObjType");
-    auto kind = kKindKeys.find(type);
-    if (kind == kKindKeys.end()) sc.Fail(s, "ObjType", "must be IMG, GIF or TXT");
-    std::set<std::string> allowed = kCommonObjectKeys;
-    allowed.insert(kind->second.begin(), kind->second.end());
+    const TObjectKeys kind = ObjectKindKeys(type);
+    if (kind.empty()) sc.Fail(s, "ObjType", "must be IMG, GIF or TXT");
     bool caption = type == "TXT";
-    sc.OnlyKeys(s, allowed, caption ? IsLineKey : nullptr);
+    sc.OnlyKeys(s, ObjectKeyNames(kind), caption ? IsLineKey : nullptr);
 
     TMemIniFile out;
     std::string o = "Obj" + std::to_string(index++);
@@ -229,10 +220,11 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
         lines[NumberedSection(key, "Line", 999)] = value;
         continue;
       }
-      bool isText = std::any_of(kTextKeys.begin(), kTextKeys.end(), [&](const std::string& t) { return SameText(t, key); });
-      if (!isText) sc.Int(s, key, 0);  // fails on a value that is not an integer
-      if (SameText(key, "Filename")) value = sc.ExistingFile(s, key);
-      else if (SameText(key, "Font")) value = Utf8ToAnsi(value);
+      const TObjectKey* k = FindObjectKey(kind, key);
+      if (!k) k = FindObjectKey(CommonObjectKeys(), key);
+      if (!k->HoldsText()) sc.Int(s, key, 0);  // fails on a value that is not an integer
+      if (k->Field.Form == kfFileName) value = sc.ExistingFile(s, key);
+      else if (k->Field.Form == kfName) value = Utf8ToAnsi(value);
       out.WriteString(o, key, value);
     }
     if (caption && !lines.empty()) {
@@ -241,7 +233,8 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
       for (const auto& [k, v] : lines) plain += Utf8ToAnsi(v) + "\r\n";
       out.WriteString(o, "Text", EncodeText(plain));
     }
-    if (!caption && !sc.Has(s, "Filename")) sc.Fail(s, "Filename", "is missing");
+    for (const TObjectKey& k : kind)
+      if (k.Field.Form == kfFileName && !sc.Has(s, k.Name)) sc.Fail(s, k.Name, "is missing");
     text += "\r\n" + out.Text("\r\n");
   }
   return text;
