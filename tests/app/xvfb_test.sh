@@ -6,11 +6,13 @@ PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run xdotool xwininfo import convert compare; do
-    command -v $t >/dev/null || { echo "SKIP: $t is missing (scripts/install-deps)"; exit 77; }
+    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
   done
   prepare_builds
   export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  # -noreset: the server would otherwise reset each time its last client leaves (between
+  # two steps), and a client connecting during the reset finds no display.
+  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash "$0" "$@"
   rc=$?
   if [ $rc != 0 ]; then
     echo "xvfb_test: exit $rc; the X server said:"
