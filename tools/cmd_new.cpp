@@ -19,7 +19,7 @@
 namespace lumi::tool {
 namespace {
 
-const char* kUsage =
+const char* const kUsage =
     "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
     "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
     "relative paths in it are taken from the scene file's folder.\n\n"
@@ -38,10 +38,6 @@ const char* kUsage =
     "              plain text in Line0, Line1, ... instead of the encoded Text key\n\n"
     "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
     "with its section, key and reason. Exit codes: 0 written, 1 refused scene, 2 usage.\n";
-
-int Run(const TArgs& args);
-TCommand kCommand{"new", "make a project file from a scene description (INI)", kUsage, Run};
-TCommandRegistrar reg(kCommand);
 
 class TScene {
 public:
@@ -240,16 +236,11 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
   return text;
 }
 
-int Run(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   std::string scene, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
-    else if (!args[i].empty() && args[i][0] == '-') return UsageError(kCommand, "unknown option " + args[i]);
-    else if (scene.empty()) scene = args[i];
-    else return UsageError(kCommand, "more than one SCENE");
-  }
-  if (scene.empty()) return UsageError(kCommand, "SCENE is missing");
-  if (out.empty()) return UsageError(kCommand, "--out PROJECT is missing");
+  TToolOptions options;
+  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (!FileExists(scene)) return Fail(scene + ": no such file");
 
   TScene sc(scene);
@@ -283,6 +274,8 @@ int Run(const TArgs& args) {
   std::printf("%s\n", out.c_str());
   return 0;
 }
+
+const TCommandRegistrar kRegistrar({"new", "make a project file from a scene description (INI)", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool
