@@ -613,13 +613,19 @@ void TAnimEngine::InitRender() {
   FWidth = FImage->Width();
   FHeight = FImage->Height();
   FResult.SetSize(FWidth, FHeight);
+  // The first frame is composed before the picture is copied in again below; without
+  // the picture here its dry land would be black.
+  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
 
   FClock->SetColor(0xFFFFFF);
   FClock->SetTransparency(180);
   if (ShowClock) FClock->Init(Round(FWidth / 8.0), Round(FHeight / 8.0));
 
-  if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock)
+  // Weather switched on after InitRender shows this frame until the next RenderNext.
+  if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock) {
     FAdvResult.SetSize(FWidth, FHeight);
+    if (!FAdvResult.Empty()) std::memcpy(FAdvResult.Bits(), FImage->Bits(), FAdvResult.ByteSize());
+  }
 
   Randomize();
   FCounter.fill(0);
