@@ -10,7 +10,9 @@ if [ -z "${LUMI_IN_XVFB:-}" ]; then
   done
   prepare_builds
   export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  # -noreset: the server would otherwise reset each time its last client leaves (between
+  # two steps), and a client connecting during the reset finds no display.
+  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash "$0" "$@"
   rc=$?
   if [ $rc != 0 ]; then
     echo "xvfb_test: exit $rc; the X server said:"
