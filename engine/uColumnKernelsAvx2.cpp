@@ -56,7 +56,7 @@ __attribute__((target(LUMI_AVX2))) void PhaseIndexesAvx2(const TPhaseStretch& p,
 }
 
 __attribute__((target(LUMI_AVX2))) void ColumnTablesAvx2(const double* cosT, double A, int rem, int32_t* dyT,
-                                                      int& minDy, int& maxDy, uint64_t* bits) {
+                                                         int& minDy, int& maxDy, uint64_t* bits) {
   for (int i = 0; i < rem; ++i) {
     const double v = cosT[i] * A;
     dyT[i] = static_cast<int32_t>((v + kRoundMagic) - kRoundMagic);
@@ -79,7 +79,7 @@ __attribute__((target(LUMI_AVX2))) void ColumnTablesAvx2(const double* cosT, dou
     if ((i & 63) > 56) bits[(i >> 6) + 1] |= m >> (64 - (i & 63));
   }
   std::memcpy(dyT + rem + 1, dyT + 1, static_cast<size_t>(rem) * sizeof(int32_t));
-  for (int i = 2 * rem + 1; i < 2 * rem + 9; ++i) dyT[i] = dyT[2 * rem];
+  for (int i = 2 * rem + 1; i < 2 * rem + 1 + (kColDyCount - kColOffCount); ++i) dyT[i] = dyT[2 * rem];
   for (int w = 0; w <= rem >> 6; ++w)
     for (uint64_t m = bits[w]; m != 0; m &= m - 1) {
       const int i = (w << 6) + __builtin_ctzll(m) + rem;
@@ -87,7 +87,6 @@ __attribute__((target(LUMI_AVX2))) void ColumnTablesAvx2(const double* cosT, dou
     }
 }
 
-// True when amplitude A gives the displacements dyT[0..rem) (rounded as the tables are).
 __attribute__((target(LUMI_AVX2))) bool ColumnTableSame(const double* cosT, double A, int rem, const int32_t* dyT) {
   int32_t diff = 0;
   for (int i = 0; i < rem; ++i) {
@@ -97,10 +96,8 @@ __attribute__((target(LUMI_AVX2))) bool ColumnTableSame(const double* cosT, doub
   return diff == 0;
 }
 
-// Offset of the source pixel of every phase index 0..2 rem from its column: the displaced
-// row, clamped, less the sideways shift.
 __attribute__((target(LUMI_AVX2))) void ColumnOffsetsAvx2(const int32_t* dyT, int rem, int y, int Hm, int W, int dx,
-                                                       int32_t* offT) {
+                                                          int32_t* offT) {
   for (int i = 0; i <= 2 * rem; ++i) {
     int32_t sy = y + dyT[i];
     sy = sy < 0 ? 0 : sy;

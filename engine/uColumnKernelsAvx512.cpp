@@ -18,9 +18,6 @@ namespace lumi {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// dy[i] = table[rounded phase index] for n columns, 64 at a time; answers how many
-// columns lie so near a half that only the exact rule can tell their index, and lists
-// them in ties.
 __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const int8_t* table, int8_t* dy, int n,
                                                        int32_t* ties) {
   static_assert(kByteTableSize == 6 * 64);
@@ -75,9 +72,6 @@ __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const 
   return nt;
 }
 
-// The byte table of amplitude A: bytes[i] = Round(cos(i) A) for i in [0, rem), bytes[rem]
-// = bytes[0], with the least and greatest value (bytes are meant only when both lie
-// within -127..127).
 __attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, double A, int rem, int8_t* bytes,
                                                            int& minDy, int& maxDy) {
   const __m512d av = _mm512_set1_pd(A);
@@ -99,10 +93,6 @@ __attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, 
   maxDy = _mm512_reduce_max_epi32(hi);
 }
 
-// Copies columns [lo, hi) of a column run in segments of equal displacement: rowOff[d] is
-// the offset of the source row for displacement d, less the sideways shift. Without
-// kCheck every source row and row y belong to the area over these columns. dy must be
-// readable from lo - 1 to hi + 63.
 template <bool kCheck>
 __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
                                                                int lo, int hi, const ptrdiff_t* __restrict rowOff,
