@@ -52,9 +52,15 @@ void TAnimEngine::InitRender() {
   FWidth = FImage->Width();
   FHeight = FImage->Height();
   FResult.SetSize(FWidth, FHeight);
+  // The first frame is composed before the picture is copied in again below; without
+  // the picture here its dry land would be black.
+  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
 
-  if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock)
+  // Weather switched on after InitRender shows this frame until the next RenderNext.
+  if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock) {
     FAdvResult.SetSize(FWidth, FHeight);
+    if (!FAdvResult.Empty()) std::memcpy(FAdvResult.Bits(), FImage->Bits(), FAdvResult.ByteSize());
+  }
 
   Randomize();
   FCounter.fill(0);

@@ -609,6 +609,10 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
     e.SetProject(&f.project);
     e.InitRender();
     e.SetWeatherActive(f.project.Weather().WeatherType() > 0);
+    // The first frame shows the picture on dry land (row 0) where no rain or snow falls.
+    if (o != Rain && o != Snow) {
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(e.GetRenderResult().Pixel(x, 0), Pix(x, 0)) << "x " << x;
+    }
     if (o == None) {
       EXPECT_EQ(&e.GetRenderResult(), &e.Result());
       EXPECT_TRUE(e.AdvResult().Empty());
