@@ -226,11 +226,19 @@ void RandomScene(TFixture& f, std::mt19937& g, bool columnDirections) {
 
 }  // namespace
 
-// Every kernel (those the processor lacks fall back to the next lower one).
+namespace {
+std::string KernelName(TVectorKernels k) {
+  return k == TVectorKernels::vkAvx512 ? "avx512" : (k == TVectorKernels::vkAvx2 ? "avx2" : "plain");
+}
+}  // namespace
+
+// Every kernel; one the processor lacks is skipped rather than run as a lower one.
 class EngineReferenceTest : public EngineTest, public ::testing::WithParamInterface<TVectorKernels> {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (GetParam() > ProcessorVectorKernels())
+      GTEST_SKIP() << "this processor lacks the instructions of the " << KernelName(GetParam()) << " kernels";
     SetVectorKernels(GetParam());
   }
   void TearDown() override {
@@ -240,10 +248,7 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Kernels, EngineReferenceTest,
                          ::testing::Values(TVectorKernels::vkAvx512, TVectorKernels::vkAvx2, TVectorKernels::vkPlain),
-                         [](const ::testing::TestParamInfo<TVectorKernels>& i) {
-                           return i.param == TVectorKernels::vkAvx512 ? "avx512"
-                                                                      : (i.param == TVectorKernels::vkAvx2 ? "avx2" : "plain");
-                         });
+                         [](const ::testing::TestParamInfo<TVectorKernels>& i) { return KernelName(i.param); });
 
 TEST_P(EngineReferenceTest, MatchesSlowReferenceOnRandomScenes) {
   std::mt19937 g(12345);
