@@ -61,7 +61,8 @@ public:
   virtual void EraseSection(const std::string& section);
   virtual void DeleteKey(const std::string& section, const std::string& key);
 
-  // Writes the store to FileName (throws ELumiError on failure).
+  // Writes the store to FileName in one step (WriteFileAtomic): a failed write leaves the
+  // earlier file as it was. Throws ELumiError on failure.
   void UpdateFile() const;
 
 protected:

@@ -24,7 +24,9 @@ int Run(const TCommand& self, const TArgs& args) {
   try {
     project.SaveToFile(output);
   } catch (const std::exception& e) {
-    return Fail(output + ": " + e.what());
+    // The writer names the file already; an earlier OUTPUT is left as it was.
+    const std::string why = e.what();
+    return Fail(why.rfind(output, 0) == 0 ? why : output + ": " + why);
   }
   return 0;
 }
