@@ -14,7 +14,6 @@
 // cursor changes, the frame follows the window's size, only a signal ends it).
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +22,8 @@
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
-#include "sound/uSoundEffect.h"
+#include "sound/uSoundOutput.h"
+#include "sound/uSoundScheduler.h"
 
 namespace lumi {
 
@@ -40,13 +40,6 @@ struct TPlayerOptions {
   // Started without the single-instance lock (the xscreensaver options): other copies
   // may run at once, so the bundle goes into a folder of this run alone.
   bool Unlocked = false;
-};
-
-struct TSoundCtr {
-  bool Enabled = false;
-  bool Played = false;
-  int64_t StartTick = 0;
-  int64_t Interval = 0;
 };
 
 class TfmStndAlneScr {
@@ -75,6 +68,7 @@ private:
   void DrawFrame();
   void InitSoundEffects();
   void CheckSoundEffects();
+  bool PumpMessages();
   void WatchForeignWindow();
   bool FullScreen() const { return !FOptions.WindowedMode && !FOptions.Foreign; }
 
@@ -95,9 +89,8 @@ private:
   std::unique_ptr<TProject> FProject;
   TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
   bool FWin32Platform = false;   // no system password service on Linux
-  std::array<TSoundCtr, 8> FSoundCtr{};
-  std::unique_ptr<TSoundEffect> FSoundEffect;
-  TMusicPlayer FMusicPlayer;
+  TSoundScheduler FSoundCtr;     // the effects' timers
+  std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;

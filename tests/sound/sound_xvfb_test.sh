@@ -4,7 +4,7 @@
 # plays the demo's water loop; of two copies started xscreensaver-style only one makes
 # sound; "Sound=0" in the settings keeps it quiet; without an audio device it plays on.
 PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
-. "$SRC/tests/player/test_common.sh"
+. "$SRC/tests/app/test_common.sh"
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run import convert; do
