@@ -6,7 +6,7 @@ PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run xdotool xwininfo import convert compare; do
-    command -v $t >/dev/null || { echo "SKIP: $t is missing (scripts/install-deps)"; exit 77; }
+    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
   done
   prepare_builds
   export LUMI_IN_XVFB=1

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/uErrors.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"
 
@@ -27,8 +26,7 @@ int RunStudio(const std::string& args) {
 std::string ReadAll(const fs::path& p) { return test::ReadFile(p.string()); }
 
 // A small project with two water areas, one mirrored, saved through the project writer.
-// Answers false when the writer is not available in this build.
-bool WriteSampleProject(const fs::path& file) {
+void WriteSampleProject(const fs::path& file) {
   TProject p;
   p.Image().SetSize(48, 32);
   for (int y = 0; y < 32; ++y)
@@ -42,12 +40,7 @@ bool WriteSampleProject(const fs::path& file) {
   p.WaveParam(0).SetMirror(true);
   p.WaveParam(1).SetHorizontal(true);
   p.WaveParam(1).SetDistortion(3);
-  try {
-    p.SaveToFile(file.string());
-  } catch (const ELumiError&) {
-    return false;
-  }
-  return true;
+  p.SaveToFile(file.string());
 }
 
 }  // namespace
@@ -85,7 +78,7 @@ TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
   const fs::path dir = tmp / "same";
   fs::create_directories(dir);
   const fs::path project = dir / "sample.zqp";
-  if (!WriteSampleProject(project)) GTEST_SKIP() << "no project writer in this build";
+  ASSERT_NO_THROW(WriteSampleProject(project));
 
   const std::string common = "render \"" + project.string() + "\" --frames 6 --frame-ms 40 --seed 5 --out ";
   ASSERT_EQ(RunStudio(common + "\"" + (dir / "a").string() + "\""), 0);
