@@ -8,7 +8,7 @@ PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run import convert; do
-    command -v $t >/dev/null || { echo "SKIP: $t is missing (scripts/install-deps)"; exit 77; }
+    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
   done
   prepare_builds
   "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Sound.scr" --sound --player "$PLAYER" || { echo "FAIL: build --sound"; exit 1; }
