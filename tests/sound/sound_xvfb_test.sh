@@ -29,14 +29,6 @@ trap 'kill $(jobs -p) 2>/dev/null' EXIT
 has_sound() {
   [ -f "$1" ] && python3 -c "import sys; sys.exit(0 if any(open(sys.argv[1], 'rb').read()) else 1)" "$1"
 }
-# Polls up to 30 s for a command to succeed.
-poll() {
-  for ((i = 0; i < 300; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The X window $1 shows a frame: none of its grey background is left.
 drawn() {
   import -window "$1" "$WORK/shot.png" 2>/dev/null || return 1
@@ -49,12 +41,12 @@ stderr_says() { grep -q "$2" "$1" 2>/dev/null; }
 new_box() {
   local out="$WORK/box$1.txt"
   "$XWIN" 160 120 >"$out" &
-  poll test -s "$out"
+  poll 30 test -s "$out"
   BOX=$(head -1 "$out")
 }
 stop() {
   kill -TERM "$1" 2>/dev/null
-  wait_exit "$1" 100
+  wait_exit "$1" 30
 }
 
 new_box 1; box1=$BOX
@@ -63,7 +55,7 @@ new_box 2; box2=$BOX
 # --- a build with its sound effects plays the looping water sound ---------------------
 SDL_DISKAUDIOFILE="$WORK/one.raw" "$WORK/Sound.scr" -window-id "$box1" 2>"$WORK/one.err" &
 pid=$!
-poll has_sound "$WORK/one.raw" && pass "the looping effect is written" || fail "no sound written: $(cat "$WORK/one.err")"
+poll 30 has_sound "$WORK/one.raw" && pass "the looping effect is written" || fail "no sound written: $(cat "$WORK/one.err")"
 stop $pid
 [ "$RC" = 0 ] && pass "ends with 0 while sounding" || fail "exit $RC"
 
@@ -74,7 +66,7 @@ SDL_DISKAUDIOFILE="$WORK/b.raw" "$WORK/Sound.scr" -window-id "$box2" 2>"$WORK/b.
 pb=$!
 either() { has_sound "$WORK/a.raw" || has_sound "$WORK/b.raw"; }
 silent_one() { stderr_says "$WORK/a.err" "another copy" || stderr_says "$WORK/b.err" "another copy"; }
-poll either && poll silent_one && poll drawn "$box1" && poll drawn "$box2"
+poll 30 either && poll 30 silent_one && poll 30 drawn "$box1" && poll 30 drawn "$box2"
 n=0
 has_sound "$WORK/a.raw" && n=$((n + 1))
 has_sound "$WORK/b.raw" && n=$((n + 1))
@@ -85,7 +77,7 @@ stop $pb
 # --- "Sound=0" in the settings: nothing is written --------------------------------------
 SDL_DISKAUDIOFILE="$WORK/quiet.raw" "$WORK/Quiet.scr" -window-id "$box1" 2>"$WORK/quiet.err" &
 pid=$!
-poll drawn "$box1" || fail "Sound=0: nothing drawn"
+poll 30 drawn "$box1" || fail "Sound=0: nothing drawn"
 # Give a device that was wrongly asked for the time it takes to open.
 for ((i = 0; i < 20; i++)); do [ -e "$WORK/quiet.raw" ] && break; sleep 0.1; done
 [ ! -e "$WORK/quiet.raw" ] && pass "Sound=0: nothing written" || fail "Sound=0 opened the audio device"
@@ -94,7 +86,7 @@ stop $pid
 # --- no audio device: plays on, with one line on stderr ---------------------------------
 SDL_AUDIODRIVER=no-such-driver "$WORK/Sound.scr" -window-id "$box2" 2>"$WORK/nodev.err" &
 pid=$!
-poll stderr_says "$WORK/nodev.err" "no sound" && poll drawn "$box2" && kill -0 $pid 2>/dev/null &&
+poll 30 stderr_says "$WORK/nodev.err" "no sound" && poll 30 drawn "$box2" && kill -0 $pid 2>/dev/null &&
   pass "no audio device: plays on" || fail "no audio device: $(cat "$WORK/nodev.err")"
 stop $pid
 lines=$(grep -vc CRITICAL "$WORK/nodev.err")
