@@ -46,15 +46,20 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBits) : FTarget(target) {
+TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBits, TLinkRule links)
+    : FTarget(target) {
   if (target.empty()) throw ELumiError("no file name given");
-  FFinal = FollowLinks(target);
+  FFinal = links == TLinkRule::lrFollow ? FollowLinks(target) : target;
+  struct stat lst {};
+  if (links == TLinkRule::lrReplace && ::lstat(FFinal.c_str(), &lst) == 0 && S_ISDIR(lst.st_mode))
+    throw ELumiError(target + ": is a folder");
   const mode_t mask = CurrentUmask();
   struct stat st {};
-  if (::stat(FFinal.c_str(), &st) == 0) {
+  if (links == TLinkRule::lrReplace && ::lstat(FFinal.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    FMode = newMode & ~mask & 07777;  // the link goes; what it pointed at is not ours to mirror
+  } else if (::stat(FFinal.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw ELumiError(target + ": is a folder");
-    // Only a regular file is replaced: a device or a pipe named as the target is written
-    // as it would have been before, which is no business of ours to undo.
+    // Only a regular file is replaced: a rename would remove a device or a pipe.
     if (!S_ISREG(st.st_mode)) throw ELumiError(target + ": not a regular file");
     FTargetExists = true;
     FMode = (st.st_mode & 07777) | (addBits & ~mask);
@@ -122,12 +127,6 @@ void TAtomicFile::Commit() {
     ::fsync(dir);
     ::close(dir);
   }
-}
-
-void WriteFileAtomic(const std::string& target, const std::string& content, mode_t newMode) {
-  TAtomicFile f(target, newMode);
-  f.Write(content.data(), content.size());
-  f.Commit();
 }
 
 }  // namespace lumi

@@ -7,7 +7,10 @@
 // rename stays on one filesystem), is flushed to the disk, takes the target's mode and is
 // renamed over the target. Until Commit succeeds the target is not touched; a TAtomicFile
 // destroyed without a successful Commit removes its temporary file. A target that is a
-// symbolic link is replaced where the link points, so the link stays a link.
+// symbolic link is either replaced where the link points, so the link stays a link (files
+// the user names: projects, builds), or replaced by the file itself (settings and
+// catalogues, where a planted link must not redirect the write); WriteFileWhole
+// (core/uFileWrite.h) is the whole-content call for the latter.
 // One object belongs to one thread; errors throw ELumiError naming the target and the reason.
 #include <sys/types.h>
 
@@ -15,12 +18,18 @@
 
 namespace lumi {
 
+enum class TLinkRule {
+  lrFollow,   // a link at the target: the file it points at is replaced
+  lrReplace,  // a link at the target is itself replaced by the new file
+};
+
 class TAtomicFile {
 public:
   // Opens the temporary file. newMode is the mode of a target that does not exist yet
   // (the umask applies); addBits are added to an existing target's mode (the umask
   // applies too), e.g. the execute bits of a built program.
-  explicit TAtomicFile(const std::string& target, mode_t newMode = 0666, mode_t addBits = 0);
+  explicit TAtomicFile(const std::string& target, mode_t newMode = 0666, mode_t addBits = 0,
+                       TLinkRule links = TLinkRule::lrFollow);
   ~TAtomicFile();
   TAtomicFile(const TAtomicFile&) = delete;
   TAtomicFile& operator=(const TAtomicFile&) = delete;
@@ -47,8 +56,5 @@ private:
   bool FTargetExists = false;
   bool FCommitted = false;
 };
-
-// The whole content in one step.
-void WriteFileAtomic(const std::string& target, const std::string& content, mode_t newMode = 0666);
 
 }  // namespace lumi

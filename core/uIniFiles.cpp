@@ -1,13 +1,11 @@
 #include "core/uIniFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 
-#include "core/uAtomicFile.h"
 #include "core/uErrors.h"
+#include "core/uFileWrite.h"
 
 namespace lumi {
 
@@ -238,7 +236,7 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
         }
 }
 
-void TMemIniFile::UpdateFile() const { WriteFileAtomic(FFileName, Text("\r\n")); }
+void TMemIniFile::UpdateFile() const { WriteFileWhole(FFileName, Text("\r\n")); }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   TMemIniFile::WriteString(section, key, value);

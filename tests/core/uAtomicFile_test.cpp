@@ -16,6 +16,12 @@ using namespace lumi::test;
 
 namespace {
 
+void Replace(const std::string& target, const std::string& content) {
+  TAtomicFile f(target);
+  f.Write(content.data(), content.size());
+  f.Commit();
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -26,7 +32,7 @@ TEST(AtomicFile, ReplacesTheContentAndKeepsTheMode) {
   TTempDir dir;
   WriteFile(dir / "t", "old content that is longer");
   ASSERT_EQ(::chmod((dir / "t").c_str(), 0640), 0);
-  WriteFileAtomic(dir / "t", "new");
+  Replace(dir / "t", "new");
   EXPECT_EQ(ReadFile(dir / "t"), "new");
   EXPECT_EQ(ModeOf(dir / "t"), 0640u);
   EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"t"});
@@ -35,7 +41,7 @@ TEST(AtomicFile, ReplacesTheContentAndKeepsTheMode) {
 TEST(AtomicFile, ANewFileTakesTheUmask) {
   TTempDir dir;
   const mode_t old = ::umask(027);
-  WriteFileAtomic(dir / "n", "x");
+  Replace(dir / "n", "x");
   TAtomicFile f(dir / "exe", 0777);
   f.Write("y", 1);
   f.Commit();
@@ -71,7 +77,7 @@ TEST(AtomicFile, ALinkStaysALinkToTheReplacedFile) {
   TTempDir dir;
   WriteFile(dir / "real", "old");
   ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
-  WriteFileAtomic(dir / "link", "new");
+  Replace(dir / "link", "new");
   struct stat st {};
   ASSERT_EQ(::lstat((dir / "link").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -84,7 +90,7 @@ TEST(AtomicFile, RefusedTargetsThrowAndLeaveNothing) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   for (const char* name : {"folder", "fifo", "missing/t"}) {
     SCOPED_TRACE(name);
-    EXPECT_THROW(WriteFileAtomic(dir / name, "x"), ELumiError);
+    EXPECT_THROW(Replace(dir / name, "x"), ELumiError);
   }
   EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
 }
@@ -101,7 +107,7 @@ TEST(AtomicFile, AFileSizeLimitLeavesTheOldFile) {
   small.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   try {
-    WriteFileAtomic(dir / "t", std::string(10000, 'n'));
+    Replace(dir / "t", std::string(10000, 'n'));
     ADD_FAILURE() << "the write past the limit succeeded";
   } catch (const ELumiError& e) {
     EXPECT_NE(std::string(e.what()).find("left as it was"), std::string::npos) << e.what();
@@ -118,7 +124,7 @@ TEST(AtomicFile, AFullFilesystemLeavesTheOldFile) {
   const std::string old(5000, 'o');
   WriteFile(disk / "t", old);
   disk.Fill();
-  EXPECT_THROW(WriteFileAtomic(disk / "t", std::string(20000, 'n')), ELumiError);
+  EXPECT_THROW(Replace(disk / "t", std::string(20000, 'n')), ELumiError);
   EXPECT_EQ(ReadFile(disk / "t"), old);
   disk.Free();
   EXPECT_EQ(ListDir(disk.Path()), std::vector<std::string>{"t"});
