@@ -10,8 +10,14 @@
 // The engine borrows the project's picture, mask, wave sets and objects (the project
 // outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
 // objects, weather, clock, drawn in that order over a copy of the water frame whenever
-// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount, randomness from the
-// process-wide generator, so a fake tick and a fixed seed render a project exactly.
+// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount,
+// randomness from the process-wide generator, so a fake tick and a fixed seed render a
+// project exactly.
+//
+// The rows are rendered run by run (engine/uMaskRuns.h): a run whose vertical phase
+// follows the column goes to the column renderer and its kernels
+// (engine/uColumnRenderer.h, engine/uColumnKernels.h), the others are row copies or the
+// pixel-by-pixel rule here.
 //
 // Values the rules leave unusable play safely and stay in the project as loaded: a
 // Remainder of 0 or less plays as 360, a negative Distortion as 0, and a mask of another

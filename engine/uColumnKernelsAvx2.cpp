@@ -78,7 +78,7 @@ __attribute__((target(LUMI_AVX2))) void ColumnTablesAvx2(const double* cosT, dou
     bits[i >> 6] |= m << (i & 63);
     if ((i & 63) > 56) bits[(i >> 6) + 1] |= m >> (64 - (i & 63));
   }
-  std::memcpy(dyT + rem + 1, dyT + 1, static_cast<size_t>(rem) * sizeof(int32_t));
+  std::memcpy(dyT + rem + 1, dyT + 1, Ix(rem) * sizeof(int32_t));
   for (int i = 2 * rem + 1; i < 2 * rem + 1 + (kColDyCount - kColOffCount); ++i) dyT[i] = dyT[2 * rem];
   for (int w = 0; w <= rem >> 6; ++w)
     for (uint64_t m = bits[w]; m != 0; m &= m - 1) {

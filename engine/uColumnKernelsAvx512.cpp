@@ -34,7 +34,7 @@ __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const 
   // of b's, then their second bytes likewise.
   static constexpr auto kGather = [] {
     std::array<int8_t, 64> g{};
-    for (int k = 0; k < 64; ++k) g[static_cast<size_t>(k)] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
+    for (int k = 0; k < 64; ++k) g[Ix(k)] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
     return g;
   }();
   const __m512i gidx = _mm512_loadu_si512(kGather.data());

@@ -98,13 +98,12 @@ public:
   // "IMG", "GIF" or "TXT": the value of the "ObjType" key.
   virtual std::string ObjType() const = 0;
   // The object's own section of the description text (section line, key lines, one
-  // empty line; CR LF line ends). The base writes the common keys into the object's store
-  // and answers empty; each kind adds its keys and renders the store.
+  // empty line; CR LF line ends): the common keys, then the kind's (objects/uObjectKeys.h).
   virtual std::string GetData();
   // st is the whole description text; reads section "Obj" + ObjIndex.
   void SetData(const std::string& st);
   // The same from a description that is already parsed (the list parses it once for all
-  // objects). Each kind reads its own keys, then the common ones.
+  // objects). The kind's keys are read first, then the common ones.
   virtual void ReadData(const TMemIniFile& ini);
 
   // Playback. Init prepares a run (picture, bounds, start position, display cycle);
@@ -251,7 +250,7 @@ public:
   void SetDisappearEffectDur(int32_t v) { FDisappearEffectDur = v; }
 
 protected:
-  void ReadCommonData(const TMemIniFile& ini);
+  friend struct TObjectKeyTable;  // the description's keys name the stored fields
   // Ends and joins the motion thread; every kind's destructor calls it first, so that no
   // step runs while the object is torn down.
   void EndMotion();
@@ -355,9 +354,7 @@ public:
   void SetTransparentColor(int32_t v) { FTransparentColor = v; }
 
 protected:
-  // "Filename" and the transparency keys shared by both kinds, as read and as written.
-  void ReadFilename(const TMemIniFile& ini);
-  void WriteFilename();
+  friend struct TObjectKeyTable;
 
   std::string FFilename;
   TColor32 FBackgroundColor = 0;  // key colour: pixels of exactly this value are not drawn
@@ -372,8 +369,6 @@ public:
   TImgObject();
   ~TImgObject() override;
   std::string ObjType() const override { return "IMG"; }
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
   // Loads the picture (through the installed object picture loader), sets the alpha from
   // Opacity and runs the base Init. A missing file leaves everything as it is; a file
   // that cannot be read leaves the object without a picture, with a warning on stderr.
@@ -409,8 +404,6 @@ public:
   TGifObject();
   ~TGifObject() override;
   std::string ObjType() const override { return "GIF"; }
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
   // Loads the GIF, sets the alpha from Opacity, runs the base Init and shows the first
   // frame. A missing file leaves everything as it is; a GIF that cannot be read (or is too
   // big) leaves the object without a picture, with a warning on stderr.
@@ -434,6 +427,8 @@ public:
   bool ThreadRunning() const { return FThreadRunning.load(std::memory_order_relaxed); }
 
 protected:
+  friend struct TObjectKeyTable;
+
   std::unique_ptr<TGifImage> FGif;
   std::unique_ptr<TGifPainter> FGifPainter;
   int32_t FAnimSpeed = 0;
@@ -450,8 +445,6 @@ public:
   // CurrOpacity 255 and Opacity 10 (a caption's stored opacity is not used), then the
   // base Init.
   void Init() override;
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
 
   // Lines as bytes: character codes 0..255 (the text codec's range).
   const std::vector<std::string>& Text() const { return FText; }
@@ -472,6 +465,8 @@ public:
   void SetColor(int32_t v) { FColor = v; }
 
 protected:
+  friend struct TObjectKeyTable;
+
   std::vector<std::string> FText;
   std::string FFont;
   int32_t FPosition = 0;

@@ -28,7 +28,7 @@ public:
     SetImgWidth(800);
     SetImgHeight(600);
   }
-  std::string ObjType() const override { return "IMG"; }
+  std::string ObjType() const override { return "PROBE"; }  // common keys only
   void SetObjSize(int32_t w, int32_t h) {
     FObjWidth = w;
     FObjHeight = h;
