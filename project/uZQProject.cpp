@@ -1,6 +1,7 @@
 #include "project/uZQProject.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "core/uAnsiText.h"
 #include "core/uCommaText.h"
@@ -81,13 +82,20 @@ void TProject::New() {
 bool TProject::LoadFromFile(const std::string& fileName) {
   FLastError.clear();
   FreshParts();
+  // The part being read, for the message: a hostile file must end in a reason, never in a
+  // bare "std::bad_alloc".
+  const char* part = nullptr;
   try {
     TFileLoader reader;
     reader.LoadFromFile(fileName);
     FSaved = true;
+    part = "mask";
     reader.GetMask(FMask);
+    part = "picture";
     reader.GetImage(FImage);
+    part = "thumbnail";
     reader.GetThumbnail(FThumbnail);
+    part = nullptr;
     reader.GetParam(FWaveParamRefs);
     reader.GetWeather(*FWeatherParam);
     reader.GetSoundEffect(SoundEffect);
@@ -127,17 +135,23 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     SoundFileName.clear();
 
     FActive = true;
+    part = "objects";
     FObjects->CreateObjectsFromData(reader.ObjData());
+    part = "build options";
     FExtraInfo->FromText(reader.ExtraInfo());
 
     FLoadedImageJpeg = reader.ImageJpeg();
     FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
     FLoadedImagePrint = PictureFingerprint(FImage);
     return true;
+  } catch (const std::bad_alloc&) {
+    FLastError = "out of memory reading the " + std::string(part ? part : "project") + " of " + fileName;
   } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
+    FLastError = part ? std::string(part) + ": " + e.what() : e.what();
   }
+  // Nothing of a refused file stays in memory.
+  FreshParts();
+  return false;
 }
 
 bool TProject::LoadHeaderFromFile(const std::string& fileName) {
