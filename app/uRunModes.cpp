@@ -65,11 +65,12 @@ static std::string OptionName(const std::string& arg) {
 
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
-  bool root = false, window = false, help = false;
+  bool root = false, window = false, help = false, version = false;
   bool haveId = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string name = OptionName(args[i]);
     if (name == "help" || (args[i] == "-h")) help = true;
+    else if (name == "version") version = true;
     else if (name == "root") root = true;
     else if (name == "window") window = true;
     else if (name == "window-id" && !haveId) {
@@ -85,6 +86,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
     }
   }
   if (help) out.Kind = TXssKind::xkHelp;
+  else if (version) out.Kind = TXssKind::xkVersion;
   else if (haveId) {
     if (out.Kind != TXssKind::xkBadWindowId) out.Kind = TXssKind::xkWindowId;
   } else if (root) out.Kind = TXssKind::xkRoot;
@@ -108,6 +110,7 @@ std::string HelpText(const std::string& programName) {
          "  -root         play into $XSCREENSAVER_WINDOW, else the root window\n"
          "  -window       play in a normal window\n"
          "  -help         this text\n"
+         "  -version      the version\n"
          "\n"
          "Development: the unbuilt player given a built program file as its first argument\n"
          "plays that file's bundle (a .scr full screen, an .exe in a window).\n"

@@ -51,7 +51,7 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkVersion, xkBadWindowId };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
@@ -59,7 +59,8 @@ struct TXssOptions {
   std::string BadText;    // xkBadWindowId: what followed -window-id
 };
 
-// Looks for --help and the xscreensaver options in args (program name excluded).
+// Looks for --help, --version and the xscreensaver options in args (program name excluded).
+// --help wins over --version, both over the rest.
 // "-window-id" wins over "-root", both over "-window".
 TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 
