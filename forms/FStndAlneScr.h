@@ -43,6 +43,8 @@ struct TPlayerOptions {
   // Started without the single-instance lock (the xscreensaver options): other copies
   // may run at once, so the bundle goes into a folder of this run alone.
   bool Unlocked = false;
+  // Playback options from the command line: they beat the settings file for this run.
+  TScrOverrides Overrides;
 };
 
 struct TSoundCtr {
