@@ -78,6 +78,7 @@ public:
   }
   void RenderNext() override { FEngine.RenderNext(); }
   void ResumeAfterPause() override { FEngine.ResumeAfterPause(); }
+  void Stop() override { FEngine.RenderStop(); }
   const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
 
   bool WaterRows(std::vector<TRowSpan>& rows) override {

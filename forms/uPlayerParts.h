@@ -53,6 +53,8 @@ public:
   virtual void RenderNext() = 0;
   // The process was stopped and continued: a long pause plays as one short step.
   virtual void ResumeAfterPause() = 0;
+  // Stops the objects' motion threads (Start plays them again).
+  virtual void Stop() = 0;
   virtual const TBitmap32& RenderResult() = 0;
   // After Start: when the frames are the water alone (no weather, objects or clock), the
   // rows that hold water; every other row keeps what the first frame showed. False when
