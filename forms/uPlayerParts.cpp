@@ -77,6 +77,8 @@ public:
     FEngine.SetWeatherActive(weatherActive);
   }
   void RenderNext() override { FEngine.RenderNext(); }
+  void ResumeAfterPause() override { FEngine.ResumeAfterPause(); }
+  void Stop() override { FEngine.RenderStop(); }
   const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
 
   bool WaterRows(std::vector<TRowSpan>& rows) override {

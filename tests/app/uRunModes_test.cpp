@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/uRunModes.h"
+
+#include <regex>
+#include <sstream>
 #include "support/uTestFiles.h"
 
 namespace lumi {
@@ -119,6 +122,9 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(kind({"--window"}), TXssKind::xkWindow);
   EXPECT_EQ(kind({"--help"}), TXssKind::xkHelp);
   EXPECT_EQ(kind({"-h"}), TXssKind::xkHelp);
+  EXPECT_EQ(kind({"--version"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "-root"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "--help"}), TXssKind::xkHelp);
 
   const TXssOptions idWins = ParseXssOptions({"-root", "--window-id", "0x2a", "-window"});
   EXPECT_EQ(idWins.Kind, TXssKind::xkWindowId);
@@ -214,10 +220,54 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
   }
 }
 
+// Every switch the settings description offers xscreensaver's settings program is one the
+// player takes, and it changes what the run plays with.
+TEST(RunModes, SettingsDescriptionOffersOnlyOptionsThePlayerTakes) {
+  const std::string xml = test::ReadFile(std::string(LUMI_SOURCE_DIR) + "/data/xscreensaver/lumivale.xml");
+  ASSERT_FALSE(xml.empty());
+  const std::regex attr(R"re(\b(arg|arg-set|arg-unset)="([^"]*)")re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attr); it != std::sregex_iterator(); ++it) {
+    std::string value = (*it)[2];
+    SCOPED_TRACE(value);
+    std::vector<std::string> args;
+    std::istringstream words(value);
+    for (std::string w; words >> w;) args.push_back(w == "%" ? "250" : w);
+    const TXssOptions xss = ParseXssOptions(args);
+    EXPECT_NE(xss.Kind, TXssKind::xkBadOption) << xss.BadText;
+    EXPECT_TRUE(xss.Rest.empty());
+    if (args[0] == "--root") EXPECT_EQ(xss.Kind, TXssKind::xkRoot);
+    else EXPECT_FALSE(xss.Overrides.Empty());
+    ++seen;
+  }
+  EXPECT_GE(seen, 11);  // the command, the slider, four boxes and five menu entries
+}
+
+TEST(RunModes, ArgumentsThatSelectNoModeAreNamed) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"/d/Lake.scr", {"--frobnicate"}, "Lake.scr: \"--frobnicate\" selects no mode"},
+      {"/d/Lake.scr", {"/x"}, "Lake.scr: \"/x\" selects no mode"},
+      {"/b/lumivale", {"missing.scr"}, "lumivale: \"missing.scr\" is neither a file to play nor a mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_EQ(DecideLaunch(c.program, c.args, false).Mode, TRunMode::rmNothing);
+    const std::string note = NothingToDoNote(c.program, c.args);
+    EXPECT_EQ(note.rfind(c.said, 0), 0u) << note;
+    EXPECT_NE(note.find("--help"), std::string::npos) << note;
+    EXPECT_EQ(note.find('\n'), std::string::npos);
+  }
+}
+
 TEST(RunModes, HelpListsBothStyles) {
   const std::string h = HelpText("lumivale");
   for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window", "-speed", "-stretch",
-                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music"}) {
+                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music",
+                          "-version"}) {
     SCOPED_TRACE(opt);
     EXPECT_NE(h.find(opt), std::string::npos);
   }
