@@ -39,6 +39,8 @@ public:
   void Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows = nullptr);
   // Paints the window black (a window without a frame yet, or after a failed load).
   void Clear();
+  // The surface was invalidated since the last paint (a resize or an expose).
+  bool NeedsRepaint() const { return !FSurface; }
   // Clear, but only when the surface was invalidated since the last paint.
   void ClearIfInvalid() {
     if (!FSurface) Clear();
