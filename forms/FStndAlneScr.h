@@ -13,8 +13,9 @@
 //
 // Three kinds of target: full screen (a screensaver, SDL_WINDOW_FULLSCREEN_DESKTOP, cursor
 // hidden, any input closes), a normal resizable window (a program build: sized to the
-// picture, centred, fitted inside the usable area when the picture is larger, input ignored) and a foreign X11 window (xscreensaver: no input, no
-// cursor changes, the frame follows the window's size, only a signal ends it).
+// picture and centred, or fitted inside the usable area when the picture is larger; input
+// ignored) and a foreign X11 window (xscreensaver: no input, no cursor changes, the frame
+// follows the window's size, only a signal ends it).
 #include <SDL.h>
 
 #include <cstdint>
