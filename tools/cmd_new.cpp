@@ -2,6 +2,7 @@
 // projects can be written on a machine without the studio.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -22,7 +23,8 @@ namespace {
 const char* kUsage =
     "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
     "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
-    "relative paths in it are taken from the scene file's folder.\n\n"
+    "relative paths in it are taken from the scene file's folder, and the project stores\n"
+    "every path absolute, so it builds from any folder.\n\n"
     "  [Project]   Title, Description (stored as Windows-1252), Picture (required: any\n"
     "              picture format), Mask (optional: a picture of the same size whose\n"
     "              pixels are the mask colours blue 0000FF, magenta FF00FF, red FF0000,\n"
@@ -46,7 +48,9 @@ TCommandRegistrar reg(kCommand);
 class TScene {
 public:
   TScene(std::string fileName) : FFileName(std::move(fileName)), FIni(FFileName) {
-    FDir = ExtractFilePath(FFileName);
+    // The project outlives this folder: every path it stores must name the same file
+    // from wherever a later command runs.
+    FDir = std::filesystem::absolute(std::filesystem::path(FFileName).parent_path()).lexically_normal();
   }
 
   [[noreturn]] void Fail(const std::string& section, const std::string& key, const std::string& why) const {
@@ -66,11 +70,11 @@ public:
     return v;
   }
 
-  // A path from the scene: relative ones are taken from the scene's folder.
+  // A path from the scene, made absolute: relative ones are taken from the scene's folder.
   std::string Path(const std::string& s, const std::string& k) const {
     std::string p = Str(s, k);
     if (p.empty()) Fail(s, k, "is empty");
-    return p[0] == '/' ? p : FDir + p;
+    return (FDir / p).lexically_normal().string();
   }
 
   std::string ExistingFile(const std::string& s, const std::string& k) const {
@@ -88,7 +92,8 @@ public:
   }
 
 private:
-  std::string FFileName, FDir;
+  std::string FFileName;
+  std::filesystem::path FDir;
   TMemIniFile FIni;
 };
 
