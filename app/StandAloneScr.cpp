@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
       TPlayerOptions o;
       o.ProgramPath = programPath;
       o.BundleSource = programPath;
-      o.Unlocked = true;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;
       } else {

@@ -119,7 +119,7 @@ void TfmStndAlneScr::FormShow() {
     FPresenter->Clear();
   }
   // 3.
-  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
+  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle);
   FMusic = FBundle.Music;
   // 4.
   FSoundEffect->SetVolume(FBundle.SoundVol);
@@ -210,13 +210,8 @@ void TfmStndAlneScr::FormClose() {
     }
     // 3.
     FIdleInstalled = false;
-    // 4.
-    if (FProject) {
-      for (int i = 0; i < FProject->SoundEffectCount() && i < kSoundSlots; ++i)
-        std::remove(FProject->SoundEffect[static_cast<size_t>(i)].SoundFile.c_str());
-    }
-    // 5.
-    if (!FBundle.Filename.empty()) std::remove(FBundle.Filename.c_str());
+    // The project and sound files go with the run's folder (FormDestroy), which
+    // deletes exactly the files this run wrote: never a path taken from the project.
     // 6.
     FTag = -1;
     // 7. The engine borrows from the project: it goes first.

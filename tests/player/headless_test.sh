@@ -7,28 +7,69 @@ prepare_builds
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LUMI_STATS=1
 
+# Folders of the user's that carry the program's name (earlier versions ran in such a
+# folder) are none of the player's business: they survive every run untouched.
+USER_DIRS=(Lake.scr "$(basename "$PLAYER")")
+for d in "${USER_DIRS[@]}"; do
+  mkdir -p "$XDG_RUNTIME_DIR/$d"
+  echo "# notes" >"$XDG_RUNTIME_DIR/$d/README.md"
+  echo "project(x)" >"$XDG_RUNTIME_DIR/$d/CMakeLists.txt"
+  chmod 755 "$XDG_RUNTIME_DIR/$d"
+done
+user_dirs_intact() {
+  local d
+  for d in "${USER_DIRS[@]}"; do
+    [ "$(stat -c %a "$XDG_RUNTIME_DIR/$d")" = 755 ] && [ "$(cat "$XDG_RUNTIME_DIR/$d/README.md")" = "# notes" ] &&
+      [ "$(cat "$XDG_RUNTIME_DIR/$d/CMakeLists.txt")" = "project(x)" ] &&
+      [ "$(ls -A "$XDG_RUNTIME_DIR/$d" | wc -l)" = 2 ] || return 1
+  done
+}
+
 "$WORK/Lake.scr" /s 2>"$WORK/stats.txt" &
 pid=$!
 sleep 2
-[ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
+[ -n "$(run_folders)" ] && pass "bundle extracted" || fail "no run folder while playing"
 kill -TERM $pid
 wait_exit $pid 50; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends with 0" || fail "SIGTERM: exit $rc"
 frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/stats.txt")
 [ "${frames:-0}" -ge 20 ] && pass "$frames frames in 2 s" || { cat "$WORK/stats.txt"; fail "frames: ${frames:-none}"; }
 [ -z "$(temp_left)" ] && pass "temporary folder removed" || fail "left behind: $(temp_left)"
+user_dirs_intact && pass "the user's folder named after the program is untouched" ||
+  fail "the user's folder changed: $(ls -la "$XDG_RUNTIME_DIR/Lake.scr")"
 
-# The unbuilt player given a built screensaver plays that file's bundle (in a folder
-# named after itself).
+# The unbuilt player given a built screensaver plays that file's bundle.
 "$PLAYER" "$WORK/Lake.scr" 2>"$WORK/dev.txt" &
 pid=$!
 sleep 1.5
-[ -d "$XDG_RUNTIME_DIR/$(basename "$PLAYER")" ] && pass "development run extracts the given bundle" || fail "development run: no folder"
+[ -n "$(run_folders)" ] && pass "development run extracts the given bundle" || fail "development run: no folder"
 kill -TERM $pid
 wait_exit $pid 50; rc=$RC
 frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/dev.txt")
 [ "$rc" = 0 ] && [ "${frames:-0}" -gt 0 ] && pass "development run plays ($frames frames)" || fail "development run: rc $rc, $(cat "$WORK/dev.txt")"
 [ -z "$(temp_left)" ] && pass "development run: folder removed" || fail "left behind: $(temp_left)"
+user_dirs_intact && pass "development run: the user's folders are untouched" ||
+  fail "development run: the user's folder changed: $(ls -la "$XDG_RUNTIME_DIR/$(basename "$PLAYER")")"
+
+# A run killed outright leaves its folder behind; the next run clears it away (it is
+# provably a leftover of ours) and leaves nothing itself.
+"$WORK/Lake.scr" /s 2>/dev/null &
+pid=$!
+wait_for '[ -n "$(run_folders)" ]' 100 || fail "SIGKILL: no run folder while playing"
+sleep 0.5
+kill -KILL $pid
+wait_exit $pid 50
+stale=$(run_folders)
+[ -n "$stale" ] && pass "SIGKILL leaves its folder" || fail "SIGKILL: no folder left to clear"
+"$WORK/Lake.scr" /s 2>/dev/null &
+pid=$!
+wait_for '[ ! -e "$stale" ] && [ -n "$(run_folders)" ]' 100 && pass "the next run clears the leftover" ||
+  fail "the leftover stays: $(run_folders)"
+kill -TERM $pid
+wait_exit $pid 50; rc=$RC
+[ "$rc" = 0 ] && [ -z "$(temp_left)" ] && pass "after SIGKILL and a restart nothing is left" ||
+  fail "restart: exit $rc, left behind: $(temp_left)"
+user_dirs_intact && pass "SIGKILL and restart: the user's folders are untouched" || fail "the user's folders changed"
 
 # A file without a bundle: the reason on stderr, a black window, SIGTERM still ends it.
 cp "$PLAYER" "$WORK/Empty.scr"

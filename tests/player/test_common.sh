@@ -39,7 +39,18 @@ wait_exit() {
   done
 }
 
-# No folder is left in the runtime folder but what the tests put there.
-temp_left() {
-  find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -type d | head -5
+# The private folders of player runs (each run makes one of its own) in the runtime folder.
+run_folders() {
+  find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -name 'lumivale-run.*' | head -5
+}
+# What runs left behind.
+temp_left() { run_folders; }
+# Waits up to $2 tenths of a second until the command line $1 succeeds.
+wait_for() {
+  local n=${2:-100}
+  for ((i = 0; i < n; i++)); do
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  return 1
 }

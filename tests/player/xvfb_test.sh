@@ -57,7 +57,7 @@ else
   lake=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x200+0+440)
   [ "$sky" = 0 ] && pass "dry land stays" || fail "dry land changed in $sky pixels"
   [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
-  [ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
+  [ -n "$(run_folders)" ] && pass "bundle extracted" || fail "no run folder while playing"
 
   # A second instance ends at once, showing nothing.
   start=$(date +%s%N)
