@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "bundle/bundle_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 #include "core/uBitmap32.h"
 #include "objects/uObject.h"
 #include "project/uZQProject.h"
@@ -27,13 +29,13 @@ protected:
     WritePng(Dir / "mask.png", mask);
     WritePng(Dir / "small.png", 20, 30, 0xFF0000FF);
     WritePng(Dir / "obj.png", 4, 4, 0xFFFF0000);
-    WriteFile(Dir / "s/bird.wav", Text("RIFF"));
+    WriteFile(Dir / "s/bird.wav", Bytes("RIFF"));
   }
   std::string Scene(const std::string& text) {
     WriteFile(Dir / "scene.ini", text);
     return Quote(Dir / "scene.ini");
   }
-  TScratch Dir;
+  TTempDir Dir;
 };
 
 const char* kGoodScene =
@@ -135,32 +137,28 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
   EXPECT_NE(out.find("sound0.wav 4\n"), std::string::npos);
   EXPECT_EQ(ReadFile(Dir / "x/obj0.png"), ReadFile(Dir / "obj.png"));
 
-  if (HasCommand("info")) {
-    ASSERT_EQ(Studio("info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
-    EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
-  }
-  if (HasCommand("render")) {
-    // The program plays what the project plays: the same frames, pictures taken from the
-    // extracted copies.
-    ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
-    ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
-    for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
-      SCOPED_TRACE(f);
-      Bytes a = ReadFile(Dir / "f1/" + f);
-      EXPECT_FALSE(a.empty());
-      EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
-    }
+  ASSERT_EQ(Studio("info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
+  EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
+  // The program plays what the project plays: the same frames, pictures taken from the
+  // extracted copies.
+  ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
+  ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
+  for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
+    SCOPED_TRACE(f);
+    Bytes a = ReadFile(Dir / "f1/" + f);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
   }
   // A failed build names the missing file and leaves the target alone.
   ::unlink((Dir / "s/bird.wav").c_str());
-  WriteFile(Dir / "Sea.scr", Text("old"));
+  WriteFile(Dir / "Sea.scr", Bytes("old"));
   EXPECT_EQ(Studio("build " + Quote(Dir / "p.zqp") + " --out " + Quote(Dir / "Sea.scr") + " --sound --player " +
                        Quote(Dir / "VXScr.dat"),
                    &out),
             1);
   EXPECT_NE(out.find("Sound effects file '" + Dir / "s/bird.wav" + "' doesn't exist"), std::string::npos) << out;
   EXPECT_NE(out.find("Building screensaver/executable cancelled."), std::string::npos) << out;
-  EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Text("old"));
+  EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Bytes("old"));
 }
 
 // A scene given by a relative path: the project stores absolute paths, so a build started

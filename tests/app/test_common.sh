@@ -13,10 +13,6 @@ prepare_builds() {
   export XDG_RUNTIME_DIR="$WORK/run"
   export XDG_CONFIG_HOME="$WORK/config"
   export LUMI_NO_MESSAGE_BOX=1
-  if ! "$STUDIO" new --help >/dev/null 2>&1 || ! "$STUDIO" build --help >/dev/null 2>&1; then
-    echo "SKIP: lumivale-studio has no 'new' or 'build' command yet"
-    exit 77
-  fi
   python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" || { echo "FAIL: scene"; exit 1; }
   "$STUDIO" new "$WORK/scene/scene.ini" --out "$WORK/Lake.zqp" || { echo "FAIL: new"; exit 1; }
   "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.scr" --player "$PLAYER" || { echo "FAIL: build .scr"; exit 1; }

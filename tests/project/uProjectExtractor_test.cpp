@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "bundle/bundle_support.h"
+#include "project/uProject_support.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
@@ -81,7 +81,7 @@ TEST(LocateBundle, WorkedCasesAgreeWithTheDocumentedSearch) {
     cases.push_back({"doubled first byte at the big block",
                      [&, j] { return Cat({Filler(kBig - j), PartialMarker(1), m, Le32(5), m, Le32(6)}); }});
   }
-  TScratch dir;
+  TTempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir / "prog";
@@ -93,7 +93,7 @@ TEST(LocateBundle, WorkedCasesAgreeWithTheDocumentedSearch) {
     ASSERT_EQ(LocateBundle(path, P, N), refFound);
     if (refFound) {
       EXPECT_EQ(P, refP);
-      EXPECT_EQ(N, GetLE32(data.data() + P));
+      EXPECT_EQ(N, GetLE32(reinterpret_cast<const uint8_t*>(data.data()) + P));
     }
   }
 }
@@ -102,13 +102,13 @@ TEST(LocateBundle, RandomAndAdversarialInputsAgreeWithTheDocumentedSearch) {
   // Alphabet of marker bytes and one stranger, so partial matches are frequent.
   const Bytes m = MarkerBytes();
   std::mt19937 rng(1234);
-  TScratch dir;
+  TTempDir dir;
   std::string path = dir / "prog";
   int found = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     size_t size = round < 40 ? 500 + rng() % 5000 : (1 << 20) - 3000 + rng() % 6000;
-    Bytes data(size);
+    Bytes data(size, 0);
     for (auto& b : data) {
       unsigned r = rng() % 16;
       b = r < 13 ? m[r] : static_cast<uint8_t>(r == 13 ? m[0] : rng());
@@ -150,7 +150,7 @@ TEST(LocateBundle, TheProgramsOwnBytesHoldNoMarker) {
 }
 
 TEST(LocateBundle, MarkerAtTheVeryEndIsRefused) {
-  TScratch dir;
+  TTempDir dir;
   WriteFile(dir / "prog", Cat({Filler(10), MarkerBytes(), Bytes{1, 0}}));
   int64_t P;
   int32_t N;
@@ -174,11 +174,11 @@ TEST(ExtractBundleFiles, CountsNamesAndSizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
+    TTempDir dir;
     std::vector<Bytes> files;
     for (size_t i = 0; i < c.sizes.size(); ++i) {
-      Bytes f(c.sizes[i]);
-      for (size_t j = 0; j < f.size(); ++j) f[j] = static_cast<uint8_t>(i * 31 + j * 7);
+      Bytes f(c.sizes[i], 0);
+      for (size_t j = 0; j < f.size(); ++j) f[j] = static_cast<char>(i * 31 + j * 7);
       files.push_back(f);
     }
     WriteFile(dir / "prog", Cat({Filler(777), BundleOf(files)}));
@@ -196,15 +196,15 @@ TEST(ExtractBundleFiles, CountsNamesAndSizes) {
 }
 
 TEST(ExtractBundleFiles, NoBundleWritesNothing) {
-  TScratch dir;
+  TTempDir dir;
   WriteFile(dir / "prog", Filler(5000));
   EXPECT_EQ(ExtractBundleFiles(dir / "prog", {dir / "a"}), 0);
   EXPECT_FALSE(Exists(dir / "a"));
 }
 
 TEST(ExtractBundleFiles, TargetThatCannotBeCreatedIsSteppedOver) {
-  TScratch dir;
-  std::vector<Bytes> files = {Text("first"), Text("second"), Text("third")};
+  TTempDir dir;
+  std::vector<Bytes> files = {Bytes("first"), Bytes("second"), Bytes("third")};
   WriteFile(dir / "prog", BundleOf(files));
   std::vector<std::string> warnings;
   std::vector<std::string> names = {dir / "a", dir / "missing-folder/b", dir / "c"};
@@ -221,35 +221,35 @@ TEST(ExtractBundleFiles, SizesPastTheEndAreRefusedBeforeAnythingIsWritten) {
     Bytes bundle;
   };
   const Case cases[] = {
-      {"count larger than the files", BundleOf({Text("aa"), Text("bb")}, 3)},
+      {"count larger than the files", BundleOf({Bytes("aa"), Bytes("bb")}, 3)},
       {"last file cut short", [] {
-         Bytes b = BundleOf({Text("aa"), Text("bbbbbb")});
+         Bytes b = BundleOf({Bytes("aa"), Bytes("bbbbbb")});
          b.resize(b.size() - 2);
          return b;
        }()},
       {"size field cut short", [] {
-         Bytes b = BundleOf({Text("aa")}, 2);
+         Bytes b = BundleOf({Bytes("aa")}, 2);
          b.push_back(7);
          return b;
        }()},
-      {"negative size", Cat({MarkerBytes(), Le32(2), Le32(2), Text("aa"), Le32(-5)})},
-      {"huge size", Cat({MarkerBytes(), Le32(1), Le32(0x7fffffff), Text("aa")})},
+      {"negative size", Cat({MarkerBytes(), Le32(2), Le32(2), Bytes("aa"), Le32(-5)})},
+      {"huge size", Cat({MarkerBytes(), Le32(1), Le32(0x7fffffff), Bytes("aa")})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
+    TTempDir dir;
     WriteFile(dir / "prog", Cat({Filler(100), c.bundle}));
     EXPECT_THROW(ExtractBundleFiles(dir / "prog", {dir / "a", dir / "b", dir / "c"}), ELumiError);
-    EXPECT_EQ(ListDir(dir.Dir()), std::vector<std::string>{"prog"});
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"prog"});
   }
 }
 
 TEST(ExtractBundleFile, CopiesOneFileAlone) {
-  TScratch dir;
-  WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Text("header"), Text("project bytes"), Text("x")})}));
-  TRunFolder run("prog", dir.Dir());
+  TTempDir dir;
+  WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Bytes("header"), Bytes("project bytes"), Bytes("x")})}));
+  TRunFolder run("prog", dir.Path());
   EXPECT_TRUE(ExtractBundleFile(dir / "prog", 1, run, "p"));
-  EXPECT_EQ(ReadFile(run.Path() + "p"), Text("project bytes"));
+  EXPECT_EQ(ReadFile(run.Path() + "p"), Bytes("project bytes"));
   EXPECT_FALSE(ExtractBundleFile(dir / "prog", 3, run, "q"));
   EXPECT_FALSE(Exists(run.Path() + "q"));
   WriteFile(dir / "plain", Filler(100));
@@ -261,7 +261,7 @@ TEST(ExtractBundleFile, CopiesOneFileAlone) {
 // pictures are obj0 and obj2; the project keeps its build-time names until the load
 // points them at the run's folder.
 TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
-  TScratch base;
+  TTempDir base;
   WritePng(base / "pic.png", 8, 6, 0xFF204080);
   TProject source;
   source.InsertImageFromFile(base / "pic.png", true);
@@ -271,8 +271,8 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
 
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "obj2.gif", "music.mp3", "sound0.wav"};
   std::string header = HeaderText(names, "Sound=1\r\nMusic=1\r\nMusicFile=C:\\m\\song.mp3\r\nMusicVolume=40\r\n");
-  std::vector<Bytes> files = {Text(header), ReadFile(base / "project.zqp"), Text("png"), Text("gif"), Text("mp3"),
-                              Text("wav")};
+  std::vector<Bytes> files = {Bytes(header), ReadFile(base / "project.zqp"), Bytes("png"), Bytes("gif"), Bytes("mp3"),
+                              Bytes("wav")};
   ::mkdir((base / "saver").c_str(), 0700);
   WriteFile(base / "saver/Sea.scr", Cat({Filler(4096), BundleOf(files)}));
 
@@ -280,10 +280,10 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
     SCOPED_TRACE(form == TBundleLoadForm::blWindow ? "window" : "dialog");
     TProject project;
     TBundleLoad load;
-    LoadBundle(base / "saver/Sea.scr", project, load, form, base.Dir());
+    LoadBundle(base / "saver/Sea.scr", project, load, form, base.Path());
     const std::string t = load.TempPath;
     EXPECT_EQ(t.rfind(base / "lumivale-run.", 0), 0u) << t;
-    EXPECT_EQ(t.find('/', base.Dir().size()), t.size() - 1) << t;
+    EXPECT_EQ(t.find('/', base.Path().size()), t.size() - 1) << t;
     ASSERT_EQ(load.Resfile.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(load.Resfile[i], t + names[i]);
@@ -317,16 +317,16 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
 // The run folder is a new one in the user's temporary folder; a folder that carries the
 // program's name there (the user's own, or one an earlier version left) is not touched.
 TEST(LoadBundle, TheRunFolderIsFreshAndNothingElseIsTouched) {
-  TScratch base, runtime;
-  std::string rt = runtime.Dir().substr(0, runtime.Dir().size() - 1);
+  TTempDir base, runtime;
+  std::string rt = runtime.Path().substr(0, runtime.Path().size() - 1);
   const std::string program = ExtractFileName(ProgramPath());
   ASSERT_EQ(::mkdir((runtime / program).c_str(), 0755), 0);
   ASSERT_EQ(::chmod((runtime / program).c_str(), 0755), 0);
-  WriteFile(runtime / (program + "/README.md"), Text("notes"));
-  WriteFile(runtime / (program + "/ZQTemp.zqp"), Text("mine"));
+  WriteFile(runtime / (program + "/README.md"), Bytes("notes"));
+  WriteFile(runtime / (program + "/ZQTemp.zqp"), Bytes("mine"));
   setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp"};
-  WriteFile(base / "Other.scr", BundleOf({Text(HeaderText(names)), Text("not a project")}));
+  WriteFile(base / "Other.scr", BundleOf({Bytes(HeaderText(names)), Bytes("not a project")}));
   TProject project;
   TBundleLoad load;
   LoadBundle(base / "Other.scr", project, load);
@@ -335,9 +335,9 @@ TEST(LoadBundle, TheRunFolderIsFreshAndNothingElseIsTouched) {
   EXPECT_FALSE(load.ProjectLoaded);
   EXPECT_FALSE(load.ProjectError.empty());
   ClearTempFiles(load);
-  EXPECT_EQ(ListDir(runtime.Dir()), std::vector<std::string>{program});
+  EXPECT_EQ(ListDir(runtime.Path()), std::vector<std::string>{program});
   EXPECT_EQ(ListDir(runtime / program), (std::vector<std::string>{"README.md", "ZQTemp.zqp"}));
-  EXPECT_EQ(ReadFile(runtime / (program + "/ZQTemp.zqp")), Text("mine"));
+  EXPECT_EQ(ReadFile(runtime / (program + "/ZQTemp.zqp")), Bytes("mine"));
   struct stat st {};
   ASSERT_EQ(::lstat((runtime / program).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -363,9 +363,9 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch base;
-    std::vector<Bytes> files = {Text(HeaderText(c.names))};
-    for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Text("file" + std::to_string(i)));
+    TTempDir base;
+    std::vector<Bytes> files = {Bytes(HeaderText(c.names))};
+    for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Bytes("file" + std::to_string(i)));
     if (c.cut == 2) files.pop_back();
     Bytes bundle = BundleOf(files, static_cast<int32_t>(c.names.size()));
     if (c.cut == 1) bundle.resize(bundle.size() - 1);
@@ -373,55 +373,55 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
     TProject project;
     TBundleLoad load;
     try {
-      LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Dir());
+      LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
       ADD_FAILURE() << "accepted";
     } catch (const ELumiError& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"prog"});
+    EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
   }
 }
 
 TEST(LoadBundle, NoBundleIsAnError) {
-  TScratch base;
+  TTempDir base;
   WriteFile(base / "prog", Filler(100));
   TProject project;
   TBundleLoad load;
   try {
-    LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Dir());
+    LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
     ADD_FAILURE() << "accepted";
   } catch (const ELumiError& e) {
     EXPECT_EQ(std::string(e.what()), "no bundle found in " + base / "prog");
   }
-  EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"prog"});
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
 }
 
 TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
-  TScratch base;
+  TTempDir base;
   const std::string tooLong = std::string(300, 'o') + ".png";  // longer than a file name may be
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", tooLong, "sound0.wav", "ZQTemp.zqp"};
-  std::vector<Bytes> files = {Text(HeaderText(names)), Text("proj"), Text("png"), Text("wav"), Text("again")};
+  std::vector<Bytes> files = {Bytes(HeaderText(names)), Bytes("proj"), Bytes("png"), Bytes("wav"), Bytes("again")};
   WriteFile(base / "prog", BundleOf(files));
   TProject project;
   TBundleLoad load;
-  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Dir());
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
   ASSERT_EQ(load.Warnings.size(), 2u);
   EXPECT_NE(load.Warnings[0].find(tooLong), std::string::npos) << load.Warnings[0];
   // A second file of the same name does not replace the first.
   EXPECT_NE(load.Warnings[1].find("ZQTemp.zqp"), std::string::npos) << load.Warnings[1];
-  EXPECT_EQ(ReadFile(load.TempPath + "sound0.wav"), Text("wav"));
-  EXPECT_EQ(ReadFile(load.TempPath + "ZQTemp.zqp"), Text("proj"));
+  EXPECT_EQ(ReadFile(load.TempPath + "sound0.wav"), Bytes("wav"));
+  EXPECT_EQ(ReadFile(load.TempPath + "ZQTemp.zqp"), Bytes("proj"));
   ClearTempFiles(load);
-  EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"prog"});
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
 }
 
 TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
-  TScratch base;
+  TTempDir base;
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"};
-  WriteFile(base / "prog", BundleOf({Text(HeaderText(names)), Text("proj"), Text("png")}));
+  WriteFile(base / "prog", BundleOf({Bytes(HeaderText(names)), Bytes("proj"), Bytes("png")}));
   TProject project;
   TBundleLoad load;
-  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Dir());
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
   const std::string run = load.TempPath;
   ASSERT_EQ(ListDir(run), (std::vector<std::string>{".lumivale-run", "ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}));
   ClearTempFiles(load);
@@ -429,8 +429,8 @@ TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
   ClearTempFiles(load);  // a second time does nothing
 
   // A file the run did not write keeps the folder, and that is reported.
-  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Dir());
-  WriteFile(load.TempPath + "stray", Text("1"));
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
+  WriteFile(load.TempPath + "stray", Bytes("1"));
   EXPECT_THROW(ClearTempFiles(load), ELumiError);
   EXPECT_EQ(ListDir(load.TempPath), std::vector<std::string>{"stray"});
 }

@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "bundle/bundle_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
 #include "core/uErrors.h"
 #include "core/uTempDir.h"
 
@@ -58,8 +59,8 @@ std::string LeftoverOfADeadRun(const std::string& base, const std::string& file)
 }  // namespace
 
 TEST(TRunFolder, EachRunGetsAFreshPrivateFolderAndRemovesExactlyItsFiles) {
-  TScratch base;
-  TRunFolder a("Sea.scr", base.Dir()), b("Sea.scr", base.Dir());
+  TTempDir base;
+  TRunFolder a("Sea.scr", base.Path()), b("Sea.scr", base.Path());
   EXPECT_NE(a.Path(), b.Path());
   EXPECT_EQ(a.Path().rfind(base / "lumivale-run.Sea.scr.", 0), 0u) << a.Path();
   EXPECT_EQ(a.Path().back(), '/');
@@ -68,12 +69,12 @@ TEST(TRunFolder, EachRunGetsAFreshPrivateFolderAndRemovesExactlyItsFiles) {
   const int fd = a.CreateFile("obj0.png");
   ASSERT_EQ(::write(fd, "png", 3), 3);
   ::close(fd);
-  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Text("png"));
+  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Bytes("png"));
   // A name that is already there is refused, never truncated.
   EXPECT_THROW(a.CreateFile("obj0.png"), ELumiError);
-  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Text("png"));
+  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Bytes("png"));
   EXPECT_THROW(a.NewFilePath("obj0.png"), ELumiError);
-  WriteFile(a.NewFilePath("ZQTemp.zqp"), Text("project"));
+  WriteFile(a.NewFilePath("ZQTemp.zqp"), Bytes("project"));
   for (const char* bad : {"", ".", "..", "a/b", ".lumivale-run"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(a.CreateFile(bad), ELumiError);
@@ -84,26 +85,26 @@ TEST(TRunFolder, EachRunGetsAFreshPrivateFolderAndRemovesExactlyItsFiles) {
 
   // A file the run did not write keeps the folder, and stays itself.
   ::close(b.CreateFile("mine"));
-  WriteFile(b.Path() + "not-mine", Text("keep"));
+  WriteFile(b.Path() + "not-mine", Bytes("keep"));
   EXPECT_FALSE(b.Remove());
   EXPECT_EQ(ListDir(b.Path()), std::vector<std::string>{"not-mine"});
-  EXPECT_EQ(ReadFile(b.Path() + "not-mine"), Text("keep"));
+  EXPECT_EQ(ReadFile(b.Path() + "not-mine"), Bytes("keep"));
 }
 
 TEST(TRunFolder, AFolderWithTheProgramsNameIsNeverTouched) {
-  TScratch base;
+  TTempDir base;
   ASSERT_EQ(::mkdir((base / "Sea.scr").c_str(), 0755), 0);
   ASSERT_EQ(::chmod((base / "Sea.scr").c_str(), 0755), 0);
-  WriteFile(base / "Sea.scr/README.md", Text("notes"));
-  WriteFile(base / "Sea.scr/ZQTemp.zqp", Text("the user's own"));
+  WriteFile(base / "Sea.scr/README.md", Bytes("notes"));
+  WriteFile(base / "Sea.scr/ZQTemp.zqp", Bytes("the user's own"));
   {
-    TRunFolder run("Sea.scr", base.Dir());
+    TRunFolder run("Sea.scr", base.Path());
     ::close(run.CreateFile("ZQTemp.zqp"));
   }
   EXPECT_EQ(ModeOf(base / "Sea.scr"), 0755u);
   EXPECT_EQ(ListDir(base / "Sea.scr"), (std::vector<std::string>{"README.md", "ZQTemp.zqp"}));
-  EXPECT_EQ(ReadFile(base / "Sea.scr/ZQTemp.zqp"), Text("the user's own"));
-  EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"Sea.scr"});
+  EXPECT_EQ(ReadFile(base / "Sea.scr/ZQTemp.zqp"), Bytes("the user's own"));
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"Sea.scr"});
 }
 
 // Leftovers of crashed runs go at the next start only when they are provably ours.
@@ -126,7 +127,7 @@ TEST(TRunFolder, LeftoversOfDeadRunsGoAndNothingElse) {
        [](const std::string& b) {
          // A process of that id runs, but it started at another time: the id was reused.
          std::string d = LeftoverOfADeadRun(b, "x");
-         WriteFile(d + ".lumivale-run", Text(std::to_string(::getpid()) + " 1\n"));
+         WriteFile(d + ".lumivale-run", Bytes(std::to_string(::getpid()) + " 1\n"));
          return d;
        },
        true},
@@ -147,7 +148,7 @@ TEST(TRunFolder, LeftoversOfDeadRunsGoAndNothingElse) {
       {"unreadable marker",
        [](const std::string& b) {
          std::string d = LeftoverOfADeadRun(b, "x");
-         WriteFile(d + ".lumivale-run", Text("not a process"));
+         WriteFile(d + ".lumivale-run", Bytes("not a process"));
          return d;
        },
        false},
@@ -169,12 +170,12 @@ TEST(TRunFolder, LeftoversOfDeadRunsGoAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    TScratch base;
-    const std::string dir = c.Make(base.Dir());
+    TTempDir base;
+    const std::string dir = c.Make(base.Path());
     ASSERT_FALSE(dir.empty());
     const std::vector<std::string> before = ListDir(dir);
     {
-      TRunFolder next("Sea.scr", base.Dir());
+      TRunFolder next("Sea.scr", base.Path());
       EXPECT_NE(next.Path(), dir);
     }
     EXPECT_EQ(!Exists(dir), c.Removed);
@@ -182,26 +183,26 @@ TEST(TRunFolder, LeftoversOfDeadRunsGoAndNothingElse) {
       EXPECT_EQ(ListDir(dir), before);
     }
     // The next run's own folder is gone again: what is left is the kept folder alone.
-    const std::string name = dir.substr(base.Dir().size(), dir.size() - base.Dir().size() - 1);
+    const std::string name = dir.substr(base.Path().size(), dir.size() - base.Path().size() - 1);
     std::vector<std::string> left;
     if (!c.Removed && name.rfind("lumivale-run.", 0) == 0) left.push_back(name);
-    EXPECT_EQ(RunFoldersIn(base.Dir()), left);
+    EXPECT_EQ(RunFoldersIn(base.Path()), left);
     live.reset();
   }
 }
 
 TEST(TRunFolder, ALinkWithOurPrefixIsNotFollowed) {
-  TScratch base, elsewhere;
-  const std::string dead = LeftoverOfADeadRun(elsewhere.Dir(), "precious");
+  TTempDir base, elsewhere;
+  const std::string dead = LeftoverOfADeadRun(elsewhere.Path(), "precious");
   const std::string target = dead.substr(0, dead.size() - 1);
   ASSERT_EQ(::symlink(target.c_str(), (base / "lumivale-run.Sea.scr.AAAAAA").c_str()), 0);
-  EXPECT_EQ(RemoveStaleRunFolders(base.Dir()), 0);
+  EXPECT_EQ(RemoveStaleRunFolders(base.Path()), 0);
   EXPECT_TRUE(Exists(dead + "precious"));
 }
 
 TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
-  TScratch a, b, loose, sticky;
-  auto bare = [](const TScratch& s) { return s.Dir().substr(0, s.Dir().size() - 1); };
+  TTempDir a, b, loose, sticky;
+  auto bare = [](const TTempDir& s) { return s.Path().substr(0, s.Path().size() - 1); };
   ASSERT_EQ(::chmod(bare(loose).c_str(), 0777), 0);
   ASSERT_EQ(::chmod(bare(sticky).c_str(), 01777), 0);
   ASSERT_EQ(::symlink(bare(a).c_str(), (b / "link").c_str()), 0);
@@ -211,7 +212,7 @@ TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
   } cases[] = {
       {"runtime first", bare(a), bare(b), bare(a)},
       {"then TMPDIR", "", bare(b), bare(b)},
-      {"a trailing slash", a.Dir(), "", bare(a)},
+      {"a trailing slash", a.Path(), "", bare(a)},
       {"writable by others", bare(loose), bare(b), bare(b)},
       {"sticky like /tmp", bare(sticky), bare(b), bare(sticky)},
       {"a link to a folder", b / "link", bare(a), bare(a)},
@@ -231,11 +232,11 @@ TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
 }
 
 TEST(CreatePrivateFile, RefusesALinkAndTruncatesAFile) {
-  TScratch base;
-  WriteFile(base / "victim", Text("keep"));
+  TTempDir base;
+  WriteFile(base / "victim", Bytes("keep"));
   ASSERT_EQ(::symlink((base / "victim").c_str(), (base / "link").c_str()), 0);
   EXPECT_THROW(CreatePrivateFile(base / "link"), ELumiError);
-  EXPECT_EQ(ReadFile(base / "victim"), Text("keep"));
+  EXPECT_EQ(ReadFile(base / "victim"), Bytes("keep"));
   ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
   EXPECT_THROW(CreatePrivateFile(base / "fifo"), ELumiError);
   int fd = CreatePrivateFile(base / "victim");

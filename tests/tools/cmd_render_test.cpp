@@ -3,14 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/uErrors.h"
 #include "project/uZQProject.h"
+#include "support/uTestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace lumi;
@@ -25,20 +23,10 @@ int RunStudio(const std::string& args) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-fs::path TempDir(const std::string& name) {
-  fs::path p = fs::temp_directory_path() / ("lumi_render_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(p);
-  return p;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+std::string ReadAll(const fs::path& p) { return test::ReadFile(p.string()); }
 
 // A small project with two water areas, one mirrored, saved through the project writer.
-// Answers false when the writer is not available in this build.
-bool WriteSampleProject(const fs::path& file) {
+void WriteSampleProject(const fs::path& file) {
   TProject p;
   p.Image().SetSize(48, 32);
   for (int y = 0; y < 32; ++y)
@@ -52,19 +40,15 @@ bool WriteSampleProject(const fs::path& file) {
   p.WaveParam(0).SetMirror(true);
   p.WaveParam(1).SetHorizontal(true);
   p.WaveParam(1).SetDistortion(3);
-  try {
-    p.SaveToFile(file.string());
-  } catch (const ELumiError&) {
-    return false;
-  }
-  return true;
+  p.SaveToFile(file.string());
 }
 
 }  // namespace
 
 TEST(RenderCommand, RefusesBadArgumentsAndInputs) {
   ASSERT_NE(Studio(), nullptr) << "LUMI_STUDIO is not set";
-  const fs::path out = TempDir("refused");
+  const test::TTempDir tmp;
+  const fs::path out = tmp / "refused";
   struct Case {
     std::string args;
     int exitCode;
@@ -90,10 +74,11 @@ TEST(RenderCommand, RefusesBadArgumentsAndInputs) {
 
 TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
   ASSERT_NE(Studio(), nullptr);
-  const fs::path dir = TempDir("same");
+  const test::TTempDir tmp;
+  const fs::path dir = tmp / "same";
   fs::create_directories(dir);
   const fs::path project = dir / "sample.zqp";
-  if (!WriteSampleProject(project)) GTEST_SKIP() << "no project writer in this build";
+  ASSERT_NO_THROW(WriteSampleProject(project));
 
   const std::string common = "render \"" + project.string() + "\" --frames 6 --frame-ms 40 --seed 5 --out ";
   ASSERT_EQ(RunStudio(common + "\"" + (dir / "a").string() + "\""), 0);
@@ -118,5 +103,4 @@ TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
     EXPECT_EQ(RunStudio(common + "\"" + ro.string() + "\""), 1);
   }
   fs::permissions(ro, fs::perms::owner_all);
-  fs::remove_all(dir);
 }
