@@ -169,10 +169,10 @@ std::string RedWmf(int w = 64, int h = 48, int inch = 96) {
 // the command-line encoders from a PNG written here.
 TEST(PictureLoader, MetafileWebpAndHeifThroughTheGeneralLoader) {
   TTempDir dir;
-  test::WriteFile(dir.File("red.wmf"), RedWmf());
+  test::WriteFile((dir / "red.wmf"), RedWmf());
   TBitmap32 src(64, 48);
   src.Clear(0xFFE01010);
-  SavePngRGB(src, dir.File("red.png"));
+  SavePngRGB(src, (dir / "red.png"));
   struct TCase {
     const char* Name;
     const char* Make;  // shell command from red.png to the file, run in the folder
@@ -185,12 +185,12 @@ TEST(PictureLoader, MetafileWebpAndHeifThroughTheGeneralLoader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     if (c.Make) {
-      const std::string cmd = "cd '" + dir.File("") + "' && " + c.Make + " >/dev/null 2>&1";
+      const std::string cmd = "cd '" + dir.Path() + "' && " + c.Make + " >/dev/null 2>&1";
       ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << " failed: run scripts/install-deps";
     }
     TLoadedPicture p;
     try {
-      p = LoadPictureFromFile(dir.File(c.File));
+      p = LoadPictureFromFile(dir / c.File);
     } catch (const ELumiError& e) {
       ADD_FAILURE() << e.what();
       continue;
@@ -218,9 +218,9 @@ TEST(PictureLoader, MetafileSizeIsCheckedBeforeDrawing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    test::WriteFile(dir.File("a.wmf"), c.Bytes);
+    test::WriteFile((dir / "a.wmf"), c.Bytes);
     try {
-      LoadPictureFromFile(dir.File("a.wmf"));
+      LoadPictureFromFile((dir / "a.wmf"));
       ADD_FAILURE() << "accepted";
     } catch (const ELumiError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
@@ -234,12 +234,12 @@ TEST(PictureLoader, EmfIsRefusedByName) {
   TTempDir dir;
   // EMR_HEADER: type 1, size 88, bounds, frame, then the signature " EMF" at offset 40
   std::string emf = Le32(1) + Le32(88) + std::string(32, '\0') + " EMF" + Le32(0x10000) + std::string(44, '\0');
-  test::WriteFile(dir.File("a.emf"), emf);
+  test::WriteFile((dir / "a.emf"), emf);
   try {
-    LoadPictureFromFile(dir.File("a.emf"));
+    LoadPictureFromFile((dir / "a.emf"));
     ADD_FAILURE() << "accepted";
   } catch (const ELumiError& e) {
-    EXPECT_EQ(std::string(e.what()), dir.File("a.emf") + ": EMF pictures are not supported");
+    EXPECT_EQ(std::string(e.what()), (dir / "a.emf") + ": EMF pictures are not supported");
   }
 }
 

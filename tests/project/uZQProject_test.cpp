@@ -294,13 +294,13 @@ TEST(Project, MissingOrBrokenThumbnailIsRebuiltOnSave) {
   TTempDir dir;
   TProject a;
   test::MakeFixtureProject(a);
-  a.SaveToFile(dir.File("a.zqp"));
-  const std::string good = test::ReadFile(dir.File("a.zqp"));
+  a.SaveToFile((dir / "a.zqp"));
+  const std::string good = test::ReadFile((dir / "a.zqp"));
   // magic, counted title, counted description, then the counted thumbnail
   const size_t thumbAt = 8 + 4 + a.Title.size() + 4 + a.Description.size();
   const size_t thumbLen = static_cast<size_t>(GetLE32(reinterpret_cast<const uint8_t*>(good.data() + thumbAt)));
   TFileLoader original;
-  original.LoadFromFile(dir.File("a.zqp"));
+  original.LoadFromFile((dir / "a.zqp"));
   const struct {
     const char* Name;
     std::string Thumb;
@@ -313,13 +313,13 @@ TEST(Project, MissingOrBrokenThumbnailIsRebuiltOnSave) {
     SCOPED_TRACE(c.Name);
     TBytes b;
     b.Raw(good.substr(0, thumbAt)).Text(c.Thumb).Raw(good.substr(thumbAt + 4 + thumbLen));
-    test::WriteFile(dir.File("b.zqp"), b.Data);
+    test::WriteFile((dir / "b.zqp"), b.Data);
     TProject p;
-    ASSERT_TRUE(p.LoadFromFile(dir.File("b.zqp"))) << p.LastError();
+    ASSERT_TRUE(p.LoadFromFile((dir / "b.zqp"))) << p.LastError();
     EXPECT_EQ(p.Image().Width(), 16);
-    p.SaveToFile(dir.File("c.zqp"));
+    p.SaveToFile((dir / "c.zqp"));
     TFileLoader r;
-    r.LoadFromFile(dir.File("c.zqp"));
+    r.LoadFromFile((dir / "c.zqp"));
     TBitmap32 t;
     r.GetThumbnail(t);
     EXPECT_EQ(t.Width(), kThumbnailWidth);

@@ -168,13 +168,13 @@ TEST_F(SceneTest, RelativeSceneStoresAbsolutePaths) {
   ::mkdir((Dir / "elsewhere").c_str(), 0700);
   WritePng(Dir / "scenes/lake.png", 8, 6, 0xFF204060);
   WritePng(Dir / "scenes/fish.png", 2, 2, 0xFFFF8000);
-  WriteFile(Dir / "scenes/drop.wav", Text("RIFF"));
+  WriteFile(Dir / "scenes/drop.wav", Bytes("RIFF"));
   WriteFile(Dir / "scenes/lake.ini",
             "[Project]\nPicture=lake.png\n"
             "[Sound0]\nSoundFile=drop.wav\n"
             "[Obj0]\nObjType=IMG\nFilename=fish.png\n");
   std::string out;
-  ASSERT_EQ(lumi::test::Run("cd " + Quote(Dir.Dir()) + " && " + Quote(StudioPath()) +
+  ASSERT_EQ(lumi::test::Run("cd " + Quote(Dir.Path()) + " && " + Quote(StudioPath()) +
                                 " new scenes/lake.ini --out lake.zqp",
                             &out),
             0)
