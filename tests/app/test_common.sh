@@ -20,33 +20,35 @@ prepare_builds() {
   chmod +x "$WORK/Lake.scr" "$WORK/Lake.exe"
 }
 
-# Waits up to $2 tenths of a second for process $1 (a child of this shell) to end; sets
-# RC to its exit code, or to "running".
-wait_exit() {
-  local pid=$1 n=${2:-50}
-  RC=running
-  for ((i = 0; i < n; i++)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      RC=$?
-      return
-    fi
+# Runs "${@:2}" every tenth of a second until it succeeds; answers 1 when $1 seconds have
+# passed without success. Limits are generous: a loaded machine slows a test, never fails it.
+poll() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
     sleep 0.1
   done
+}
+
+exited() { ! kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds (default 30; 0 looks once) for process $1, a child of this shell,
+# to end; sets RC to its exit code, or to "running".
+wait_exit() {
+  local pid=$1
+  RC=running
+  poll "${2:-30}" exited "$pid" || return 0
+  wait "$pid"
+  RC=$?
 }
 
 # The private folders of player runs (each run makes one of its own) in the runtime folder.
 run_folders() {
   find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -name 'lumivale-run.*' | head -5
 }
+has_run_folder() { [ -n "$(run_folders)" ]; }
 # What runs left behind.
-temp_left() { run_folders; }
-# Waits up to $2 tenths of a second until the command line $1 succeeds.
-wait_for() {
-  local n=${2:-100}
-  for ((i = 0; i < n; i++)); do
-    eval "$1" && return 0
-    sleep 0.1
-  done
-  return 1
+temp_left() {
+  run_folders
 }
