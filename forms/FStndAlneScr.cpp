@@ -185,8 +185,9 @@ void TfmStndAlneScr::FormShow() {
 }
 
 int TfmStndAlneScr::ReadSettings() {
-  // "Music" defaults to what the bundle says.
-  const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music);
+  // "Music" defaults to what the bundle says; the command line beats the file.
+  const TScrSettings s =
+      ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music, FOptions.Overrides);
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;

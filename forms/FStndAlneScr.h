@@ -40,6 +40,8 @@ struct TPlayerOptions {
   bool WindowedMode = false;
   bool Foreign = false;        // play into ForeignWindow (xscreensaver)
   uint64_t ForeignWindow = 0;
+  // Playback options from the command line: they beat the settings file for this run.
+  TScrOverrides Overrides;
 };
 
 struct TSoundCtr {
