@@ -1,4 +1,5 @@
 // lumivale-studio: inspects, renders, creates and builds projects from the command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -39,6 +40,9 @@ static void PrintHelp(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail with an error the writer reports (and the
+  // file it would have replaced stays), not kill the tool half way.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;
