@@ -58,7 +58,7 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId, xkBadOption };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
@@ -68,15 +68,20 @@ struct TXssOptions {
   std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };
 
-// Looks for --help, the xscreensaver options and the playback options in args (program
-// name excluded). "-window-id" wins over "-root", both over "-window"; a later playback
-// option wins over an earlier one. A playback option with a missing or bad value gives
-// xkBadOption (help still wins).
+// Looks for --help, --version, the xscreensaver options and the playback options in args
+// (program name excluded). --help wins over --version, both over the rest. "-window-id"
+// wins over "-root", both over "-window"; a later playback option wins over an earlier
+// one. A playback option with a missing or bad value gives xkBadOption (help and version
+// still win).
 TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 
 // "--clock" values: top-left, top-right, bottom-left, bottom-right (any case), or the
 // settings file's numbers 0..3.
 std::optional<int32_t> ParseClockCorner(const std::string& text);
+
+// The line for stderr when the command line selects no mode (the program then ends with
+// 0, as the screensaver protocol has it): what was ignored, why, and where help is.
+std::string NothingToDoNote(const std::string& programPath, const std::vector<std::string>& args);
 
 // The text of lumivale --help.
 std::string HelpText(const std::string& programName);

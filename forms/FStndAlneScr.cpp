@@ -11,6 +11,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "forms/uFrameTiming.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
 #include "platform/uPresenter.h"
 #include "platform/uSignals.h"
@@ -65,6 +66,8 @@ bool TfmStndAlneScr::FormCreate() {
   // The window surface straight through XShm: SDL would otherwise back it with an OpenGL
   // texture, which costs ~20 ms a 1080p frame on a machine without a GPU (XShm: ~0.4 ms).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // X11 and nothing else: SDL's fallback drivers would play into nothing.
+  UseX11Driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
     return false;

@@ -119,6 +119,9 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(kind({"--window"}), TXssKind::xkWindow);
   EXPECT_EQ(kind({"--help"}), TXssKind::xkHelp);
   EXPECT_EQ(kind({"-h"}), TXssKind::xkHelp);
+  EXPECT_EQ(kind({"--version"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "-root"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "--help"}), TXssKind::xkHelp);
 
   const TXssOptions idWins = ParseXssOptions({"-root", "--window-id", "0x2a", "-window"});
   EXPECT_EQ(idWins.Kind, TXssKind::xkWindowId);
@@ -214,10 +217,31 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
   }
 }
 
+TEST(RunModes, ArgumentsThatSelectNoModeAreNamed) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"/d/Lake.scr", {"--frobnicate"}, "Lake.scr: \"--frobnicate\" selects no mode"},
+      {"/d/Lake.scr", {"/x"}, "Lake.scr: \"/x\" selects no mode"},
+      {"/b/lumivale", {"missing.scr"}, "lumivale: \"missing.scr\" is neither a file to play nor a mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_EQ(DecideLaunch(c.program, c.args, false).Mode, TRunMode::rmNothing);
+    const std::string note = NothingToDoNote(c.program, c.args);
+    EXPECT_EQ(note.rfind(c.said, 0), 0u) << note;
+    EXPECT_NE(note.find("--help"), std::string::npos) << note;
+    EXPECT_EQ(note.find('\n'), std::string::npos);
+  }
+}
+
 TEST(RunModes, HelpListsBothStyles) {
   const std::string h = HelpText("lumivale");
   for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window", "-speed", "-stretch",
-                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music"}) {
+                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music",
+                          "-version"}) {
     SCOPED_TRACE(opt);
     EXPECT_NE(h.find(opt), std::string::npos);
   }
