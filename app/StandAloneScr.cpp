@@ -7,10 +7,11 @@
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
 #include "core/uPaths.h"
+#include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
+#include "forms/uScrSettings.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
-#include "platform/uMessageBox.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
 
@@ -88,9 +89,9 @@ int main(int argc, char** argv) {
       return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
       if (!HaveUsableDisplay(programPath)) return 1;
-      ShowPlayerMessage("Lumivale Screensaver",
-                        "The settings dialog is not available in this version yet.", false);
-      return 0;
+      // GTK's own loop; SDL is never started in this mode.
+      return RunSettingsDialog(launch.BundleSource.empty() ? programPath : launch.BundleSource,
+                               SettingsFilePath(programPath));
     case TRunMode::rmPlay: {
       TPlayerOptions o;
       o.ProgramPath = programPath;

@@ -170,6 +170,7 @@ void TfmStndAlneScr::FormShow() {
   // A music file that cannot be played leaves the show silent.
   if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FProject->SetMasterSpeed(speed);
+  FMasterSpeed = speed;
   FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().WeatherType() > 0);
   FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
   FInput.ResetMouse();
@@ -380,9 +381,9 @@ void TfmStndAlneScr::CheckSoundEffects() {
 void TfmStndAlneScr::ReportStats(uint32_t started) const {
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
   const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
-  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f\n",
+  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f speed=%d\n",
                static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
-               FRenderNs / n / 1e6, FDrawNs / n / 1e6);
+               FRenderNs / n / 1e6, FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
 }
 
 }  // namespace lumi
