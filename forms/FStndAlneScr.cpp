@@ -1,5 +1,6 @@
 #include "forms/FStndAlneScr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -7,6 +8,7 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
+#include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -126,13 +128,18 @@ void TfmStndAlneScr::ShowHeads() {
 }
 
 void TfmStndAlneScr::DrawHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed) {
-  // The frame as a screen of that size would show it: stretched to fill when the picture
-  // fills the screen, centred otherwise.
+  // The frame as a screen of that size would show it: stretched to fill it, or fitted with
+  // its proportions kept, when "Stretch" is on; centred at its own size otherwise.
   for (THead& h : FHeads) {
     TPresenter& p = *h.Presenter;
     const int w = p.Width(), hh = p.Height();
     if (FStretch && !FProportional && (w != frame.Width() || hh != frame.Height())) {
       p.Stretch(frame);
+    } else if (FStretch && (w != frame.Width() || hh != frame.Height()) && frame.Width() > 0 && frame.Height() > 0) {
+      // Proportional: the largest copy that fits, centred.
+      const double scale = std::min(static_cast<double>(w) / frame.Width(), static_cast<double>(hh) / frame.Height());
+      const int dw = Round(frame.Width() * scale), dh = Round(frame.Height() * scale);
+      p.StretchTo(frame, (w - dw) / 2, (hh - dh) / 2, dw, dh);
     } else {
       const TFrameOffset o = FrameOffset(false, false, w, hh, frame.Width(), frame.Height());
       p.Copy(frame, o.X, o.Y, changed);
