@@ -99,7 +99,7 @@ else
   }
   poll 30 caption_shown && pass "the caption shows" || fail "no caption"
   [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
-  poll 30 test -d "$XDG_RUNTIME_DIR/Lake.scr" && pass "bundle extracted" || fail "no run folder while playing"
+  poll 30 has_run_folder && pass "bundle extracted" || fail "no run folder while playing"
 
   # A second instance ends by itself, showing nothing.
   "$WORK/Lake.scr" /s &
