@@ -4,6 +4,7 @@
 
 #include "config/uFolders.h"
 #include "core/uMath.h"
+#include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "objects/uObjectKeys.h"
@@ -68,7 +69,9 @@ std::string ShortenObjectFileName(const std::string& fileName) {
 
 std::string ExpandObjectFileName(const std::string& fileName) {
   if (FileExists(fileName)) return fileName;
-  return CommonImagesDir() + ExtractFileName(fileName);
+  // Trimmed as the description reader trims a value, so that the name written back reads
+  // back the same.
+  return CommonImagesDir() + TrimWhite(ExtractFileName(fileName));
 }
 
 // ---- TAnimObject ----

@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -237,12 +238,35 @@ bool WmfSize(const uint8_t* head, size_t n, int64_t& w, int64_t& h) {
 }
 
 // ---- everything else ----
-TLoadedPicture DecodePixbuf(const std::string& fileName, const uint8_t* head, size_t headSize) {
+// A BMP's header, checked before its loader sees it: the loader takes its buffer at the
+// header size and the pixel offset the file claims (a 200-byte file can ask for 4 GB), and
+// its raster at the size the header gives. False when the bytes are not a BMP.
+bool CheckBmpHeader(const uint8_t* head, size_t headSize, int64_t fileSize) {
+  if (headSize < 26 || head[0] != 'B' || head[1] != 'M') return false;
+  const uint32_t pixels = static_cast<uint32_t>(GetLE32(head + 10));
+  if (pixels > fileSize) throw ELumiError("BMP pixel offset " + std::to_string(pixels) + " lies past the end of the file");
+  const uint32_t info = static_cast<uint32_t>(GetLE32(head + 14));
+  int64_t w = 0, h = 0;
+  if (info == 12) {
+    w = head[18] | head[19] << 8;
+    h = head[20] | head[21] << 8;
+  } else if (info >= 16 && info <= 124) {
+    w = GetLE32(head + 18);
+    h = GetLE32(head + 22);
+  } else {
+    throw ELumiError("BMP header size " + std::to_string(info) + " is not one of a BMP");
+  }
+  CheckSize(w < 0 ? -w : w, h < 0 ? -h : h);
+  return true;
+}
+
+TLoadedPicture DecodePixbuf(const std::string& fileName, const uint8_t* head, size_t headSize, int64_t fileSize) {
   int w = 0, h = 0;
   bool known = false;
   try {
     int64_t mw = 0, mh = 0;
     // Metafiles first: asking their loader for the size only makes it complain.
+    CheckBmpHeader(head, headSize, fileSize);
     if ((known = WmfSize(head, headSize, mw, mh))) CheckSize(mw, mh);
     else if ((known = gdk_pixbuf_get_file_info(fileName.c_str(), &w, &h) != nullptr)) CheckSize(w, h);
   } catch (const ELumiError& e) {
@@ -300,6 +324,7 @@ namespace {
 TLoadedPicture LoadPicture(const std::string& fileName) {
   uint8_t head[44] = {};
   size_t n = 0;
+  int64_t fileSize = 0;
   {
     // Without blocking, and only a regular file: a pipe or a device must not hang the load.
     const int fd = OpenForReading(fileName);
@@ -307,6 +332,8 @@ TLoadedPicture LoadPicture(const std::string& fileName) {
     ssize_t r = -1;
     try {
       CheckRegularFile(fd, fileName);
+      struct stat st {};
+      if (::fstat(fd, &st) == 0) fileSize = st.st_size;
       r = ::pread(fd, head, sizeof head, 0);
     } catch (...) {
       ::close(fd);
@@ -338,7 +365,7 @@ TLoadedPicture LoadPicture(const std::string& fileName) {
     return out;
   }
   if (std::memcmp(head, "GIF8", 4) == 0) return DecodeGif(fileName);
-  return DecodePixbuf(fileName, head, n);
+  return DecodePixbuf(fileName, head, n, fileSize);
 }
 
 }  // namespace
