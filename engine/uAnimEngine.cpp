@@ -9,6 +9,9 @@
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
+#include "engine/uClockOverlay.h"
+#include "engine/uObjectOverlay.h"
+#include "engine/uWeatherOverlay.h"
 #include "objects/uObject.h"
 #include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
@@ -586,7 +589,11 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
 
 void SetVectorKernels(TVectorKernels allowed) { g_kernels = BestKernels(allowed); }
 
-TAnimEngine::TAnimEngine() : FClock(std::make_unique<TClock>()) {
+TAnimEngine::TAnimEngine()
+    : FObjectOverlay(std::make_unique<TObjectOverlay>(*this)),
+      FWeatherOverlay(std::make_unique<TWeatherOverlay>(*this)),
+      FClockOverlay(std::make_unique<TClockOverlay>(*this)),
+      FOverlays{FObjectOverlay.get(), FWeatherOverlay.get(), FClockOverlay.get()} {
   for (int i = 0; i <= 360; ++i) FArrCos[static_cast<size_t>(i)] = std::cos(i * M_PI / 180.0);
 }
 
@@ -602,8 +609,12 @@ void TAnimEngine::SetProject(TProject* project) {
 }
 
 bool TAnimEngine::HasOverlays() const {
-  return FWeatherEnable || (FObjects != nullptr && FObjects->Count() > 0) || ShowClock;
+  return std::any_of(FOverlays.begin(), FOverlays.end(), [](const TOverlay* o) { return o->Active(); });
 }
+
+TClock& TAnimEngine::Clock() { return FClockOverlay->Clock(); }
+TSnow* TAnimEngine::Snow() const { return FWeatherOverlay->Snow(); }
+TRain* TAnimEngine::Rain() const { return FWeatherOverlay->Rain(); }
 
 TBitmap32& TAnimEngine::GetRenderResult() { return HasOverlays() ? FAdvResult : FResult; }
 
@@ -613,10 +624,6 @@ void TAnimEngine::InitRender() {
   FWidth = FImage->Width();
   FHeight = FImage->Height();
   FResult.SetSize(FWidth, FHeight);
-
-  FClock->SetColor(0xFFFFFF);
-  FClock->SetTransparency(180);
-  if (ShowClock) FClock->Init(Round(FWidth / 8.0), Round(FHeight / 8.0));
 
   if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock)
     FAdvResult.SetSize(FWidth, FHeight);
@@ -660,6 +667,7 @@ void TAnimEngine::InitRender() {
     o->Play();
   }
 
+  for (TOverlay* o : FOverlays) o->Init(FWidth, FHeight);
   SetWeatherActive(FWeatherEnable);
   RenderNext();
   if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
@@ -1156,65 +1164,18 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
   if (FAdvResult.Width() != FResult.Width() || FAdvResult.Height() != FResult.Height())
     FAdvResult.SetSize(FResult.Width(), FResult.Height());
   if (!FResult.Empty()) std::memcpy(FAdvResult.Bits(), FResult.Bits(), FResult.ByteSize());
-  DrawObjects();
-  if (FWeatherEnable) {
-    const TWeatherParam& w = FProject->Weather();
-    if (w.WeatherType() == 1 && FSnow) {
-      FSnow->RenderTime = static_cast<int32_t>(elapsed);
-      FSnow->MasterSpeed = FMasterSpeed;
-      FSnow->Speed = w.Param2();
-      FSnow->Opacity = w.Param5();
-      FSnow->SnowSize = std::min(w.Param3(), 8);
-      FSnow->UseTimer = UseTimer;
-      FSnow->SeamlessMode = SeamlessMode;
-      FSnow->RenderSnow();
-    } else if (w.WeatherType() == 2 && FRain) {
-      FRain->RenderTime = static_cast<int32_t>(elapsed);
-      FRain->MasterSpeed = FMasterSpeed;
-      FRain->Speed = w.Param2();
-      FRain->MasterLength = w.Param4();
-      FRain->Opacity = w.Param5();
-      FRain->Direction = 180 - w.Param3();
-      FRain->UseTimer = UseTimer;
-      FRain->RenderRain();
-    }
-  }
-  if (ShowClock) DrawClock();
+  for (TOverlay* o : FOverlays)
+    if (o->Active()) o->Draw(FAdvResult, elapsed);
 }
-
-// The objects' drawing comes with the object kinds; until then a frame shows none.
-void TAnimEngine::DrawObjects() {
-  if (!ObjectEnabled) return;
-}
-
-// The clock's dial comes with the clock; until then the frame stays as it is.
-void TAnimEngine::DrawClock() {}
 
 void TAnimEngine::SetWeatherActive(bool value) {
-  FSnow.reset();
-  FRain.reset();
   FWeatherEnable = value;
-  if (!value || FProject == nullptr) return;
-  const TWeatherParam& w = FProject->Weather();
-  if (w.WeatherType() == 1) {
-    FSnow = std::make_unique<TSnow>();
-    FSnow->SetBitmap(&FAdvResult);
-    FSnow->SetSnowCount(w.Param1());
-    FSnow->Init();
-  } else if (w.WeatherType() == 2) {
-    FRain = std::make_unique<TRain>();
-    FRain->MasterLength = 10;
-    FRain->SetBitmap(&FAdvResult);
-    FRain->SetRainCount(w.Param1());
-    FRain->Init();
-  }
+  FWeatherOverlay->Start(value, FAdvResult);
 }
 
 void TAnimEngine::SetMasterSpeed(int32_t value) {
   FMasterSpeed = value;
-  if (!FWeatherEnable) return;
-  if (FSnow) FSnow->MasterSpeed = value;
-  if (FRain) FRain->MasterSpeed = value;
+  if (FWeatherEnable) FWeatherOverlay->SetMasterSpeed(value);
 }
 
 void TAnimEngine::RefreshImage() {
@@ -1226,18 +1187,7 @@ void TAnimEngine::RefreshImage() {
   }
 }
 
-void TAnimEngine::RefreshWeather() {
-  if (FProject == nullptr) return;
-  const int32_t n = FProject->Weather().Param1();
-  if (FSnow) {
-    FSnow->SetSnowCount(n);
-    FSnow->Init();
-  }
-  if (FRain) {
-    FRain->SetRainCount(n);
-    FRain->Init();
-  }
-}
+void TAnimEngine::RefreshWeather() { FWeatherOverlay->Refresh(); }
 
 void TAnimEngine::RenderStop() {
   if (FObjects == nullptr) return;

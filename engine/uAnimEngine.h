@@ -8,8 +8,9 @@
 //   Create -> SetProject -> [ShowClock, Clock().SetPosition] -> InitRender ->
 //   SetWeatherActive -> RenderNext ... (InitRender may be repeated at any time).
 // The engine borrows the project's picture, mask, wave sets and objects (the project
-// outlives the engine) and owns its frame bitmaps, the weather effect and the clock.
-// Callers present GetRenderResult(). Time comes from GetTickCount, randomness from the
+// outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
+// objects, weather, clock, drawn in that order over a copy of the water frame whenever
+// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount, randomness from the
 // process-wide generator, so a fake tick and a fixed seed render a project exactly.
 //
 // Values the rules leave unusable play safely and stay in the project as loaded: a
@@ -28,14 +29,18 @@
 
 #include "core/uBitmap32.h"
 #include "engine/uClock.h"
-#include "project/uWaveParams.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
+#include "project/uWaveParams.h"
 
 namespace lumi {
 
 class TProject;
 class TAnimObjects;
+class TOverlay;
+class TObjectOverlay;
+class TWeatherOverlay;
+class TClockOverlay;
 
 using TIntParam = std::array<int32_t, 9>;
 
@@ -72,13 +77,16 @@ public:
   // answers its milliseconds; InitRender must run again before the next real frame.
   uint32_t TestSpeed();
 
-  // AdvResult when weather is on, the project has objects or the clock is shown.
+  // AdvResult when an overlay is active (weather on, the project has objects or the clock
+  // is shown), else Result.
   TBitmap32& GetRenderResult();
   TBitmap32& Result() { return FResult; }
   TBitmap32& AdvResult() { return FAdvResult; }
   const TBitmap32* Image() const { return FImage; }
   const TArrWaveParam& WaveParams() const { return FWaveParams; }
-  TClock& Clock() { return *FClock; }
+  TClock& Clock();
+  TProject* Project() const { return FProject; }
+  TAnimObjects* Objects() const { return FObjects; }
 
   bool WeatherActive() const { return FWeatherEnable; }
   void SetWeatherActive(bool value);
@@ -87,8 +95,8 @@ public:
 
   // Phase counter of wave set i, in degrees.
   int32_t Counter(int i) const { return FCounter[static_cast<size_t>(i)]; }
-  TSnow* Snow() const { return FSnow.get(); }
-  TRain* Rain() const { return FRain.get(); }
+  TSnow* Snow() const;
+  TRain* Rain() const;
 
   bool UseTimer = true;
   bool SeamlessMode = false;
@@ -113,8 +121,6 @@ private:
 
   bool HasOverlays() const;
   void ComposeFrame(uint32_t elapsed);
-  void DrawObjects();
-  void DrawClock();
   void RenderRunGeneric(int y, const TMaskRun& run);
   void RenderRunColumn(int y, const TMaskRun& run);
   void RenderRunRow(int y, const TMaskRun& run);
@@ -139,14 +145,15 @@ private:
   TArrWaveParam FWaveParams{};
   TIntParam FSMaskY{}, FEMaskY{};
   TProject* FProject = nullptr;
-  std::unique_ptr<TSnow> FSnow;
-  std::unique_ptr<TRain> FRain;
   bool FWeatherEnable = false;
   bool FMirror = false;
   TAnimObjects* FObjects = nullptr;
   uint32_t FTick = 0;
   std::array<double, 361> FArrCos{};
-  std::unique_ptr<TClock> FClock;
+  std::unique_ptr<TObjectOverlay> FObjectOverlay;
+  std::unique_ptr<TWeatherOverlay> FWeatherOverlay;
+  std::unique_ptr<TClockOverlay> FClockOverlay;
+  std::array<TOverlay*, 3> FOverlays{};  // in drawing order
 
   // Mask runs of every row: FRuns[FRowRuns[y] .. FRowRuns[y+1]).
   std::vector<TMaskRun> FRuns;

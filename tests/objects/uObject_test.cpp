@@ -10,15 +10,22 @@
 #include <vector>
 
 #include "config/uFolders.h"
-#include "objects/uObjectTest_support.h"
 #include "core/uTextCodec.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 
 using namespace lumi;
-using lumi::test::CrLf;
 using lumi::test::TEnvGuard;
 using lumi::test::TTempDir;
 
 namespace {
+
+// CR LF joined lines, each followed by CR LF.
+std::string CrLf(std::initializer_list<const char*> lines) {
+  std::string s;
+  for (const char* l : lines) s += std::string(l) + "\r\n";
+  return s;
+}
 
 // Every test gets its own common folder, so file-name lookups are predictable.
 class ObjectTest : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include "core/uByteIO.h"
 
 #include "core/uErrors.h"
-#include "uProject_support.h"
+#include "project/uProject_support.h"
 
 namespace lumi {
 namespace {
@@ -71,9 +71,9 @@ TEST(FileLoader, FileEndingAfterTheWeatherHasAnEmptyTail) {
   TFixedPart f;
   for (int i = 0; i < 4; ++i) f.Waves[i] = Rec(i + 1);
   f.Weather = {1, 100, 5, 0, 0, 0};
-  test::WriteFile(dir.File("a.zqp"), f.Build().Data);
+  test::WriteFile(dir / "a.zqp", f.Build().Data);
   TLoaded l;
-  l.R.LoadFromFile(dir.File("a.zqp"));
+  l.R.LoadFromFile(dir / "a.zqp");
   l.Take();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(l.Sets[i].WaveParamRec, Rec(i + 1));
   for (int i = 4; i < 8; ++i) EXPECT_EQ(l.Sets[i].WaveParamRec, Presets()) << i;
@@ -122,9 +122,9 @@ TEST(FileLoader, WaveGroupCounts) {
     for (int i = 0; i < 8; ++i) b.Sound({});
     b.Text("").Text("").Int(c.Group2Count);
     for (int i = 0; i < c.Group2Written; ++i) b.Wave(Rec(50 + i, true));
-    test::WriteFile(dir.File("a.zqp"), b.Data);
+    test::WriteFile(dir / "a.zqp", b.Data);
     TLoaded l;
-    ASSERT_NO_THROW(l.R.LoadFromFile(dir.File("a.zqp")));
+    ASSERT_NO_THROW(l.R.LoadFromFile(dir / "a.zqp"));
     l.Take();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(l.Sets[i].WaveParamRec, Rec(i + 1)) << i;
     for (int i = 4; i < 8; ++i)
@@ -140,9 +140,9 @@ TEST(FileLoader, TailKeepsWhatWasReadBeforeDamage) {
   TBytes b = TFixedPart{}.Build();
   for (int i = 0; i < 8; ++i) b.Sound({i == 0 ? "a.wav" : "", i, 0, 0});
   b.Text("[Object0]").Int(1000).Raw("short");  // build-options count past the end
-  test::WriteFile(dir.File("a.zqp"), b.Data);
+  test::WriteFile(dir / "a.zqp", b.Data);
   TLoaded l;
-  ASSERT_NO_THROW(l.R.LoadFromFile(dir.File("a.zqp")));
+  ASSERT_NO_THROW(l.R.LoadFromFile(dir / "a.zqp"));
   l.Take();
   EXPECT_EQ(l.Sounds[0].SoundFile, "a.wav");
   EXPECT_EQ(l.Sounds[7].SoundOption, 7);
@@ -157,10 +157,10 @@ TEST(FileLoader, MagicMustMatchExactly) {
     TTempDir dir;
     TBytes b = TFixedPart{}.Build();
     b.Data.replace(0, 8, magic);
-    test::WriteFile(dir.File("a.zqp"), b.Data);
+    test::WriteFile(dir / "a.zqp", b.Data);
     TFileLoader r;
     try {
-      r.LoadFromFile(dir.File("a.zqp"));
+      r.LoadFromFile(dir / "a.zqp");
       ADD_FAILURE() << "accepted";
     } catch (const ELumiError& e) {
       EXPECT_STREQ(e.what(), "Incorrect Project File!");
@@ -168,7 +168,7 @@ TEST(FileLoader, MagicMustMatchExactly) {
     // The header reader does not compare the magic.
     TFileLoader h;
     if (std::string(magic).size() == 8) {
-      ASSERT_NO_THROW(h.LoadHeader(dir.File("a.zqp")));
+      ASSERT_NO_THROW(h.LoadHeader(dir / "a.zqp"));
       EXPECT_EQ(h.Title(), "T");
       TBitmap32 t;
       h.GetThumbnail(t);
@@ -212,10 +212,10 @@ TEST(FileLoader, CorruptCountsAreRefused) {
     TTempDir dir;
     TBytes b = good;
     PutLE32(reinterpret_cast<uint8_t*>(&b.Data[c.Offset]), c.Value);
-    test::WriteFile(dir.File("a.zqp"), b.Data);
+    test::WriteFile(dir / "a.zqp", b.Data);
     TFileLoader r;
     try {
-      r.LoadFromFile(dir.File("a.zqp"));
+      r.LoadFromFile(dir / "a.zqp");
       TBitmap32 m, i, t;
       r.GetMask(m);
       r.GetImage(i);
@@ -254,7 +254,7 @@ TEST(FileSaver, WritesTheDocumentedLayout) {
   saver.Title = "ab";
   saver.Description = "";
   saver.SoundFileName = "old.wav";
-  saver.SaveToFile(dir.File("a.zqp"));
+  saver.SaveToFile(dir / "a.zqp");
 
   TBytes e;
   e.Raw("ZQ060697").Text("ab").Text("").Text("TH").Int(4);
@@ -263,7 +263,7 @@ TEST(FileSaver, WritesTheDocumentedLayout) {
   for (const auto& r : s) e.Sound(r);
   e.Text("").Text("opts").Int(4);
   for (int i = 4; i < 8; ++i) e.Wave(Rec(i));
-  EXPECT_EQ(test::ReadFile(dir.File("a.zqp")), e.Data);
+  EXPECT_EQ(test::ReadFile(dir / "a.zqp"), e.Data);
 }
 
 
@@ -279,9 +279,9 @@ TEST(FileSaver, PictureAndThumbnailAreBaselineJfif) {
   TFileSaver saver;
   saver.SetImage(pic);
   saver.SetParam(refs);
-  saver.SaveToFile(dir.File("a.zqp"));
+  saver.SaveToFile(dir / "a.zqp");
   TFileLoader r;
-  r.LoadFromFile(dir.File("a.zqp"));
+  r.LoadFromFile(dir / "a.zqp");
   for (const std::string* jpeg : {&r.ImageJpeg(), &r.ThumbnailJpeg()}) {
     ASSERT_GT(jpeg->size(), 20u);
     EXPECT_EQ(jpeg->substr(0, 4), "\xFF\xD8\xFF\xE0");  // SOI, APP0

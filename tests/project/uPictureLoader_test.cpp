@@ -9,26 +9,22 @@
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "project/uJpeg.h"
-#include "uProject_support.h"
+#include "project/uProject_support.h"
 
 namespace lumi {
 namespace {
 
+using test::Le32;
 using test::TTempDir;
 
 std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string Le32(int32_t v) {
-  uint8_t b[4];
-  PutLE32(b, v);
-  return std::string(reinterpret_cast<char*>(b), 4);
-}
 
 TEST(PictureLoader, JpegIsOpaque) {
   TTempDir dir;
   TBitmap32 src(5, 3);
   src.Clear(0x00208040);  // alpha byte 0 in the source: JPEG has none
-  test::WriteFile(dir.File("a.bin"), EncodeJpeg(src, 95));
-  TLoadedPicture p = LoadPictureFromFile(dir.File("a.bin"));  // recognised by content, not name
+  test::WriteFile(dir / "a.bin", EncodeJpeg(src, 95));
+  TLoadedPicture p = LoadPictureFromFile(dir / "a.bin");  // recognised by content, not name
   EXPECT_FALSE(p.HasAlpha);
   ASSERT_EQ(p.Bitmap.Width(), 5);
   ASSERT_EQ(p.Bitmap.Height(), 3);
@@ -49,9 +45,9 @@ TEST(PictureLoader, PngWithAlphaIsStraight) {
   px[2] = 0x00000000;
   px[3] = px[4] = px[5] = 0xFF0000FF;
   cairo_surface_mark_dirty(s);
-  ASSERT_EQ(cairo_surface_write_to_png(s, dir.File("a.png").c_str()), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_surface_write_to_png(s, (dir / "a.png").c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(s);
-  TLoadedPicture p = LoadPictureFromFile(dir.File("a.png"));
+  TLoadedPicture p = LoadPictureFromFile(dir / "a.png");
   EXPECT_TRUE(p.HasAlpha);
   ASSERT_EQ(p.Bitmap.Width(), 3);
   EXPECT_EQ(p.Bitmap.Pixel(0, 0), 0xFFFF0000u);
@@ -62,7 +58,7 @@ TEST(PictureLoader, PngWithAlphaIsStraight) {
 
 TEST(PictureLoader, GifFirstFrameOnItsScreen) {
   TTempDir dir;
-  const std::string name = dir.File("a.gif");
+  const std::string name = dir / "a.gif";
   int err = 0;
   GifFileType* g = EGifOpenFileName(name.c_str(), false, &err);
   ASSERT_NE(g, nullptr);
@@ -99,7 +95,7 @@ TEST(PictureLoader, GifFirstFrameOnItsScreen) {
 
 TEST(PictureLoader, InterlacedGifRowsLandInPlace) {
   TTempDir dir;
-  const std::string name = dir.File("i.gif");
+  const std::string name = dir / "i.gif";
   int err = 0;
   GifFileType* g = EGifOpenFileName(name.c_str(), false, &err);
   ASSERT_NE(g, nullptr);
@@ -130,8 +126,8 @@ TEST(PictureLoader, BmpThroughTheGeneralLoader) {
   px += std::string("\xFF\x00\x00" "\xFF\xFF\xFF" "\x00\x00", 8);  // top row: blue, white
   std::string bmp = "BM" + Le32(54 + 16) + Le32(0) + Le32(54) + Le32(40) + Le32(2) + Le32(2) + Le16(1) + Le16(24) +
                     Le32(0) + Le32(16) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0) + px;
-  test::WriteFile(dir.File("a.bmp"), bmp);
-  TLoadedPicture p = LoadPictureFromFile(dir.File("a.bmp"));
+  test::WriteFile(dir / "a.bmp", bmp);
+  TLoadedPicture p = LoadPictureFromFile(dir / "a.bmp");
   ASSERT_EQ(p.Bitmap.Width(), 2);
   EXPECT_EQ(p.Bitmap.Pixel(0, 0), 0xFF0000FFu);
   EXPECT_EQ(p.Bitmap.Pixel(1, 0), 0xFFFFFFFFu);
@@ -153,15 +149,15 @@ TEST(PictureLoader, RefusesWhatItCannotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    test::WriteFile(dir.File("x"), c.Bytes);
+    test::WriteFile(dir / "x", c.Bytes);
     try {
-      LoadPictureFromFile(dir.File("x"));
+      LoadPictureFromFile(dir / "x");
       ADD_FAILURE() << "accepted";
     } catch (const ELumiError& e) {
-      EXPECT_NE(std::string(e.what()).find(dir.File("x")), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(dir / "x"), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(LoadPictureFromFile(dir.File("missing.png")), ELumiError);
+  EXPECT_THROW(LoadPictureFromFile(dir / "missing.png"), ELumiError);
 }
 
 // A JPEG whose header claims a raster above the limit is refused before any pixel is

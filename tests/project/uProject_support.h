@@ -1,5 +1,6 @@
 #pragma once
-// Helpers for the project tests: byte-built project files, temporary folders, fixtures.
+// Helpers for the project tests: byte-built project files, object lists, caught messages.
+// The shared helpers (temporary folders, files, bundles) come from tests/support.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -7,19 +8,12 @@
 
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
+#include "support/uTestProject.h"
 
 namespace lumi::test {
-
-// A fresh folder under the system's temporary folder, removed when it goes.
-class TTempDir {
-public:
-  TTempDir();
-  ~TTempDir();
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-  std::filesystem::path FPath;
-};
 
 // Builds a file field by field; every integer little-endian.
 struct TBytes {
@@ -49,11 +43,19 @@ struct TFixedPart {
   TBytes Build() const;
 };
 
-void WriteFile(const std::string& path, const std::string& data);
-std::string ReadFile(const std::string& path);
+struct ObjSpec {
+  std::string Type;      // "IMG", "GIF", "TXT"
+  std::string Filename;  // empty for a caption
+};
+// Replaces the project's objects with ones of the given kinds and files.
+void SetObjects(TProject& project, const std::vector<ObjSpec>& objects);
 
-// A project with a 16 x 12 picture, a two-area mask, changed wave sets, rain, two sound
-// entries, build options and non-ASCII title text.
-void MakeFixtureProject(TProject& p);
+// Collects what ShowMessage shows while it lives.
+class TMessages {
+public:
+  TMessages();
+  ~TMessages();
+  std::vector<std::string> Texts;
+};
 
 }  // namespace lumi::test

@@ -11,7 +11,7 @@
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uJpeg.h"
-#include "uProject_support.h"
+#include "project/uProject_support.h"
 
 namespace lumi {
 namespace {
@@ -199,9 +199,9 @@ TEST(Project, WeatherRepairsOfOlderFiles) {
     TTempDir dir;
     TFixedPart f;
     f.Weather = c.In;
-    test::WriteFile(dir.File("a.zqp"), f.Build().Data);
+    test::WriteFile(dir / "a.zqp", f.Build().Data);
     TProject p;
-    ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+    ASSERT_TRUE(p.LoadFromFile(dir / "a.zqp")) << p.LastError();
     EXPECT_EQ(p.Weather().WeatherParamRec, c.Out);
   }
 }
@@ -228,9 +228,9 @@ TEST(Project, LegacySoundMovesIntoTheTable) {
       if (i < c.InUse) r.SoundFile = {'s', static_cast<char>('0' + i), '.', 'w', 'a', 'v'};
       b.Sound(r);
     }
-    test::WriteFile(dir.File("a.zqp"), b.Data);
+    test::WriteFile(dir / "a.zqp", b.Data);
     TProject p;
-    ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+    ASSERT_TRUE(p.LoadFromFile(dir / "a.zqp")) << p.LastError();
     EXPECT_EQ(p.SoundEffectCount(), c.ExpectedCount);
     EXPECT_EQ(p.SoundFileName, "");
     if (c.ExpectedCount > c.InUse) {
@@ -250,12 +250,12 @@ TEST(Project, SaveLoadSaveIsByteForByte) {
   TTempDir dir;
   TProject a;
   test::MakeFixtureProject(a);
-  a.SaveToFile(dir.File("1.zqp"));
+  a.SaveToFile(dir / "1.zqp");
   TProject b;
-  ASSERT_TRUE(b.LoadFromFile(dir.File("1.zqp"))) << b.LastError();
+  ASSERT_TRUE(b.LoadFromFile(dir / "1.zqp")) << b.LastError();
   EXPECT_TRUE(b.Active());
   EXPECT_TRUE(b.Saved());
-  EXPECT_EQ(b.FileName, dir.File("1.zqp"));
+  EXPECT_EQ(b.FileName, dir / "1.zqp");
   EXPECT_EQ(b.Title, a.Title);
   EXPECT_EQ(b.Description, a.Description);
   EXPECT_EQ(b.OrgWidth, 16);
@@ -273,25 +273,25 @@ TEST(Project, SaveLoadSaveIsByteForByte) {
   EXPECT_EQ(ExtractFileName(static_cast<TImgObject*>(b.Objects().Objects(0))->Filename()), "bird.png");
   EXPECT_EQ(b.Objects().Objects(1)->ObjType(), "TXT");
   EXPECT_EQ(b.Objects().SaveAsData(), a.Objects().SaveAsData());
-  b.SaveToFile(dir.File("2.zqp"));
-  EXPECT_EQ(test::ReadFile(dir.File("2.zqp")), test::ReadFile(dir.File("1.zqp")));
+  b.SaveToFile(dir / "2.zqp");
+  EXPECT_EQ(test::ReadFile(dir / "2.zqp"), test::ReadFile(dir / "1.zqp"));
   TProject c;
-  ASSERT_TRUE(c.LoadFromFile(dir.File("2.zqp")));
-  c.SaveToFile(dir.File("3.zqp"));
-  EXPECT_EQ(test::ReadFile(dir.File("3.zqp")), test::ReadFile(dir.File("1.zqp")));
+  ASSERT_TRUE(c.LoadFromFile(dir / "2.zqp"));
+  c.SaveToFile(dir / "3.zqp");
+  EXPECT_EQ(test::ReadFile(dir / "3.zqp"), test::ReadFile(dir / "1.zqp"));
 
   // A changed picture is encoded anew.
   c.Image().SetPixel(0, 0, c.Image().Pixel(0, 0) ^ 0x00808080u);
-  c.SaveToFile(dir.File("4.zqp"));
-  EXPECT_NE(test::ReadFile(dir.File("4.zqp")), test::ReadFile(dir.File("1.zqp")));
+  c.SaveToFile(dir / "4.zqp");
+  EXPECT_NE(test::ReadFile(dir / "4.zqp"), test::ReadFile(dir / "1.zqp"));
 }
 
 TEST(Project, NewProjectSavesAndLoads) {
   TTempDir dir;
   TProject p;
-  p.SaveToFile(dir.File("new.zqp"));
+  p.SaveToFile(dir / "new.zqp");
   TProject q;
-  ASSERT_TRUE(q.LoadFromFile(dir.File("new.zqp"))) << q.LastError();
+  ASSERT_TRUE(q.LoadFromFile(dir / "new.zqp")) << q.LastError();
   EXPECT_TRUE(q.Image().Empty());
   EXPECT_TRUE(q.Mask().Empty());
   for (int i = 0; i < kWaveSetCount; ++i) EXPECT_EQ(q.WaveParam(i).Amp(), 0);
@@ -301,16 +301,16 @@ TEST(Project, MaskOfAnotherSizeIsFittedToThePicture) {
   TTempDir dir;
   TFixedPart f;
   f.MaskWords = {2, 1, 11, 13};  // 2 x 1 under a 4 x 3 picture
-  test::WriteFile(dir.File("a.zqp"), f.Build().Data);
+  test::WriteFile(dir / "a.zqp", f.Build().Data);
   TProject p;
-  ASSERT_TRUE(p.LoadFromFile(dir.File("a.zqp"))) << p.LastError();
+  ASSERT_TRUE(p.LoadFromFile(dir / "a.zqp")) << p.LastError();
   ASSERT_EQ(p.Mask().Width(), 4);
   ASSERT_EQ(p.Mask().Height(), 3);
   EXPECT_EQ(p.Mask().Pixel(0, 2), 0x000000FFu);
   EXPECT_EQ(p.Mask().Pixel(3, 0), 0x00FF0000u);
   f.MaskWords = {0, 0};
-  test::WriteFile(dir.File("b.zqp"), f.Build().Data);
-  ASSERT_TRUE(p.LoadFromFile(dir.File("b.zqp"))) << p.LastError();
+  test::WriteFile(dir / "b.zqp", f.Build().Data);
+  ASSERT_TRUE(p.LoadFromFile(dir / "b.zqp")) << p.LastError();
   EXPECT_EQ(p.Mask().Width(), 4);
   EXPECT_EQ(p.Mask().Pixel(3, 2), 0u);
 }
@@ -319,13 +319,13 @@ TEST(Project, WrongMagicFailsQuietlyButTheHeaderLoads) {
   TTempDir dir;
   TBytes b = TFixedPart{}.Build();
   b.Data[1] = 'q';
-  test::WriteFile(dir.File("a.zqp"), b.Data);
+  test::WriteFile(dir / "a.zqp", b.Data);
   TMessageCatcher catcher;
   TProject p;
-  EXPECT_FALSE(p.LoadFromFile(dir.File("a.zqp")));
+  EXPECT_FALSE(p.LoadFromFile(dir / "a.zqp"));
   EXPECT_EQ(p.LastError(), "Incorrect Project File!");
   EXPECT_FALSE(p.Active());
-  EXPECT_TRUE(p.LoadHeaderFromFile(dir.File("a.zqp")));
+  EXPECT_TRUE(p.LoadHeaderFromFile(dir / "a.zqp"));
   EXPECT_TRUE(p.Active());
   EXPECT_EQ(p.Title, "T");
   EXPECT_EQ(p.Thumbnail().Width(), 80);
@@ -337,13 +337,13 @@ TEST(Project, HeaderErrorIsShown) {
   TTempDir dir;
   TBytes b;
   b.Raw("NOTAPROJ").Int(1000).Raw("x");
-  const std::string name = dir.File("caf\xE9.zqp");
+  const std::string name = dir / "caf\xE9.zqp";
   test::WriteFile(name, b.Data);
   TMessageCatcher catcher;
   TProject p;
   EXPECT_FALSE(p.LoadHeaderFromFile(name));
   ASSERT_EQ(catcher.Messages.size(), 1u);
-  EXPECT_EQ(catcher.Messages[0], "File: " + dir.File("caf\xC3\xA9.zqp") + "\r\n" + p.LastError());
+  EXPECT_EQ(catcher.Messages[0], "File: " + dir / "caf\xC3\xA9.zqp" + "\r\n" + p.LastError());
   EXPECT_NE(p.LastError().find("title count 1000 exceeds the remaining 1 bytes"), std::string::npos);
 }
 
@@ -353,17 +353,17 @@ TEST(Project, TruncatedAtEveryOffset) {
   TTempDir dir;
   TProject a;
   test::MakeFixtureProject(a);
-  a.SaveToFile(dir.File("full.zqp"));
-  const std::string full = test::ReadFile(dir.File("full.zqp"));
+  a.SaveToFile(dir / "full.zqp");
+  const std::string full = test::ReadFile(dir / "full.zqp");
   // End of the weather record: 8 magic, then counted fields up to the weather.
   TProject ref;
-  ASSERT_TRUE(ref.LoadFromFile(dir.File("full.zqp")));
+  ASSERT_TRUE(ref.LoadFromFile(dir / "full.zqp"));
   const size_t tail = full.size() - (8 * 268 + 4 + ref.Objects().SaveAsData().size() + 4 +
                                      ref.ExtraInfo().ToText().size() + 4 + 4 * 32);
   for (size_t n = 0; n < full.size(); ++n) {
-    test::WriteFile(dir.File("cut.zqp"), full.substr(0, n));
+    test::WriteFile(dir / "cut.zqp", full.substr(0, n));
     TProject p;
-    const bool ok = p.LoadFromFile(dir.File("cut.zqp"));
+    const bool ok = p.LoadFromFile(dir / "cut.zqp");
     if (n < tail) {
       ASSERT_FALSE(ok) << n;
       ASSERT_FALSE(p.LastError().empty()) << n;
@@ -375,12 +375,12 @@ TEST(Project, TruncatedAtEveryOffset) {
 
 TEST(Project, OnlyRegularFilesAreRead) {
   TTempDir dir;
-  ASSERT_EQ(mkfifo(dir.File("pipe.zqp").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.zqp").c_str(), 0600), 0);
   TProject p;
-  EXPECT_FALSE(p.LoadFromFile(dir.File("pipe.zqp")));  // no writer: must not block
+  EXPECT_FALSE(p.LoadFromFile(dir / "pipe.zqp"));  // no writer: must not block
   EXPECT_EQ(p.LastError(), "not a regular file");
-  EXPECT_FALSE(p.LoadFromFile(dir.File("")));
-  EXPECT_FALSE(p.LoadFromFile(dir.File("missing.zqp")));
+  EXPECT_FALSE(p.LoadFromFile(dir / ""));
+  EXPECT_FALSE(p.LoadFromFile(dir / "missing.zqp"));
   EXPECT_NE(p.LastError().find("cannot open"), std::string::npos);
 }
 
@@ -389,20 +389,20 @@ TEST(Project, InsertImageFromFile) {
   TBitmap32 src(6, 4);
   src.Clear(0xFF336699);
   const std::string jpeg = EncodeJpeg(src, 95);
-  test::WriteFile(dir.File("pic.jpg"), jpeg);
+  test::WriteFile(dir / "pic.jpg", jpeg);
   TProject p;
   p.Mask().SetSize(2, 2);
-  p.InsertImageFromFile(dir.File("pic.jpg"), false);
+  p.InsertImageFromFile(dir / "pic.jpg", false);
   EXPECT_TRUE(p.Active());
   EXPECT_FALSE(p.Saved());
   EXPECT_EQ(p.Image().Width(), 6);
   EXPECT_EQ(p.OrgHeight, 4);
   EXPECT_EQ(p.Mask().Width(), 2);  // kept without the flag
-  p.InsertImageFromFile(dir.File("pic.jpg"), true);
+  p.InsertImageFromFile(dir / "pic.jpg", true);
   EXPECT_EQ(p.Mask().Width(), 6);
   EXPECT_EQ(p.Mask().Pixel(5, 3), 0u);
-  test::WriteFile(dir.File("bad.png"), "\x89PNG\r\n\x1a\nnot really");
-  EXPECT_THROW(p.InsertImageFromFile(dir.File("bad.png"), true), ELumiError);
+  test::WriteFile(dir / "bad.png", "\x89PNG\r\n\x1a\nnot really");
+  EXPECT_THROW(p.InsertImageFromFile(dir / "bad.png", true), ELumiError);
   EXPECT_FALSE(p.Saved());
 }
 

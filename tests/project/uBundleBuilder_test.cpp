@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "bundle/bundle_support.h"
+#include "project/uProject_support.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
@@ -14,12 +14,12 @@ using namespace lumi;
 using namespace lumi::test;
 
 TEST(AppendBundleFiles, WritesTheLayoutThePlayerReads) {
-  TScratch dir;
-  Bytes player(3000);
-  for (size_t i = 0; i < player.size(); ++i) player[i] = static_cast<uint8_t>(i * 13);
+  TTempDir dir;
+  Bytes player(3000, 0);
+  for (size_t i = 0; i < player.size(); ++i) player[i] = static_cast<char>(i * 13);
   WriteFile(dir / "VXScr.dat", player);
   ::chmod((dir / "VXScr.dat").c_str(), 0755);
-  std::vector<Bytes> files = {Text("header"), Text(""), Bytes(2002, 7), Bytes(1500, 9)};
+  std::vector<Bytes> files = {Bytes("header"), Bytes(""), Bytes(2002, 7), Bytes(1500, 9)};
   std::vector<std::string> paths;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string name = "f";
@@ -43,11 +43,11 @@ TEST(AppendBundleFiles, WritesTheLayoutThePlayerReads) {
 }
 
 TEST(AppendBundleFiles, WithoutAPlayerTheBundleGoesOntoTheTarget) {
-  TScratch dir;
-  WriteFile(dir / "f", Text("x"));
-  WriteFile(dir / "t", Text("old"));
+  TTempDir dir;
+  WriteFile(dir / "f", Bytes("x"));
+  WriteFile(dir / "t", Bytes("old"));
   AppendBundleFiles("", dir / "t", {dir / "f"});
-  EXPECT_EQ(ReadFile(dir / "t"), Cat({Text("old"), BundleOf({Text("x")})}));
+  EXPECT_EQ(ReadFile(dir / "t"), Cat({Bytes("old"), BundleOf({Bytes("x")})}));
 }
 
 TEST(AppendBundleFiles, FailuresAreReported) {
@@ -66,15 +66,15 @@ TEST(AppendBundleFiles, FailuresAreReported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
-    WriteFile(dir / "VXScr.dat", Text("player"));
-    WriteFile(dir / "f", Text("x"));
+    TTempDir dir;
+    WriteFile(dir / "VXScr.dat", Bytes("player"));
+    WriteFile(dir / "f", Bytes("x"));
     std::vector<std::string> files;
     for (const auto& f : c.files) files.push_back(dir / f);
-    WriteFile(dir / "t", Text("earlier build"));
+    WriteFile(dir / "t", Bytes("earlier build"));
     EXPECT_THROW(AppendBundleFiles(dir / c.player, dir / c.target, files), ELumiError);
-    EXPECT_EQ(ReadFile(dir / "VXScr.dat"), Text("player"));
-    EXPECT_EQ(ReadFile(dir / "t"), Text("earlier build"));
+    EXPECT_EQ(ReadFile(dir / "VXScr.dat"), Bytes("player"));
+    EXPECT_EQ(ReadFile(dir / "t"), Bytes("earlier build"));
   }
 }
 
@@ -85,8 +85,8 @@ TEST(BuildScreenSaver, MissingFilesCancelTheBuildWithTheirMessage) {
     bool sound;
     std::string message;  // before the line break
   };
-  TScratch dir;
-  WriteFile(dir / "pic.png", Text("png"));
+  TTempDir dir;
+  WriteFile(dir / "pic.png", Bytes("png"));
   const Case cases[] = {
       {"image missing", {{"IMG", dir / "pic.png"}, {"TXT", ""}, {"GIF", dir / "gone.gif"}}, false,
        "Object file '" + dir / "gone.gif" + "' doesn't exist"},
@@ -95,8 +95,8 @@ TEST(BuildScreenSaver, MissingFilesCancelTheBuildWithTheirMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir / "VXScr.dat", Text("player"));
-    WriteFile(dir / "target.scr", Text("untouched"));
+    WriteFile(dir / "VXScr.dat", Bytes("player"));
+    WriteFile(dir / "target.scr", Bytes("untouched"));
     TProject project;
     SetObjects(project, c.objects);
     TMessages messages;
@@ -105,6 +105,6 @@ TEST(BuildScreenSaver, MissingFilesCancelTheBuildWithTheirMessage) {
     ASSERT_EQ(messages.Texts.size(), 1u);
     EXPECT_EQ(messages.Texts[0], c.message + "\r\nBuilding screensaver/executable cancelled.");
     EXPECT_EQ(error, messages.Texts[0]);
-    EXPECT_EQ(ReadFile(dir / "target.scr"), Text("untouched"));
+    EXPECT_EQ(ReadFile(dir / "target.scr"), Bytes("untouched"));
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <random>
 
-#include "bundle/bundle_support.h"
+#include "project/uProject_support.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
@@ -81,7 +81,7 @@ TEST(LocateBundle, WorkedCasesAgreeWithTheDocumentedSearch) {
     cases.push_back({"doubled first byte at the big block",
                      [&, j] { return Cat({Filler(kBig - j), PartialMarker(1), m, Le32(5), m, Le32(6)}); }});
   }
-  TScratch dir;
+  TTempDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir / "prog";
@@ -93,7 +93,7 @@ TEST(LocateBundle, WorkedCasesAgreeWithTheDocumentedSearch) {
     ASSERT_EQ(LocateBundle(path, P, N), refFound);
     if (refFound) {
       EXPECT_EQ(P, refP);
-      EXPECT_EQ(N, GetLE32(data.data() + P));
+      EXPECT_EQ(N, GetLE32(reinterpret_cast<const uint8_t*>(data.data()) + P));
     }
   }
 }
@@ -102,13 +102,13 @@ TEST(LocateBundle, RandomAndAdversarialInputsAgreeWithTheDocumentedSearch) {
   // Alphabet of marker bytes and one stranger, so partial matches are frequent.
   const Bytes m = MarkerBytes();
   std::mt19937 rng(1234);
-  TScratch dir;
+  TTempDir dir;
   std::string path = dir / "prog";
   int found = 0;
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     size_t size = round < 40 ? 500 + rng() % 5000 : (1 << 20) - 3000 + rng() % 6000;
-    Bytes data(size);
+    Bytes data(size, 0);
     for (auto& b : data) {
       unsigned r = rng() % 16;
       b = r < 13 ? m[r] : static_cast<uint8_t>(r == 13 ? m[0] : rng());
@@ -150,7 +150,7 @@ TEST(LocateBundle, TheProgramsOwnBytesHoldNoMarker) {
 }
 
 TEST(LocateBundle, MarkerAtTheVeryEndIsRefused) {
-  TScratch dir;
+  TTempDir dir;
   WriteFile(dir / "prog", Cat({Filler(10), MarkerBytes(), Bytes{1, 0}}));
   int64_t P;
   int32_t N;
@@ -174,11 +174,11 @@ TEST(ExtractBundleFiles, CountsNamesAndSizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
+    TTempDir dir;
     std::vector<Bytes> files;
     for (size_t i = 0; i < c.sizes.size(); ++i) {
-      Bytes f(c.sizes[i]);
-      for (size_t j = 0; j < f.size(); ++j) f[j] = static_cast<uint8_t>(i * 31 + j * 7);
+      Bytes f(c.sizes[i], 0);
+      for (size_t j = 0; j < f.size(); ++j) f[j] = static_cast<char>(i * 31 + j * 7);
       files.push_back(f);
     }
     WriteFile(dir / "prog", Cat({Filler(777), BundleOf(files)}));
@@ -196,15 +196,15 @@ TEST(ExtractBundleFiles, CountsNamesAndSizes) {
 }
 
 TEST(ExtractBundleFiles, NoBundleWritesNothing) {
-  TScratch dir;
+  TTempDir dir;
   WriteFile(dir / "prog", Filler(5000));
   EXPECT_EQ(ExtractBundleFiles(dir / "prog", {dir / "a"}), 0);
   EXPECT_FALSE(Exists(dir / "a"));
 }
 
 TEST(ExtractBundleFiles, TargetThatCannotBeCreatedIsSteppedOver) {
-  TScratch dir;
-  std::vector<Bytes> files = {Text("first"), Text("second"), Text("third")};
+  TTempDir dir;
+  std::vector<Bytes> files = {Bytes("first"), Bytes("second"), Bytes("third")};
   WriteFile(dir / "prog", BundleOf(files));
   std::vector<std::string> warnings;
   std::vector<std::string> names = {dir / "a", dir / "missing-folder/b", dir / "c"};
@@ -221,34 +221,34 @@ TEST(ExtractBundleFiles, SizesPastTheEndAreRefusedBeforeAnythingIsWritten) {
     Bytes bundle;
   };
   const Case cases[] = {
-      {"count larger than the files", BundleOf({Text("aa"), Text("bb")}, 3)},
+      {"count larger than the files", BundleOf({Bytes("aa"), Bytes("bb")}, 3)},
       {"last file cut short", [] {
-         Bytes b = BundleOf({Text("aa"), Text("bbbbbb")});
+         Bytes b = BundleOf({Bytes("aa"), Bytes("bbbbbb")});
          b.resize(b.size() - 2);
          return b;
        }()},
       {"size field cut short", [] {
-         Bytes b = BundleOf({Text("aa")}, 2);
+         Bytes b = BundleOf({Bytes("aa")}, 2);
          b.push_back(7);
          return b;
        }()},
-      {"negative size", Cat({MarkerBytes(), Le32(2), Le32(2), Text("aa"), Le32(-5)})},
-      {"huge size", Cat({MarkerBytes(), Le32(1), Le32(0x7fffffff), Text("aa")})},
+      {"negative size", Cat({MarkerBytes(), Le32(2), Le32(2), Bytes("aa"), Le32(-5)})},
+      {"huge size", Cat({MarkerBytes(), Le32(1), Le32(0x7fffffff), Bytes("aa")})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
+    TTempDir dir;
     WriteFile(dir / "prog", Cat({Filler(100), c.bundle}));
     EXPECT_THROW(ExtractBundleFiles(dir / "prog", {dir / "a", dir / "b", dir / "c"}), ELumiError);
-    EXPECT_EQ(ListDir(dir.Dir()), std::vector<std::string>{"prog"});
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"prog"});
   }
 }
 
 TEST(ExtractBundleFile, CopiesOneFileAlone) {
-  TScratch dir;
-  WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Text("header"), Text("project bytes"), Text("x")})}));
+  TTempDir dir;
+  WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Bytes("header"), Bytes("project bytes"), Bytes("x")})}));
   EXPECT_TRUE(ExtractBundleFile(dir / "prog", 1, dir / "p"));
-  EXPECT_EQ(ReadFile(dir / "p"), Text("project bytes"));
+  EXPECT_EQ(ReadFile(dir / "p"), Bytes("project bytes"));
   EXPECT_FALSE(ExtractBundleFile(dir / "prog", 3, dir / "q"));
   EXPECT_FALSE(Exists(dir / "q"));
   WriteFile(dir / "plain", Filler(100));
@@ -259,7 +259,7 @@ TEST(ExtractBundleFile, CopiesOneFileAlone) {
 // pictures are obj0 and obj2; the project keeps its build-time names until the load
 // points them at the run's folder.
 TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
-  TScratch base;
+  TTempDir base;
   WritePng(base / "pic.png", 8, 6, 0xFF204080);
   TProject source;
   source.InsertImageFromFile(base / "pic.png", true);
@@ -269,8 +269,8 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
 
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "obj2.gif", "music.mp3", "sound0.wav"};
   std::string header = HeaderText(names, "Sound=1\r\nMusic=1\r\nMusicFile=C:\\m\\song.mp3\r\nMusicVolume=40\r\n");
-  std::vector<Bytes> files = {Text(header), ReadFile(base / "project.zqp"), Text("png"), Text("gif"), Text("mp3"),
-                              Text("wav")};
+  std::vector<Bytes> files = {Bytes(header), ReadFile(base / "project.zqp"), Bytes("png"), Bytes("gif"), Bytes("mp3"),
+                              Bytes("wav")};
   ::mkdir((base / "saver").c_str(), 0700);
   WriteFile(base / "saver/Sea.scr", Cat({Filler(4096), BundleOf(files)}));
 
@@ -312,11 +312,11 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
 }
 
 TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
-  TScratch base, runtime;
-  std::string rt = runtime.Dir().substr(0, runtime.Dir().size() - 1);
+  TTempDir base, runtime;
+  std::string rt = runtime.Path().substr(0, runtime.Path().size() - 1);
   setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp"};
-  WriteFile(base / "Other.scr", BundleOf({Text(HeaderText(names)), Text("not a project")}));
+  WriteFile(base / "Other.scr", BundleOf({Bytes(HeaderText(names)), Bytes("not a project")}));
   TProject project;
   TBundleLoad load;
   LoadBundle(base / "Other.scr", project, load);
@@ -325,7 +325,7 @@ TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
   EXPECT_FALSE(load.ProjectLoaded);
   EXPECT_FALSE(load.ProjectError.empty());
   ClearTempFiles(load);
-  EXPECT_EQ(ListDir(runtime.Dir()), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(runtime.Path()), std::vector<std::string>{});
 }
 
 TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
@@ -348,9 +348,9 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch base;
-    std::vector<Bytes> files = {Text(HeaderText(c.names))};
-    for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Text("file" + std::to_string(i)));
+    TTempDir base;
+    std::vector<Bytes> files = {Bytes(HeaderText(c.names))};
+    for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Bytes("file" + std::to_string(i)));
     if (c.cut == 2) files.pop_back();
     Bytes bundle = BundleOf(files, static_cast<int32_t>(c.names.size()));
     if (c.cut == 1) bundle.resize(bundle.size() - 1);
@@ -363,12 +363,12 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
     } catch (const ELumiError& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
     }
-    EXPECT_EQ(ListDir(base.Dir()), std::vector<std::string>{"prog"});
+    EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
   }
 }
 
 TEST(LoadBundle, NoBundleIsAnError) {
-  TScratch base;
+  TTempDir base;
   WriteFile(base / "prog", Filler(100));
   TProject project;
   TBundleLoad load;
@@ -382,9 +382,9 @@ TEST(LoadBundle, NoBundleIsAnError) {
 }
 
 TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
-  TScratch base;
+  TTempDir base;
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"};
-  std::vector<Bytes> files = {Text(HeaderText(names)), Text("proj"), Text("png"), Text("wav")};
+  std::vector<Bytes> files = {Bytes(HeaderText(names)), Bytes("proj"), Bytes("png"), Bytes("wav")};
   WriteFile(base / "prog", BundleOf(files));
   // A planted link under one of the names must not be written through.
   ASSERT_EQ(::mkdir((base / "run").c_str(), 0700), 0);
@@ -395,18 +395,18 @@ TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
   ASSERT_EQ(load.Warnings.size(), 1u);
   EXPECT_NE(load.Warnings[0].find("obj0.png"), std::string::npos);
   EXPECT_FALSE(Exists(base / "victim"));
-  EXPECT_EQ(ReadFile(base / "run/sound0.wav"), Text("wav"));
-  EXPECT_EQ(ReadFile(base / "run/ZQTemp.zqp"), Text("proj"));
+  EXPECT_EQ(ReadFile(base / "run/sound0.wav"), Bytes("wav"));
+  EXPECT_EQ(ReadFile(base / "run/ZQTemp.zqp"), Bytes("proj"));
 }
 
 TEST(ClearTempFiles, RemovesTheListedFilesAndTheFolder) {
-  TScratch base;
-  std::string run = PrivateTempDir("run", base.Dir());
-  WriteFile(run + "a", Text("1"));
+  TTempDir base;
+  std::string run = PrivateTempDir("run", base.Path());
+  WriteFile(run + "a", Bytes("1"));
   ClearTempFiles({run + "a", run + "never-written"}, run);
   EXPECT_FALSE(Exists(run));
   // A file the list does not name keeps the folder, and that is reported.
-  run = PrivateTempDir("run", base.Dir());
-  WriteFile(run + "stray", Text("1"));
+  run = PrivateTempDir("run", base.Path());
+  WriteFile(run + "stray", Bytes("1"));
   EXPECT_THROW(ClearTempFiles({}, run), ELumiError);
 }

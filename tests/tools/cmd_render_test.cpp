@@ -3,14 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/uErrors.h"
 #include "project/uZQProject.h"
+#include "support/uTestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace lumi;
@@ -25,16 +24,7 @@ int RunStudio(const std::string& args) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-fs::path TempDir(const std::string& name) {
-  fs::path p = fs::temp_directory_path() / ("lumi_render_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(p);
-  return p;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+std::string ReadAll(const fs::path& p) { return test::ReadFile(p.string()); }
 
 // A small project with two water areas, one mirrored, saved through the project writer.
 // Answers false when the writer is not available in this build.
@@ -64,7 +54,8 @@ bool WriteSampleProject(const fs::path& file) {
 
 TEST(RenderCommand, RefusesBadArgumentsAndInputs) {
   ASSERT_NE(Studio(), nullptr) << "LUMI_STUDIO is not set";
-  const fs::path out = TempDir("refused");
+  const test::TTempDir tmp;
+  const fs::path out = tmp / "refused";
   struct Case {
     std::string args;
     int exitCode;
@@ -90,7 +81,8 @@ TEST(RenderCommand, RefusesBadArgumentsAndInputs) {
 
 TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
   ASSERT_NE(Studio(), nullptr);
-  const fs::path dir = TempDir("same");
+  const test::TTempDir tmp;
+  const fs::path dir = tmp / "same";
   fs::create_directories(dir);
   const fs::path project = dir / "sample.zqp";
   if (!WriteSampleProject(project)) GTEST_SKIP() << "no project writer in this build";
@@ -118,5 +110,4 @@ TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
     EXPECT_EQ(RunStudio(common + "\"" + ro.string() + "\""), 1);
   }
   fs::permissions(ro, fs::perms::owner_all);
-  fs::remove_all(dir);
 }

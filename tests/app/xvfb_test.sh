@@ -2,7 +2,7 @@
 # The player on a real X server (its own Xvfb): full screen, input and signals, the
 # single-instance guard, the still preview, xscreensaver's window, a program build.
 PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
-. "$SRC/tests/player/test_common.sh"
+. "$SRC/tests/app/test_common.sh"
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run xdotool xwininfo import convert compare; do

@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 
-#include "bundle/bundle_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
 #include "core/uErrors.h"
 #include "core/uTempDir.h"
 
@@ -14,8 +15,8 @@ using namespace lumi;
 using namespace lumi::test;
 
 TEST(PrivateTempDir, CreatesAPrivateFolderAndReusesOnlyARealOwnOne) {
-  TScratch base;
-  std::string d = PrivateTempDir("Sea.scr", base.Dir());
+  TTempDir base;
+  std::string d = PrivateTempDir("Sea.scr", base.Path());
   EXPECT_EQ(d, base / "Sea.scr/");
   struct stat st {};
   ASSERT_EQ(::lstat(d.c_str(), &st), 0);
@@ -23,7 +24,7 @@ TEST(PrivateTempDir, CreatesAPrivateFolderAndReusesOnlyARealOwnOne) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // An existing folder of ours is used again, narrowed to 0700.
   ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
-  EXPECT_EQ(PrivateTempDir("Sea.scr", base.Dir()), d);
+  EXPECT_EQ(PrivateTempDir("Sea.scr", base.Path()), d);
   ASSERT_EQ(::lstat(d.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -36,15 +37,15 @@ TEST(PrivateTempDir, RefusesWhatIsNotARealFolder) {
   const Case cases[] = {
       {"symlink to a folder", [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0); }},
       {"dangling symlink", [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink((o + "/nope").c_str(), p.c_str()), 0); }},
-      {"plain file", [](const std::string& p, const std::string&) { WriteFile(p, Text("x")); }},
+      {"plain file", [](const std::string& p, const std::string&) { WriteFile(p, Bytes("x")); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch base;
+    TTempDir base;
     std::string other = base / "elsewhere";
     ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
     c.plant(base / "prog", other);
-    EXPECT_THROW(PrivateTempDir("prog", base.Dir()), ELumiError);
+    EXPECT_THROW(PrivateTempDir("prog", base.Path()), ELumiError);
     EXPECT_EQ(ListDir(other), std::vector<std::string>{});
   }
   EXPECT_THROW(PrivateTempDir("../up", "/tmp"), ELumiError);
@@ -52,8 +53,8 @@ TEST(PrivateTempDir, RefusesWhatIsNotARealFolder) {
 }
 
 TEST(UserTempDir, FollowsTheEnvironmentInOrder) {
-  TScratch a, b;
-  std::string sa = a.Dir().substr(0, a.Dir().size() - 1), sb = b.Dir().substr(0, b.Dir().size() - 1);
+  TTempDir a, b;
+  std::string sa = a.Path().substr(0, a.Path().size() - 1), sb = b.Path().substr(0, b.Path().size() - 1);
   setenv("XDG_RUNTIME_DIR", sa.c_str(), 1);
   setenv("TMPDIR", sb.c_str(), 1);
   EXPECT_EQ(UserTempDir(), sa);
@@ -65,11 +66,11 @@ TEST(UserTempDir, FollowsTheEnvironmentInOrder) {
 }
 
 TEST(CreatePrivateFile, RefusesALinkAndTruncatesAFile) {
-  TScratch base;
-  WriteFile(base / "victim", Text("keep"));
+  TTempDir base;
+  WriteFile(base / "victim", Bytes("keep"));
   ASSERT_EQ(::symlink((base / "victim").c_str(), (base / "link").c_str()), 0);
   EXPECT_THROW(CreatePrivateFile(base / "link"), ELumiError);
-  EXPECT_EQ(ReadFile(base / "victim"), Text("keep"));
+  EXPECT_EQ(ReadFile(base / "victim"), Bytes("keep"));
   ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
   EXPECT_THROW(CreatePrivateFile(base / "fifo"), ELumiError);
   int fd = CreatePrivateFile(base / "victim");

@@ -2,17 +2,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "bundle/bundle_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 #include "project/uProjectExtractor.h"
 
 using namespace lumi;
 using namespace lumi::test;
 
 TEST_F(ToolTest, ExtractWritesTheFilesTheHeaderNames) {
-  TScratch dir;
+  TTempDir dir;
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"};
   std::string header = HeaderText(names);
-  std::vector<Bytes> files = {Text(header), Text("project"), Bytes(2002, 3), Bytes()};
+  std::vector<Bytes> files = {Bytes(header), Bytes("project"), Bytes(2002, 3), Bytes()};
   WriteFile(dir / "Sea.scr", Cat({Bytes(5000, 0x90), BundleOf(files)}));
   std::string out;
   ASSERT_EQ(Studio("extract " + Quote(dir / "Sea.scr") + " --out " + Quote(dir / "out"), &out), 0) << out;
@@ -37,11 +39,11 @@ TEST_F(ToolTest, ExtractRefusesWhatItCannotUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TScratch dir;
+    TTempDir dir;
     Bytes data(300, 0x41);
     if (c.bundle) {
-      std::vector<Bytes> files = {Text(HeaderText(c.names))};
-      for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Text("content"));
+      std::vector<Bytes> files = {Bytes(HeaderText(c.names))};
+      for (size_t i = 1; i < c.names.size(); ++i) files.push_back(Bytes("content"));
       Bytes b = BundleOf(files);
       if (c.cut) b.resize(b.size() - 3);
       data = Cat({data, b});
@@ -52,7 +54,7 @@ TEST_F(ToolTest, ExtractRefusesWhatItCannotUse) {
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
     ::mkdir((dir / "sub").c_str(), 0700);  // so that ListDir sees the same whatever happened
-    EXPECT_EQ(ListDir(dir.Dir()), (std::vector<std::string>{"prog", "sub"}));
+    EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{"prog", "sub"}));
     EXPECT_EQ(ListDir(dir / "sub"), std::vector<std::string>{});
   }
 }

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "bundle/bundle_support.h"
+#include "project/uProject_support.h"
 #include "core/uByteIO.h"
 #include "core/uIniFiles.h"
 #include "objects/uObject.h"
@@ -31,11 +31,11 @@ protected:
                           "data/Quorvane/Common/images", "m", "s"})
       ::mkdir((Dir / d).c_str(), 0700);
     WritePng(Dir / "pic.png", 40, 30, 0xFF336699);
-    WriteFile(Dir / "obj.png", Text("png bytes"));
-    WriteFile(Dir / "anim.gif", Text("gif bytes"));
-    WriteFile(Dir / "m/song.mp3", Text("mp3 bytes"));
-    WriteFile(Common + "Sounds/rain.wav", Text("rain bytes"));
-    WriteFile(Dir / "s/bird.wav", Text("bird bytes"));
+    WriteFile(Dir / "obj.png", Bytes("png bytes"));
+    WriteFile(Dir / "anim.gif", Bytes("gif bytes"));
+    WriteFile(Dir / "m/song.mp3", Bytes("mp3 bytes"));
+    WriteFile(Common + "Sounds/rain.wav", Bytes("rain bytes"));
+    WriteFile(Dir / "s/bird.wav", Bytes("bird bytes"));
     WriteFile(Dir / "VXScr.dat", Bytes(5000, 0x90));
   }
   void TearDown() override {
@@ -53,7 +53,7 @@ protected:
     project.SoundEffect[1].SoundOption = 1;
   }
 
-  TScratch Dir;
+  TTempDir Dir;
   std::string Common;
 
 private:
@@ -85,7 +85,7 @@ TEST_F(BuildFixture, SevenFileExampleBuildsAndLoadsBack) {
   EXPECT_EQ(P, 5000 + 13);
   EXPECT_EQ(N, 7);
 
-  TScratch out;
+  TTempDir out;
   std::vector<std::string> paths;
   for (const auto& n : names) paths.push_back(out / n);
   ASSERT_EQ(ExtractBundleFiles(Dir / "Sea.scr", paths), 7);
@@ -96,11 +96,11 @@ TEST_F(BuildFixture, SevenFileExampleBuildsAndLoadsBack) {
   EXPECT_EQ(header.ReadString("Header", "MusicFile", ""), Dir / "m/song.mp3");
   EXPECT_EQ(header.ReadInteger("Header", "MusicVolume", 0), 40);
   EXPECT_EQ(header.ReadInteger("Header", "SoundVolume", 0), 60);
-  EXPECT_EQ(ReadFile(out / "obj0.png"), Text("png bytes"));
-  EXPECT_EQ(ReadFile(out / "obj2.gif"), Text("gif bytes"));
-  EXPECT_EQ(ReadFile(out / "music.mp3"), Text("mp3 bytes"));
-  EXPECT_EQ(ReadFile(out / "sound0.wav"), Text("rain bytes"));
-  EXPECT_EQ(ReadFile(out / "sound1.wav"), Text("bird bytes"));
+  EXPECT_EQ(ReadFile(out / "obj0.png"), Bytes("png bytes"));
+  EXPECT_EQ(ReadFile(out / "obj2.gif"), Bytes("gif bytes"));
+  EXPECT_EQ(ReadFile(out / "music.mp3"), Bytes("mp3 bytes"));
+  EXPECT_EQ(ReadFile(out / "sound0.wav"), Bytes("rain bytes"));
+  EXPECT_EQ(ReadFile(out / "sound1.wav"), Bytes("bird bytes"));
 
   // Read back as the player does: every reference points into the run's folder.
   TProject loaded;
@@ -122,8 +122,8 @@ TEST_F(BuildFixture, SevenFileExampleBuildsAndLoadsBack) {
   EXPECT_EQ(load.MusicFile, t + "music.mp3");
   EXPECT_EQ(load.MusicVol, 40);
   EXPECT_EQ(load.SoundVol, 60);
-  EXPECT_EQ(ReadFile(load.MusicFile), Text("mp3 bytes"));
-  EXPECT_EQ(ReadFile(loaded.SoundEffect[0].SoundFile), Text("rain bytes"));
+  EXPECT_EQ(ReadFile(load.MusicFile), Bytes("mp3 bytes"));
+  EXPECT_EQ(ReadFile(loaded.SoundEffect[0].SoundFile), Bytes("rain bytes"));
   ClearTempFiles(load);
   EXPECT_FALSE(Exists(t));
   // The build's own working files are gone too.
@@ -150,7 +150,7 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
     TProject project;
     MakeProject(project);
     if (c.breakSound) ::unlink((Dir / "s/bird.wav").c_str());
-    WriteFile(Dir / "out.exe", Text("old target"));
+    WriteFile(Dir / "out.exe", Bytes("old target"));
     TMessages messages;
     bool ok = BuildScreenSaver(project, Dir / "out.exe", c.sound, c.music, Dir / "m/song.mp3", 100, 100,
                                Dir / "VXScr.dat");
@@ -158,7 +158,7 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
     if (!ok) {
       ASSERT_EQ(messages.Texts.size(), 1u);
       EXPECT_EQ(messages.Texts[0], c.message + "\r\nBuilding screensaver/executable cancelled.");
-      EXPECT_EQ(ReadFile(Dir / "out.exe"), Text("old target"));
+      EXPECT_EQ(ReadFile(Dir / "out.exe"), Bytes("old target"));
       continue;
     }
     std::vector<TBundleEntry> entries;
@@ -166,7 +166,7 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(e.Name);
     EXPECT_EQ(names, c.names);
-    TScratch out;
+    TTempDir out;
     ASSERT_GE(ExtractBundleFiles(Dir / "out.exe", {out / "h"}), 1);
     TMemIniFile header(out / "h");
     EXPECT_EQ(header.ReadString("Header", "Sound", ""), c.sound ? "1" : "0");
@@ -178,13 +178,13 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
 TEST_F(BuildFixture, AMissingMusicFileFailsWhileAppendingAndKeepsTheEarlierBuild) {
   TProject project;
   MakeProject(project);
-  WriteFile(Dir / "out.exe", Text("earlier build"));
+  WriteFile(Dir / "out.exe", Bytes("earlier build"));
   TMessages messages;
   EXPECT_FALSE(BuildScreenSaver(project, Dir / "out.exe", false, true, Dir / "m/none.mp3", 100, 100, Dir / "VXScr.dat"));
   ASSERT_EQ(messages.Texts.size(), 1u);
   EXPECT_NE(messages.Texts[0].find(Dir / "m/none.mp3"), std::string::npos) << messages.Texts[0];
   EXPECT_NE(messages.Texts[0].find("\r\nBuilding screensaver/executable cancelled."), std::string::npos);
-  EXPECT_EQ(ReadFile(Dir / "out.exe"), Text("earlier build"));
+  EXPECT_EQ(ReadFile(Dir / "out.exe"), Bytes("earlier build"));
 }
 
 // `save` and `info` on a built program show the project as stored in it: the copy must not

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "bundle/bundle_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 #include "core/uBitmap32.h"
 #include "objects/uObject.h"
 #include "project/uZQProject.h"
@@ -27,13 +29,13 @@ protected:
     WritePng(Dir / "mask.png", mask);
     WritePng(Dir / "small.png", 20, 30, 0xFF0000FF);
     WritePng(Dir / "obj.png", 4, 4, 0xFFFF0000);
-    WriteFile(Dir / "s/bird.wav", Text("RIFF"));
+    WriteFile(Dir / "s/bird.wav", Bytes("RIFF"));
   }
   std::string Scene(const std::string& text) {
     WriteFile(Dir / "scene.ini", text);
     return Quote(Dir / "scene.ini");
   }
-  TScratch Dir;
+  TTempDir Dir;
 };
 
 const char* kGoodScene =
@@ -153,12 +155,12 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
   }
   // A failed build names the missing file and leaves the target alone.
   ::unlink((Dir / "s/bird.wav").c_str());
-  WriteFile(Dir / "Sea.scr", Text("old"));
+  WriteFile(Dir / "Sea.scr", Bytes("old"));
   EXPECT_EQ(Studio("build " + Quote(Dir / "p.zqp") + " --out " + Quote(Dir / "Sea.scr") + " --sound --player " +
                        Quote(Dir / "VXScr.dat"),
                    &out),
             1);
   EXPECT_NE(out.find("Sound effects file '" + Dir / "s/bird.wav" + "' doesn't exist"), std::string::npos) << out;
   EXPECT_NE(out.find("Building screensaver/executable cancelled."), std::string::npos) << out;
-  EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Text("old"));
+  EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Bytes("old"));
 }

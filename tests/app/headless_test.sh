@@ -2,7 +2,7 @@
 # The player on SDL's dummy video and audio drivers: it plays, counts frames, and ends
 # cleanly on SIGTERM with its temporary folder gone.
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
-. "$SRC/tests/player/test_common.sh"
+. "$SRC/tests/app/test_common.sh"
 prepare_builds
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LUMI_STATS=1

@@ -8,11 +8,14 @@
 
 #include "core/uAnsiText.h"
 #include "project/uZQProject.h"
-#include "uProject_support.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
+#include "support/uTestProject.h"
 
 namespace lumi {
 namespace {
 
+using test::Quote;
 using test::TTempDir;
 
 struct TRun {
@@ -20,16 +23,10 @@ struct TRun {
   std::string Out, Err;
 };
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 TRun RunTool(const TTempDir& dir, const std::string& args) {
   const char* tool = std::getenv("LUMI_STUDIO");
   if (!tool) return {};
-  const std::string errFile = dir.File("stderr.txt");
+  const std::string errFile = dir / "stderr.txt";
   const std::string cmd = Quote(tool) + " " + args + " 2>" + Quote(errFile);
   TRun r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -42,7 +39,7 @@ TRun RunTool(const TTempDir& dir, const std::string& args) {
   return r;
 }
 
-class ToolTest : public ::testing::Test {
+class InfoSaveTool : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!std::getenv("LUMI_STUDIO")) GTEST_SKIP() << "LUMI_STUDIO is not set (run through ctest)";
@@ -50,10 +47,10 @@ protected:
   TTempDir Dir;
 };
 
-TEST_F(ToolTest, InfoJsonDescribesTheProject) {
+TEST_F(InfoSaveTool, InfoJsonDescribesTheProject) {
   TProject p;
   test::MakeFixtureProject(p);
-  const std::string file = Dir.File("fixture.zqp");
+  const std::string file = Dir / "fixture.zqp";
   p.SaveToFile(file);
   const TRun r = RunTool(Dir, "info " + Quote(file) + " --json");
   ASSERT_EQ(r.Exit, 0) << r.Err;
@@ -108,10 +105,10 @@ TEST_F(ToolTest, InfoJsonDescribesTheProject) {
   EXPECT_NE(text.Out.find("16 x 12"), std::string::npos);
 }
 
-TEST_F(ToolTest, RefusedInputExitsWithOneLineNamingTheFile) {
-  const std::string bad = Dir.File("bad.zqp");
+TEST_F(InfoSaveTool, RefusedInputExitsWithOneLineNamingTheFile) {
+  const std::string bad = Dir / "bad.zqp";
   test::WriteFile(bad, std::string("ZQ060697\x10\0\0\0abc", 15));
-  for (const std::string& cmd : {"info " + Quote(bad) + " --json", "save " + Quote(bad) + " " + Quote(Dir.File("o"))}) {
+  for (const std::string& cmd : {"info " + Quote(bad) + " --json", "save " + Quote(bad) + " " + Quote(Dir / "o")}) {
     SCOPED_TRACE(cmd);
     const TRun r = RunTool(Dir, cmd);
     EXPECT_EQ(r.Exit, 1);
@@ -120,21 +117,21 @@ TEST_F(ToolTest, RefusedInputExitsWithOneLineNamingTheFile) {
     EXPECT_NE(r.Err.find("title count 16 exceeds the remaining 3 bytes"), std::string::npos) << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   }
-  const TRun missing = RunTool(Dir, "info " + Quote(Dir.File("none.zqp")));
+  const TRun missing = RunTool(Dir, "info " + Quote(Dir / "none.zqp"));
   EXPECT_EQ(missing.Exit, 1);
   EXPECT_NE(missing.Err.find("none.zqp"), std::string::npos);
 }
 
-TEST_F(ToolTest, SaveWritesTheSameBytes) {
+TEST_F(InfoSaveTool, SaveWritesTheSameBytes) {
   TProject p;
   test::MakeFixtureProject(p);
-  p.SaveToFile(Dir.File("a.zqp"));
-  const TRun r = RunTool(Dir, "save " + Quote(Dir.File("a.zqp")) + " " + Quote(Dir.File("b.zqp")));
+  p.SaveToFile(Dir / "a.zqp");
+  const TRun r = RunTool(Dir, "save " + Quote(Dir / "a.zqp") + " " + Quote(Dir / "b.zqp"));
   ASSERT_EQ(r.Exit, 0) << r.Err;
-  EXPECT_EQ(test::ReadFile(Dir.File("b.zqp")), test::ReadFile(Dir.File("a.zqp")));
+  EXPECT_EQ(test::ReadFile(Dir / "b.zqp"), test::ReadFile(Dir / "a.zqp"));
 }
 
-TEST_F(ToolTest, HelpAndUsage) {
+TEST_F(InfoSaveTool, HelpAndUsage) {
   for (const char* cmd : {"info", "save"}) {
     SCOPED_TRACE(cmd);
     const TRun help = RunTool(Dir, std::string(cmd) + " --help");

@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "core/uErrors.h"
+#include "support/uTestFiles.h"
 
 using namespace lumi;
-
-namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("lumi_png_" + std::to_string(getpid()) + "_" + name)).string();
-}
-
-}  // namespace
 
 TEST(PngWrite, RoundTripsRgbAndDropsAlpha) {
   const int sizes[][2] = {{1, 1}, {3, 2}, {17, 5}};
@@ -26,7 +19,8 @@ TEST(PngWrite, RoundTripsRgbAndDropsAlpha) {
     TBitmap32 bmp(sz[0], sz[1]);
     for (int y = 0; y < sz[1]; ++y)
       for (int x = 0; x < sz[0]; ++x) bmp.SetPixel(x, y, 0x7F000000u | static_cast<uint32_t>(x * 40 + 1) << 16 | static_cast<uint32_t>(y * 50) << 8 | static_cast<uint32_t>(x ^ y));
-    const std::string path = TempPath("rt.png");
+    const test::TTempDir tmp;
+    const std::string path = tmp / "rt.png";
     SavePngRGB(bmp, path);
 
     png_image img{};
@@ -46,7 +40,6 @@ TEST(PngWrite, RoundTripsRgbAndDropsAlpha) {
         EXPECT_EQ(px[o + 1], (c >> 8) & 0xFF);
         EXPECT_EQ(px[o + 2], c & 0xFF);
       }
-    std::filesystem::remove(path);
   }
 }
 
@@ -54,6 +47,7 @@ TEST(PngWrite, RefusesWhatCannotBeWritten) {
   TBitmap32 bmp(2, 2);
   EXPECT_THROW(SavePngRGB(bmp, "/nonexistent-folder/x.png"), ELumiError);
   TBitmap32 empty;
-  EXPECT_THROW(SavePngRGB(empty, TempPath("empty.png")), ELumiError);
-  EXPECT_FALSE(std::filesystem::exists(TempPath("empty.png")));
+  const test::TTempDir tmp;
+  EXPECT_THROW(SavePngRGB(empty, tmp / "empty.png"), ELumiError);
+  EXPECT_FALSE(std::filesystem::exists(tmp / "empty.png"));
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/uPaths.h"
-#include "objects/uObjectTest_support.h"
+#include "support/uTestProcess.h"
 
 using namespace lumi;
 using lumi::test::TEnvGuard;

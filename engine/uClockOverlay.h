@@ -1,0 +1,31 @@
+#pragma once
+// TClockOverlay: the small translucent analog clock in a corner of the composed frame,
+// last of the overlays. The engine owns it and calls it as TOverlay says; it is active
+// while the engine's ShowClock is on. It owns the TClock whose colour, transparency and
+// size it sets at Init (the size an eighth of the frame's, when the clock is shown); the
+// window sets the clock's Position through TAnimEngine::Clock(). Engine thread only.
+#include <cstdint>
+
+#include "engine/uClock.h"
+#include "engine/uOverlay.h"
+
+namespace lumi {
+
+class TAnimEngine;
+
+class TClockOverlay final : public TOverlay {
+public:
+  explicit TClockOverlay(const TAnimEngine& engine) : FEngine(engine) {}
+
+  TClock& Clock() { return FClock; }
+
+  void Init(int32_t width, int32_t height) override;
+  bool Active() const override;
+  void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+
+private:
+  const TAnimEngine& FEngine;
+  TClock FClock;
+};
+
+}  // namespace lumi

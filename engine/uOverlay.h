@@ -1,0 +1,36 @@
+#pragma once
+// TOverlay: one effect drawn over the water frame (the objects, the weather, the clock).
+// The engine owns one of each and draws them in that order onto the composed frame.
+//
+// Contract. Everything runs on the engine's thread (the window's idle loop, the settings
+// preview's timer, or the offline renderer); an overlay that reads state other threads
+// write (an object's motion) reads it through std::atomic values.
+//   Init(width, height)   InitRender, once the frame has its size and before the first
+//                         frame; again at every later InitRender (a new size, a new
+//                         project). Frames of that size follow until the next Init.
+//   Active()              any time; asked every frame and by GetRenderResult. When no
+//                         overlay is active the engine presents the water frame itself
+//                         and calls no Draw at all, so Active must not depend on Draw.
+//   Draw(frame, elapsed)  every frame RenderNext composes, for each active overlay in
+//                         order, after the earlier overlays have drawn. frame is the
+//                         composed frame (the water frame copied, then the earlier
+//                         overlays); an overlay draws into it and allocates nothing.
+//                         elapsedMs is the time since the previous frame.
+// Overlays take what else they need (the objects, the weather values, the clock's
+// settings) from the engine that owns them; they never outlive it.
+#include <cstdint>
+
+#include "core/uBitmap32.h"
+
+namespace lumi {
+
+class TOverlay {
+public:
+  virtual ~TOverlay() = default;
+  virtual void Init(int32_t width, int32_t height) = 0;
+  // Whether the overlay belongs to the frame; one active overlay makes the engine compose.
+  virtual bool Active() const = 0;
+  virtual void Draw(TBitmap32& frame, uint32_t elapsedMs) = 0;
+};
+
+}  // namespace lumi

@@ -1,0 +1,83 @@
+#include "engine/uWeatherOverlay.h"
+
+#include <algorithm>
+
+#include "engine/uAnimEngine.h"
+#include "project/uZQProject.h"
+
+namespace lumi {
+
+TWeatherOverlay::TWeatherOverlay(const TAnimEngine& engine) : FEngine(engine) {}
+TWeatherOverlay::~TWeatherOverlay() = default;
+
+void TWeatherOverlay::Start(bool on, TBitmap32& frame) {
+  FSnow.reset();
+  FRain.reset();
+  if (!on || FEngine.Project() == nullptr) return;
+  const TWeatherParam& w = FEngine.Project()->Weather();
+  if (w.WeatherType() == 1) {
+    FSnow = std::make_unique<TSnow>();
+    FSnow->SetBitmap(&frame);
+    FSnow->SetSnowCount(w.Param1());
+    FSnow->Init();
+  } else if (w.WeatherType() == 2) {
+    FRain = std::make_unique<TRain>();
+    FRain->MasterLength = 10;
+    FRain->SetBitmap(&frame);
+    FRain->SetRainCount(w.Param1());
+    FRain->Init();
+  }
+}
+
+void TWeatherOverlay::Refresh() {
+  if (FEngine.Project() == nullptr) return;
+  const int32_t n = FEngine.Project()->Weather().Param1();
+  if (FSnow) {
+    FSnow->SetSnowCount(n);
+    FSnow->Init();
+  }
+  if (FRain) {
+    FRain->SetRainCount(n);
+    FRain->Init();
+  }
+}
+
+void TWeatherOverlay::SetMasterSpeed(int32_t value) {
+  if (FSnow) FSnow->MasterSpeed = value;
+  if (FRain) FRain->MasterSpeed = value;
+}
+
+// The effects keep the frame they were started with; the size needs nothing more.
+void TWeatherOverlay::Init(int32_t width, int32_t height) {
+  (void)width;
+  (void)height;
+}
+
+bool TWeatherOverlay::Active() const { return FEngine.WeatherActive(); }
+
+void TWeatherOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
+  (void)frame;  // the effects were given it at Start
+  if (FEngine.Project() == nullptr) return;
+  const TWeatherParam& w = FEngine.Project()->Weather();
+  if (w.WeatherType() == 1 && FSnow) {
+    FSnow->RenderTime = static_cast<int32_t>(elapsedMs);
+    FSnow->MasterSpeed = FEngine.MasterSpeed();
+    FSnow->Speed = w.Param2();
+    FSnow->Opacity = w.Param5();
+    FSnow->SnowSize = std::min(w.Param3(), 8);
+    FSnow->UseTimer = FEngine.UseTimer;
+    FSnow->SeamlessMode = FEngine.SeamlessMode;
+    FSnow->RenderSnow();
+  } else if (w.WeatherType() == 2 && FRain) {
+    FRain->RenderTime = static_cast<int32_t>(elapsedMs);
+    FRain->MasterSpeed = FEngine.MasterSpeed();
+    FRain->Speed = w.Param2();
+    FRain->MasterLength = w.Param4();
+    FRain->Opacity = w.Param5();
+    FRain->Direction = 180 - w.Param3();
+    FRain->UseTimer = FEngine.UseTimer;
+    FRain->RenderRain();
+  }
+}
+
+}  // namespace lumi

@@ -1,0 +1,45 @@
+#pragma once
+// TWeatherOverlay: rain or snow over the composed frame, between the objects and the
+// clock. The engine owns it and calls it as TOverlay says; it is active while the
+// engine's weather is switched on (WeatherActive), whatever the project's weather type.
+//
+// Start makes the effect the project's WeatherType asks for (1 snow, 2 rain, any other
+// none), drawing into the engine's composed frame; the engine calls it from
+// SetWeatherActive. Every frame Draw hands the effect the frame's values (elapsed time,
+// the project's weather parameters, MasterSpeed, UseTimer, SeamlessMode) and lets it
+// render. Engine thread only.
+#include <cstdint>
+#include <memory>
+
+#include "engine/uOverlay.h"
+#include "engine/uRain.h"
+#include "engine/uSnow.h"
+
+namespace lumi {
+
+class TAnimEngine;
+
+class TWeatherOverlay final : public TOverlay {
+public:
+  explicit TWeatherOverlay(const TAnimEngine& engine);
+  ~TWeatherOverlay() override;
+
+  // Drops the current effect; when on, makes the project's one over frame (borrowed).
+  void Start(bool on, TBitmap32& frame);
+  // Hands the project's drop or flake count to the effect again and restarts it.
+  void Refresh();
+  void SetMasterSpeed(int32_t value);
+  TSnow* Snow() const { return FSnow.get(); }
+  TRain* Rain() const { return FRain.get(); }
+
+  void Init(int32_t width, int32_t height) override;
+  bool Active() const override;
+  void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+
+private:
+  const TAnimEngine& FEngine;
+  std::unique_ptr<TSnow> FSnow;
+  std::unique_ptr<TRain> FRain;
+};
+
+}  // namespace lumi

@@ -1,0 +1,55 @@
+#include "support/uTestProcess.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lumi::test {
+
+TEnvGuard::TEnvGuard(std::string name, const std::optional<std::string>& value) : FName(std::move(name)) {
+  if (const char* old = std::getenv(FName.c_str())) FOld = old;
+  if (value) ::setenv(FName.c_str(), value->c_str(), 1);
+  else ::unsetenv(FName.c_str());
+}
+
+TEnvGuard::~TEnvGuard() {
+  if (FOld) ::setenv(FName.c_str(), FOld->c_str(), 1);
+  else ::unsetenv(FName.c_str());
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+int Run(const std::string& cmd, std::string* output) {
+  FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  if (output) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string StudioPath() {
+  const char* s = std::getenv("LUMI_STUDIO");
+  return s ? s : "";
+}
+
+void ToolTest::SetUp() {
+  if (StudioPath().empty()) GTEST_SKIP() << "LUMI_STUDIO is not set";
+}
+
+int ToolTest::Studio(const std::string& args, std::string* out) { return test::Run(Quote(StudioPath()) + " " + args, out); }
+
+bool ToolTest::HasCommand(const std::string& name) {
+  std::string out;
+  return Studio(name + " --help", &out) == 0;
+}
+
+}  // namespace lumi::test
