@@ -81,7 +81,7 @@ void TClock::Init(int32_t Width, int32_t Height) {
   FHeight = std::max(Height, 0);
   FBmp.SetSize(FWidth, FHeight);
   ComputeGeometry();
-  FLayerOk = false;
+  FDialOk = FLayerOk = false;
 }
 
 void TClock::ComputeGeometry() {
@@ -107,25 +107,25 @@ void TClock::ComputeGeometry() {
 
 void TClock::SetTransparency(int32_t v) {
   FTransparency = v;
-  FLayerOk = false;
+  FDialOk = FLayerOk = false;
 }
 
 void TClock::SetColor(uint32_t v) {
   FColor = v;
-  FLayerOk = false;
+  FDialOk = FLayerOk = false;
 }
 
 void TClock::SetNumberStyle(TNumberStyle v) {
   FNumberStyle = v;
   ComputeGeometry();
-  FLayerOk = false;
+  FDialOk = FLayerOk = false;
 }
 
 void TClock::SetFont(const std::string& name, int32_t points, bool bold) {
   FFontName = name;
   FFontSize = points;
   FFontBold = bold;
-  FLayerOk = false;
+  FDialOk = FLayerOk = false;
 }
 
 TColor32 TClock::MarkColor() const {
@@ -158,9 +158,13 @@ TBitmap32& TClock::result() {
 }
 
 void TClock::RebuildLayer(const TTimeOfDay& time) {
-  FLayer.SetSize(FBmp.Width(), FBmp.Height());
-  FLayer.Clear(0);
-  DrawNumbersOn(FLayer, true);
+  if (!FDialOk) {
+    FDial.SetSize(FBmp.Width(), FBmp.Height());
+    FDial.Clear(0);
+    DrawNumbersOn(FDial, true);
+    FDialOk = true;
+  }
+  FLayer.Assign(FDial);
   DrawHandsOn(FLayer, true, time);
   FLayerTime = time;
   FLayerOk = true;

@@ -14,8 +14,8 @@
 // ThickLines (two anti-aliased quadrilaterals, cairo), the short ticks and the second
 // hand one-pixel anti-aliased lines, the numerals cairo text in the named font as
 // fontconfig resolves it. The dial and the hands depend only on the style, colours, size
-// and the time shown, so they are drawn into a transparent layer once per second and
-// that layer is blended over the background every frame.
+// and the time shown, so the dial is drawn into a transparent layer once, the hands onto
+// a copy of it once per second, and that copy is blended over the background every frame.
 //
 // Choices: a Position outside 0..3 is drawn top right; a clock narrower or lower than
 // kMinSide pixels (its dial radius would be 1 or less) is not drawn.
@@ -110,10 +110,11 @@ private:
   int32_t FFontSize = 10;
   bool FFontBold = true;
 
-  // Dial and hands over transparent, premultiplied; valid for FLayerTime while FLayerOk.
-  TBitmap32 FLayer;
+  // Over transparent, premultiplied: the dial alone (valid while FDialOk), and the dial
+  // with the hands of FLayerTime (valid while FLayerOk).
+  TBitmap32 FDial, FLayer;
   TTimeOfDay FLayerTime;
-  bool FLayerOk = false;
+  bool FDialOk = false, FLayerOk = false;
 };
 
 }  // namespace lumi
