@@ -111,7 +111,7 @@ void TfmStndAlneScr::FormShow() {
   FInput = TScrInput(FOptions.WindowedMode || FOptions.Foreign);
   Randomize();
   // 2.
-  FSoundEffect = std::make_unique<TSoundEffect>();
+  FSoundOutput = CreateSoundOutput();
   FProject = std::make_unique<TProject>();
   // Full screen turns black at once, before the bundle is read.
   if (FullScreen()) {
@@ -122,7 +122,8 @@ void TfmStndAlneScr::FormShow() {
   LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
   FMusic = FBundle.Music;
   // 4.
-  FSoundEffect->SetVolume(FBundle.SoundVol);
+  FSoundOutput->SetVolume(FBundle.SoundVol);
+  FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // 5.
   const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FMusic);
   const int speed = s.Speed;
@@ -160,7 +161,7 @@ void TfmStndAlneScr::FormShow() {
   if (FStretch && clientW > 0 && clientH > 0 && (clientW != picW || clientH != picH))
     ResizeProject(FProportional, *FProject, clientW, clientH);
   // 10. A music file that cannot be played leaves the show silent.
-  if (FMusic) FMusicPlayer.Play(FBundle.MusicFile);
+  if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
   // 11.
   FProject->SetMasterSpeed(speed);
   // 12.
@@ -204,9 +205,9 @@ void TfmStndAlneScr::FormClose() {
     // 1.
     FInput.SetClosing();
     // 2.
-    if (FMusicPlayer.IsOpen()) {
-      FMusicPlayer.Stop();
-      FMusicPlayer.Close();
+    if (FSoundOutput && FSoundOutput->MusicOpen()) {
+      FSoundOutput->StopMusic();
+      FSoundOutput->CloseMusic();
     }
     // 3.
     FIdleInstalled = false;
@@ -228,9 +229,9 @@ void TfmStndAlneScr::FormClose() {
       FCursorHidden = false;
     }
     // 9.
-    if (FSoundEffect) {
-      FSoundEffect->Stop();
-      FSoundEffect.reset();
+    if (FSoundOutput) {
+      FSoundOutput->Stop();
+      FSoundOutput.reset();
     }
   } catch (...) {
   }
@@ -267,6 +268,7 @@ void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
       if (FInput.MouseMove(e.motion.x, e.motion.y)) Close();
       break;
     default:
+      if (FSoundOutput) FSoundOutput->HandleEvent(e);
       break;
   }
 }
@@ -313,8 +315,8 @@ void TfmStndAlneScr::DrawFrame() {
 }
 
 void TfmStndAlneScr::InitSoundEffects() {
-  // The sound player is silent for now: no slot is enabled, so the scheduler has nothing
-  // to start.
+  // Effects are not scheduled yet: every slot stays disabled and nothing is added to the
+  // sound output.
   for (auto& c : FSoundCtr) c = TSoundCtr{};
 }
 

@@ -23,7 +23,7 @@
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
-#include "sound/uSoundEffect.h"
+#include "sound/uSoundOutput.h"
 
 namespace lumi {
 
@@ -96,8 +96,7 @@ private:
   TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
   bool FWin32Platform = false;   // no system password service on Linux
   std::array<TSoundCtr, 8> FSoundCtr{};
-  std::unique_ptr<TSoundEffect> FSoundEffect;
-  TMusicPlayer FMusicPlayer;
+  std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;

@@ -36,7 +36,9 @@ TEST(ScrSettings, ReadOnlyFolderUsesTheConfigHome) {
 
 class ScrSettingsFile : public ::testing::Test {
 protected:
-  std::string path = std::string(LUMI_BINARY_DIR) + "/scr_settings_test.ini";
+  // One file per test: ctest runs the tests of this fixture in parallel processes.
+  std::string path = std::string(LUMI_BINARY_DIR) + "/scr_settings_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
   void Write(const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
