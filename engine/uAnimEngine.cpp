@@ -624,6 +624,9 @@ void TAnimEngine::InitRender() {
   FWidth = FImage->Width();
   FHeight = FImage->Height();
   FResult.SetSize(FWidth, FHeight);
+  // The frame composed inside InitRender is presented before the next RenderNext: its dry
+  // land must be the picture, not the empty bitmap.
+  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
 
   if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock)
     FAdvResult.SetSize(FWidth, FHeight);

@@ -165,7 +165,7 @@ void TfmStndAlneScr::FormShow() {
   // 11.
   FProject->SetMasterSpeed(speed);
   // 12.
-  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().WeatherType() > 0);
+  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
   FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
   // 13.
   FInput.ResetMouse();
