@@ -52,7 +52,7 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
   TolerateVanishedWindows();
-  if (SDL_Window* w = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(*id)))) {
+  if (SDL_Window* w = TakeForeignWindow(*id)) {
     {
       TPresenter presenter(w);
       presenter.Stretch(project.Image());

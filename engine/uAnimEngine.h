@@ -10,8 +10,14 @@
 // The engine borrows the project's picture, mask, wave sets and objects (the project
 // outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
 // objects, weather, clock, drawn in that order over a copy of the water frame whenever
-// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount, randomness from the
-// process-wide generator, so a fake tick and a fixed seed render a project exactly.
+// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount,
+// randomness from the process-wide generator, so a fake tick and a fixed seed render a
+// project exactly.
+//
+// The rows are rendered run by run (engine/uMaskRuns.h): a run whose vertical phase
+// follows the column goes to the column renderer and its kernels
+// (engine/uColumnRenderer.h, engine/uColumnKernels.h), the others are row copies or the
+// pixel-by-pixel rule here.
 //
 // Values the rules leave unusable play safely and stay in the project as loaded: a
 // Remainder of 0 or less plays as 360, a negative Distortion as 0, and a mask of another
@@ -29,8 +35,11 @@
 
 #include "core/uBitmap32.h"
 #include "engine/uClock.h"
+#include "engine/uColumnRenderer.h"
+#include "engine/uMaskRuns.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
+#include "engine/uWavePhase.h"
 #include "project/uWaveParams.h"
 
 namespace lumi {
@@ -42,13 +51,7 @@ class TObjectOverlay;
 class TWeatherOverlay;
 class TClockOverlay;
 
-using TIntParam = std::array<int32_t, 9>;
-
-// The column-phase kernel uses AVX-512 (with byte permutes) or AVX2 where the processor
-// has them. Tests hold it to a lower level to check every kernel against the same
-// reference; the frames are the same either way.
-enum class TVectorKernels { vkPlain, vkAvx2, vkAvx512 };
-void SetVectorKernels(TVectorKernels allowed);
+using TIntParam = std::array<int32_t, kWaveSetSlots>;
 
 class TAnimEngine {
 public:
@@ -94,7 +97,7 @@ public:
   void SetMasterSpeed(int32_t value);
 
   // Phase counter of wave set i, in degrees.
-  int32_t Counter(int i) const { return FCounter[static_cast<size_t>(i)]; }
+  int32_t Counter(int i) const { return FCounter[Ix(i)]; }
   TSnow* Snow() const;
   TRain* Rain() const;
 
@@ -102,11 +105,6 @@ public:
   bool SeamlessMode = false;
   bool ObjectEnabled = true;
   bool ShowClock = false;
-
-  // One run of equal wave set along a mask row, [X0, X1).
-  struct TMaskRun {
-    int32_t X0, X1, K;
-  };
 
 private:
   // Per wave set values fixed for one frame.
@@ -119,12 +117,19 @@ private:
     bool DistDest;      // distortion also moves the destination row (Direction < 2)
   };
 
+  // How far amplitude and frequency move per row down a perspective area.
+  struct TSetSteps {
+    std::array<double, kWaveSetCount> A, Q;
+  };
+
   bool HasOverlays() const;
+  void PrepareSets(TSetSteps& steps);
+  void RowWaves(int y, const TSetSteps& steps);
+  void AdvanceCounters(uint32_t elapsed);
   void ComposeFrame(uint32_t elapsed);
   void RenderRunGeneric(int y, const TMaskRun& run);
   void RenderRunColumn(int y, const TMaskRun& run);
   void RenderRunRow(int y, const TMaskRun& run);
-  bool Covered(int y, int k, int a, int b) const;
 
   int32_t FHeight = 0, FWidth = 0;
   TIntParam FCounter{};
@@ -140,8 +145,8 @@ private:
   std::vector<int16_t*> FMaskBuff2;
   std::vector<const TColor32*> FImgBuff;
   std::vector<TColor32*> FMirrorBuff;
-  std::array<std::vector<int32_t>, 9> FRandBuff;
-  std::array<bool, 9> FHasDistortion{};  // some offset of the set is not 0
+  std::array<std::vector<int32_t>, kWaveSetSlots> FRandBuff;
+  std::array<bool, kWaveSetSlots> FHasDistortion{};  // some offset of the set is not 0
   TArrWaveParam FWaveParams{};
   TIntParam FSMaskY{}, FEMaskY{};
   TProject* FProject = nullptr;
@@ -149,41 +154,18 @@ private:
   bool FMirror = false;
   TAnimObjects* FObjects = nullptr;
   uint32_t FTick = 0;
-  std::array<double, 361> FArrCos{};
+  std::array<double, kTurn + 1> FArrCos{};
   std::unique_ptr<TObjectOverlay> FObjectOverlay;
   std::unique_ptr<TWeatherOverlay> FWeatherOverlay;
   std::unique_ptr<TClockOverlay> FClockOverlay;
   std::array<TOverlay*, 3> FOverlays{};  // in drawing order
 
-  // Mask runs of every row: FRuns[FRowRuns[y] .. FRowRuns[y+1]).
-  std::vector<TMaskRun> FRuns;
-  std::vector<int32_t> FRowRuns;
+  TMaskRuns FRuns;
   // Per frame and per row wave values.
-  std::array<TSetFrame, 8> FSet{};
-  std::array<double, 8> FA{}, FQ{};
-  std::array<int32_t, 8> FDy{}, FDx{};
-  // Column kernel, per phase index 0..2 x 360 (the second half repeats the first):
-  // displacement (and eight spare entries), source row offset, and the indexes where the
-  // displacement changes, one bit each.
-  std::array<int32_t, 729> FColDy{};
-  std::array<int32_t, 721> FColOff{};
-  std::array<uint64_t, 13> FColBits{};
-  // FColDy holds the tables of every amplitude between FColA and FColAFar for remainder
-  // FColRem (none while FColRem is 0).
-  double FColA = 0, FColAFar = 0, FColPrevA = 0;
-  int32_t FColRem = 0, FColMinDy = 0, FColMaxDy = 0, FColProbeRows = 8;
-  std::vector<int32_t> FScratch;      // one row of phase indexes, column kernel
-  // The byte kernel: the displacement of every phase index 0..rem as a byte; a row of
-  // displacements (from column -64, with room to read 64 on); the columns the exact rule
-  // decides, with their previous values; and the source row offset of every
-  // displacement -128..127.
-  alignas(64) std::array<int8_t, 384> FColDyBytes{};
-  int32_t FByteRem = 0, FByteMinDy = 0, FByteMaxDy = 0;
-  double FByteA = 0;
-  std::vector<int8_t> FDyBytes;
-  std::vector<int32_t> FTies;
-  std::vector<TColor32> FTieOld;
-  std::array<ptrdiff_t, 256> FRowOff{};
+  std::array<TSetFrame, kWaveSetCount> FSet{};
+  std::array<double, kWaveSetCount> FA{}, FQ{};
+  std::array<int32_t, kWaveSetCount> FDy{}, FDx{};
+  TColumnRenderer FColumns;
 };
 
 }  // namespace lumi

@@ -37,6 +37,25 @@ TfmStndAlneScr::~TfmStndAlneScr() {
   if (FSdlStarted) SDL_Quit();
 }
 
+int TfmStndAlneScr::Run() {
+  const char* stats = std::getenv("LUMI_STATS");
+  FStats = stats && *stats && *stats != '0';
+  if (!FormCreate()) return 1;
+  const uint32_t started = GetTickCount();
+  Show();
+  // Each pass: the events that piled up, then a frame and the rest of its period, or,
+  // with nothing to draw, a wait for the next event.
+  while (!FClosed) {
+    HandlePendingEvents();
+    if (FClosed) break;
+    if (FIdleInstalled && AppIdle()) PaceFrame();
+    else if (!FClosed) WaitForEvent();
+  }
+  FormDestroy();
+  if (FStats) ReportStats(started);
+  return 0;
+}
+
 bool TfmStndAlneScr::FormCreate() {
   // Our own handlers turn the signals into the orderly close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -52,26 +71,9 @@ bool TfmStndAlneScr::FormCreate() {
   }
   FSdlStarted = true;
   if (FOptions.Foreign) {
-    TolerateVanishedWindows();
-    FWatch = std::make_unique<TX11Watch>();
-    const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
-    if (!info.Exists) {
-      ShowPlayerMessage(kAppTitle, "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
-      return false;
-    }
-    FForeignW = info.Width;
-    FForeignH = info.Height;
-    FWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(FOptions.ForeignWindow)));
-  } else if (FOptions.WindowedMode) {
-    // Placed and sized to the picture once the bundle is loaded (show).
-    FWindow = SDL_CreateWindow("fmStndAlneScr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!TakeForeignTarget()) return false;
   } else {
-    SDL_DisplayMode dm{};
-    SDL_GetDesktopDisplayMode(0, &dm);
-    FWindow = SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
-                                   SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    FWindow = CreateOwnWindow();
   }
   if (!FWindow) {
     ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
@@ -79,6 +81,35 @@ bool TfmStndAlneScr::FormCreate() {
   }
   FPresenter = std::make_unique<TPresenter>(FWindow);
   FPresenter->SetAlwaysFullPush(FOptions.Foreign);
+  return true;
+}
+
+SDL_Window* TfmStndAlneScr::CreateOwnWindow() {
+  // Both start hidden: show decides when each becomes visible.
+  if (FOptions.WindowedMode) {
+    // Placed and sized to the picture once the bundle is loaded.
+    return SDL_CreateWindow("fmStndAlneScr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  }
+  SDL_DisplayMode dm{};
+  SDL_GetDesktopDisplayMode(0, &dm);
+  return SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
+                          SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
+                              SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+}
+
+bool TfmStndAlneScr::TakeForeignTarget() {
+  // xscreensaver may destroy its window while we draw: that must not end the process.
+  TolerateVanishedWindows();
+  FWatch = std::make_unique<TX11Watch>();
+  const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
+  if (!info.Exists) {
+    ShowPlayerMessage(kAppTitle, "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
+    return false;
+  }
+  FForeignW = info.Width;
+  FForeignH = info.Height;
+  FWindow = TakeForeignWindow(FOptions.ForeignWindow);
   return true;
 }
 
@@ -97,7 +128,7 @@ void TfmStndAlneScr::WatchForeignWindow() {
   FForeignH = info.Height;
   FPresenter.reset();
   SDL_DestroyWindow(FWindow);
-  FWindow = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(FOptions.ForeignWindow)));
+  FWindow = TakeForeignWindow(FOptions.ForeignWindow);
   if (!FWindow) {
     Close();
     return;
@@ -106,11 +137,20 @@ void TfmStndAlneScr::WatchForeignWindow() {
   FPresenter->SetAlwaysFullPush(true);
 }
 
+void TfmStndAlneScr::Show() {
+  try {
+    FormShow();
+  } catch (const std::exception& e) {
+    // The window stays black; input closes it as usual.
+    ShowPlayerMessage(kAppTitle, e.what(), true, FWindow);
+  }
+  if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
+  if (!FIdleInstalled) FPresenter->Clear();
+}
+
 void TfmStndAlneScr::FormShow() {
-  // 1.
   FInput = TScrInput(FOptions.WindowedMode || FOptions.Foreign);
   Randomize();
-  // 2.
   FSoundOutput = CreateSoundOutput();
   FProject = std::make_unique<TProject>();
   // Full screen turns black at once, before the bundle is read.
@@ -118,28 +158,49 @@ void TfmStndAlneScr::FormShow() {
     SDL_ShowWindow(FWindow);
     FPresenter->Clear();
   }
-  // 3.
   LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
-  FMusic = FBundle.Music;
-  // 4.
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
-  // 5.
-  const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FMusic);
-  const int speed = s.Speed;
+  const int speed = ReadSettings();
+  FWaveGenerator = CreateEngineLink();
+  FitProjectToWindow();
+  // A music file that cannot be played leaves the show silent.
+  if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
+  FProject->SetMasterSpeed(speed);
+  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
+  FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
+  FInput.ResetMouse();
+  FIdleInstalled = true;  // from here on the loop draws frames
+  if (FullScreen()) {
+    // Above every other window, without a cursor; the close shows the cursor again.
+    SDL_RaiseWindow(FWindow);
+    SDL_ShowCursor(SDL_DISABLE);
+    FCursorHidden = true;
+  }
+  if (FSound) {
+    InitSoundEffects();
+    CheckSoundEffects();  // looping effects start with the show, not a frame later
+  }
+  if (!FOptions.Foreign) SDL_SetWindowTitle(FWindow, AnsiToUtf8(FProject->Title).c_str());
+}
+
+int TfmStndAlneScr::ReadSettings() {
+  // "Music" defaults to what the bundle says.
+  const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music);
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
   FMusic = s.Music;
-  FShowClock = s.ShowClock;
+  FShowClock = s.ShowClock && !FOptions.WindowedMode;  // a program build never shows the clock
   FClockPosition = s.ClockPos;
-  if (FOptions.WindowedMode) FShowClock = false;
-  // 6.
-  FWaveGenerator = CreateEngineLink();
+  return s.Speed;
+}
+
+void TfmStndAlneScr::FitProjectToWindow() {
   const int picW = FProject->Image().Width(), picH = FProject->Image().Height();
   int clientW = picW, clientH = picH;
   if (FOptions.WindowedMode) {
-    // 7. The client area takes the picture's size; the window is centred on the screen.
+    // The client area takes the picture's size; the window is centred on the screen.
     SDL_DisplayMode dm{};
     SDL_GetDesktopDisplayMode(0, &dm);
     const TFrameOffset pos = CentredWindowPos(dm.w, dm.h, picW, picH);
@@ -151,41 +212,14 @@ void TfmStndAlneScr::FormShow() {
     clientW = FForeignW;
     clientH = FForeignH;
   } else {
-    // 8.
     SDL_DisplayMode dm{};
     SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(FWindow), &dm);
     clientW = dm.w;
     clientH = dm.h;
   }
-  // 9.
+  // Fitted once here, so that a full-screen frame is copied without scaling.
   if (FStretch && clientW > 0 && clientH > 0 && (clientW != picW || clientH != picH))
     ResizeProject(FProportional, *FProject, clientW, clientH);
-  // 10. A music file that cannot be played leaves the show silent.
-  if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
-  // 11.
-  FProject->SetMasterSpeed(speed);
-  // 12.
-  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
-  FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
-  // 13.
-  FInput.ResetMouse();
-  // 14.
-  FIdleInstalled = true;
-  // 15. Linux has no system password service nor a screensaver-running flag.
-  FWin32Platform = false;
-  // 16.
-  if (FullScreen()) {
-    SDL_RaiseWindow(FWindow);
-    SDL_ShowCursor(SDL_DISABLE);
-    FCursorHidden = true;
-  }
-  // 17.
-  if (FSound) {
-    InitSoundEffects();
-    CheckSoundEffects();
-  }
-  // 18.
-  if (!FOptions.Foreign) SDL_SetWindowTitle(FWindow, AnsiToUtf8(FProject->Title).c_str());
 }
 
 void TfmStndAlneScr::FormResize(int, int) {
@@ -193,49 +227,43 @@ void TfmStndAlneScr::FormResize(int, int) {
   if (FPresenter) FPresenter->Invalidate();
 }
 
-bool TfmStndAlneScr::FormCloseQuery() {
-  if (!FWin32Platform) return true;
-  FInput.RestartSkip();
-  return true;  // no password service to ask
+void TfmStndAlneScr::Close() {
+  // Linux has no screensaver password service to ask (locking the screen belongs to the
+  // desktop's locker), so every close request is allowed.
+  if (!FClosed) FormClose();
 }
 
 void TfmStndAlneScr::FormClose() {
+  // From here on a frame under way touches nothing: the engine, the project and the sound
+  // output go below, and the close may have come from inside a frame.
+  FClosed = true;
   // An error in a step ends the sequence; the window closes regardless.
   try {
-    // 1.
     FInput.SetClosing();
-    // 2.
     if (FSoundOutput && FSoundOutput->MusicOpen()) {
       FSoundOutput->StopMusic();
       FSoundOutput->CloseMusic();
     }
-    // 3.
     FIdleInstalled = false;
-    // 4.
+    // The project file and the sounds go now; the rest of the folder at destroy.
     if (FProject) {
       for (int i = 0; i < FProject->SoundEffectCount() && i < kSoundSlots; ++i)
         std::remove(FProject->SoundEffect[static_cast<size_t>(i)].SoundFile.c_str());
     }
-    // 5.
     if (!FBundle.Filename.empty()) std::remove(FBundle.Filename.c_str());
-    // 6.
-    FTag = -1;
-    // 7. The engine borrows from the project: it goes first.
+    // The engine borrows from the project: it goes first. The object threads stop here.
     FWaveGenerator.reset();
     FProject.reset();
-    // 8.
     if (FCursorHidden) {
       SDL_ShowCursor(SDL_ENABLE);
       FCursorHidden = false;
     }
-    // 9.
     if (FSoundOutput) {
       FSoundOutput->Stop();
       FSoundOutput.reset();
     }
   } catch (...) {
   }
-  FClosed = true;
 }
 
 void TfmStndAlneScr::FormDestroy() {
@@ -243,9 +271,23 @@ void TfmStndAlneScr::FormDestroy() {
     std::fprintf(stderr, "%s: the temporary folder could not be removed\n", kAppTitle);
 }
 
-void TfmStndAlneScr::Close() {
-  if (FClosed) return;
-  if (FormCloseQuery()) FormClose();
+void TfmStndAlneScr::HandlePendingEvents() {
+  if (StopRequested()) {
+    Close();
+    return;
+  }
+  SDL_Event e;
+  while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
+  // SDL hears nothing of a foreign window's size or end: ask the X server now and then.
+  if (FWatch && !FClosed) WatchForeignWindow();
+}
+
+void TfmStndAlneScr::WaitForEvent() {
+  // Nothing to draw: wait for the next event, looking at the stop flag now and then.
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+  // A show that failed keeps its window black through exposes.
+  if (!FIdleInstalled && !FClosed) FPresenter->ClearIfInvalid();
 }
 
 void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
@@ -273,24 +315,27 @@ void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
   }
 }
 
-void TfmStndAlneScr::AppIdle(bool& Done) {
-  if (FTag == -1) return;
+bool TfmStndAlneScr::AppIdle() {
+  if (FClosed) return false;
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     FWaveGenerator->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
-    if (FTag == -1) return;  // the scheduler's message pass may have closed the window
+    if (FClosed) return false;  // the scheduler's message pass may have closed the window
     DrawFrame();
     if (FStats) {
       FRenderNs += t1 - t0;
       FDrawNs += NowNs() - t1;
     }
   } catch (...) {
-    return;  // the frame is dropped; the next event resumes the loop
+    return false;  // the frame is dropped; the next event resumes the loop
   }
   ++FFrames;
-  Done = false;
+  return true;
+}
+
+void TfmStndAlneScr::PaceFrame() {
   const uint32_t wait = FrameSleepMs(GetTickCount(), LastFrameTick);
   if (wait > 0) SleepMs(wait);
   LastFrameTick = GetTickCount();
@@ -322,47 +367,12 @@ void TfmStndAlneScr::InitSoundEffects() {
 
 void TfmStndAlneScr::CheckSoundEffects() {}
 
-int TfmStndAlneScr::Run() {
-  const char* stats = std::getenv("LUMI_STATS");
-  FStats = stats && *stats && *stats != '0';
-  if (!FormCreate()) return 1;
-  const uint32_t started = GetTickCount();
-  try {
-    FormShow();
-  } catch (const std::exception& e) {
-    // The window stays black; input closes it as usual.
-    ShowPlayerMessage(kAppTitle, e.what(), true, FWindow);
-  }
-  if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
-  if (!FIdleInstalled) FPresenter->Clear();
-
-  SDL_Event e;
-  while (!FClosed) {
-    if (StopRequested()) {
-      Close();
-      break;
-    }
-    while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
-    if (FWatch && !FClosed) WatchForeignWindow();
-    if (FClosed) break;
-    bool done = true;
-    if (FIdleInstalled) AppIdle(done);
-    if (done && !FClosed) {
-      // Nothing to draw: wait for the next event, looking at the stop flag now and then.
-      if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
-      if (!FIdleInstalled && !FClosed) FPresenter->ClearIfInvalid();
-    }
-  }
-  FormDestroy();
-
-  if (FStats) {
-    const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
-    const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
-    std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f\n",
-                 static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
-                 FRenderNs / n / 1e6, FDrawNs / n / 1e6);
-  }
-  return 0;
+void TfmStndAlneScr::ReportStats(uint32_t started) const {
+  const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
+  const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
+  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f\n",
+               static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
+               FRenderNs / n / 1e6, FDrawNs / n / 1e6);
 }
 
 }  // namespace lumi

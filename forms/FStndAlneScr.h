@@ -1,12 +1,15 @@
 #pragma once
-// TfmStndAlneScr: the one window of the play mode. Create decides full screen or window
-// mode; show loads the bundle, reads the settings, sizes the window, starts the engine
-// and installs the frame loop; input asks it to close; close undoes what show changed
-// and deletes the project and sound files; destroy removes the temporary folder.
+// TfmStndAlneScr: the one window of the play mode. Run() reads as the window's life:
+// create (full screen, a normal window or a foreign X11 window), show (load the bundle,
+// read the settings, size the window, fit the project, start music, engine and sound
+// effects), then the loop {pending events, one frame, the rest of the frame period} until
+// the window closes, and destroy (the temporary folder goes).
 //
-// Everything runs on the GUI thread. Run() is the message loop: it drains SDL's events,
-// then calls AppIdle when the queue is empty. SIGTERM/SIGINT/SIGHUP end it through the
-// same close sequence.
+// Everything runs on the GUI thread. Input, SDL's quit and window-close events and
+// SIGTERM/SIGINT/SIGHUP all end the loop through the one close sequence, which undoes what
+// show changed and deletes the project and sound files. A close can come from inside a
+// frame (the sound scheduler lets events through): the frame then stops touching what the
+// close destroyed.
 //
 // Three kinds of target: full screen (a screensaver, SDL_WINDOW_FULLSCREEN_DESKTOP, cursor
 // hidden, any input closes), a normal resizable window (a program build: sized to the
@@ -63,28 +66,40 @@ public:
   uint64_t FramesDrawn() const { return FFrames; }
 
 private:
+  // Create: SDL and the target window; false (after telling the user) when there is none.
   bool FormCreate();
+  SDL_Window* CreateOwnWindow();
+  bool TakeForeignTarget();
+  // Show: FormShow, whose failure leaves a black window that input still closes.
+  void Show();
   void FormShow();
+  int ReadSettings();  // answers the speed
+  void FitProjectToWindow();
   void FormResize(int w, int h);
-  bool FormCloseQuery();
+  // Close: allowed at once, runs the close sequence once.
+  void Close();
   void FormClose();
   void FormDestroy();
+
+  // The loop's steps.
+  void HandlePendingEvents();
   void HandleEvent(const SDL_Event& e);
-  void Close();
-  void AppIdle(bool& Done);
+  void WatchForeignWindow();
+  bool AppIdle();  // one frame; false when none was drawn (closed, or its work raised)
   void DrawFrame();
+  void PaceFrame();  // sleeps the rest of the frame period
+  void WaitForEvent();
   void InitSoundEffects();
   void CheckSoundEffects();
-  void WatchForeignWindow();
+  void ReportStats(uint32_t started) const;
   bool FullScreen() const { return !FOptions.WindowedMode && !FOptions.Foreign; }
 
   TPlayerOptions FOptions;
   SDL_Window* FWindow = nullptr;
   std::unique_ptr<TPresenter> FPresenter;
   TScrInput FInput;
-  int FTag = 0;
-  bool FIdleInstalled = false;
-  bool FClosed = false;          // the close sequence ran (the message loop ends)
+  bool FIdleInstalled = false;   // frames are drawn (from show to close)
+  bool FClosed = false;          // the close sequence began: the loop ends, frames stop
   bool FCursorHidden = false;
   bool FSdlStarted = false;
 
@@ -94,7 +109,6 @@ private:
   std::unique_ptr<TEngineLink> FWaveGenerator;
   std::unique_ptr<TProject> FProject;
   TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
-  bool FWin32Platform = false;   // no system password service on Linux
   std::array<TSoundCtr, 8> FSoundCtr{};
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;

@@ -89,13 +89,12 @@ public:
   // "IMG", "GIF" or "TXT": the value of the "ObjType" key.
   virtual std::string ObjType() const = 0;
   // The object's own section of the description text (section line, key lines, one
-  // empty line; CR LF line ends). The base writes the common keys into the object's store
-  // and answers empty; each kind adds its keys and renders the store.
+  // empty line; CR LF line ends): the common keys, then the kind's (objects/uObjectKeys.h).
   virtual std::string GetData();
   // st is the whole description text; reads section "Obj" + ObjIndex.
   void SetData(const std::string& st);
   // The same from a description that is already parsed (the list parses it once for all
-  // objects). Each kind reads its own keys, then the common ones.
+  // objects). The kind's keys are read first, then the common ones.
   virtual void ReadData(const TMemIniFile& ini);
 
   // Playback. Init prepares a run (picture, bounds, start position, display cycle);
@@ -221,7 +220,7 @@ public:
   void SetDisappearEffectDur(int32_t v) { FDisappearEffectDur = v; }
 
 protected:
-  void ReadCommonData(const TMemIniFile& ini);
+  friend struct TObjectKeyTable;  // the description's keys name the stored fields
 
   // Fields in the order of the object model. Motion state first.
   std::atomic<double> FLeft{0.0};
@@ -315,9 +314,7 @@ public:
   void SetTransparentColor(int32_t v) { FTransparentColor = v; }
 
 protected:
-  // "Filename" and the transparency keys shared by both kinds, as read and as written.
-  void ReadFilename(const TMemIniFile& ini);
-  void WriteFilename();
+  friend struct TObjectKeyTable;
 
   std::string FFilename;
   TColor32 FBackgroundColor = 0;  // key colour: pixels of exactly this value are not drawn
@@ -331,8 +328,6 @@ class TImgObject : public TAnimImgObject {
 public:
   TImgObject();
   std::string ObjType() const override { return "IMG"; }
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
 
   bool Png() const { return FPngImg; }
   bool PngHasAlpha() const { return FPngHasAlpha; }
@@ -350,8 +345,6 @@ public:
   TGifObject();
   ~TGifObject() override;
   std::string ObjType() const override { return "GIF"; }
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
   void Stop() override;
   // Stops the frame painter when it runs.
   void StopThread();
@@ -363,6 +356,8 @@ public:
   bool ThreadRunning() const { return FThreadRunning.load(std::memory_order_relaxed); }
 
 protected:
+  friend struct TObjectKeyTable;
+
   // The decoded GIF (FGif) and its frame painter (FGifPainter) join here with the GIF code.
   int32_t FAnimSpeed = 0;
   std::atomic<bool> FThreadRunning{false};
@@ -374,8 +369,6 @@ class TTextObject : public TAnimObject {
 public:
   TTextObject();
   std::string ObjType() const override { return "TXT"; }
-  std::string GetData() override;
-  void ReadData(const TMemIniFile& ini) override;
 
   // Lines as bytes: character codes 0..255 (the text codec's range).
   const std::vector<std::string>& Text() const { return FText; }
@@ -396,6 +389,8 @@ public:
   void SetColor(int32_t v) { FColor = v; }
 
 protected:
+  friend struct TObjectKeyTable;
+
   std::vector<std::string> FText;
   std::string FFont;
   int32_t FPosition = 0;

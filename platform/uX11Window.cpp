@@ -1,5 +1,6 @@
 #include "platform/uX11Window.h"
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -78,6 +79,11 @@ TX11Watch::~TX11Watch() {
   if (FDisplay) XCloseDisplay(static_cast<Display*>(FDisplay));
 }
 TX11WindowInfo TX11Watch::Query(uint64_t id) { return lumi::Query(static_cast<Display*>(FDisplay), id); }
+
+SDL_Window* TakeForeignWindow(uint64_t id) {
+  // SDL takes a platform handle as a pointer; on X11 that is the window id itself.
+  return SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(id)));
+}
 
 uint64_t X11RootWindow() {
   Display* dpy = XOpenDisplay(nullptr);

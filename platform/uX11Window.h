@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+struct SDL_Window;
+
 namespace lumi {
 
 // A decimal window id, digits only; nullopt otherwise (also on overflow).
@@ -41,6 +43,11 @@ private:
 // handler does; the window watch then notices the loss and closes in order. Call after
 // SDL_Init (it replaces the handler SDL installed, and passes other errors on to it).
 void TolerateVanishedWindows();
+
+// SDL's handle on a window someone else made (the preview box, xscreensaver's window), to
+// draw into through a TPresenter; null when SDL cannot take it. SDL_DestroyWindow on it
+// lets go of the window without destroying it. After SDL_Init (video).
+SDL_Window* TakeForeignWindow(uint64_t id);
 
 // The root window of the default screen (0 without a display).
 uint64_t X11RootWindow();

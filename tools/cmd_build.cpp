@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "core/uMessages.h"
-#include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
@@ -12,7 +11,7 @@
 namespace lumi::tool {
 namespace {
 
-const char* kUsage =
+const char* const kUsage =
     "usage: lumivale-studio build PROJECT --out TARGET [--sound] [--music FILE]\n"
     "                             [--music-volume N] [--sound-volume N] [--player PATH]\n\n"
     "Copies the player to TARGET and appends the project with its object pictures and,\n"
@@ -23,10 +22,6 @@ const char* kUsage =
     "app/lumivale below this tool's folder (the layout of a build tree).\n"
     "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
 
-int Run(const TArgs& args);
-TCommand kCommand{"build", "build a screensaver or program from a project", kUsage, Run};
-TCommandRegistrar reg(kCommand);
-
 std::string FindPlayer() {
   std::string dir = ExtractFilePath(ProgramPath());
   for (const char* name : {"VXScr.dat", "lumivale", "app/lumivale"})
@@ -34,29 +29,19 @@ std::string FindPlayer() {
   return std::string();
 }
 
-bool ParseVolume(const std::string& s, int32_t& v) { return TryStrToInt(s, v) && v >= 0 && v <= 100; }
-
-int Run(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   std::string input, out, music, player;
   bool sound = false;
   int32_t musicVol = 100, soundVol = 100;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    bool hasValue = i + 1 < args.size();
-    if (a == "--out" && hasValue) out = args[++i];
-    else if (a == "--music" && hasValue) music = args[++i];
-    else if (a == "--player" && hasValue) player = args[++i];
-    else if (a == "--sound") sound = true;
-    else if (a == "--music-volume" && hasValue) {
-      if (!ParseVolume(args[++i], musicVol)) return UsageError(kCommand, "--music-volume takes 0..100");
-    } else if (a == "--sound-volume" && hasValue) {
-      if (!ParseVolume(args[++i], soundVol)) return UsageError(kCommand, "--sound-volume takes 0..100");
-    } else if (!a.empty() && a[0] == '-') return UsageError(kCommand, "unknown option or missing value: " + a);
-    else if (input.empty()) input = a;
-    else return UsageError(kCommand, "more than one PROJECT");
-  }
-  if (input.empty()) return UsageError(kCommand, "PROJECT is missing");
-  if (out.empty()) return UsageError(kCommand, "--out TARGET is missing");
+  TToolOptions options;
+  options.Positional("PROJECT", input)
+      .RequiredText("--out", "TARGET", out)
+      .Flag("--sound", sound)
+      .Text("--music", "FILE", music)
+      .Number("--music-volume", "N", musicVol, 0, 100)
+      .Number("--sound-volume", "N", soundVol, 0, 100)
+      .Text("--player", "PATH", player);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (player.empty()) player = FindPlayer();
   if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
 
@@ -75,6 +60,8 @@ int Run(const TArgs& args) {
   std::printf("%s\n", out.c_str());
   return 0;
 }
+
+const TCommandRegistrar kRegistrar({"build", "build a screensaver or program from a project", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool

@@ -13,7 +13,7 @@
 namespace lumi::tool {
 namespace {
 
-const char* kUsage =
+const char* const kUsage =
     "usage: lumivale-studio extract PROGRAM --out DIR\n\n"
     "Finds the bundle appended to PROGRAM (a built screensaver or program) and writes its\n"
     "files into DIR (created when missing) under the names its header gives, printing one\n"
@@ -21,20 +21,11 @@ const char* kUsage =
     "DIR, or whose sizes run past the end of PROGRAM, is refused and nothing is written.\n"
     "Exit codes: 0 done, 1 no bundle or refused bundle, 2 usage.\n";
 
-int Run(const TArgs& args);
-TCommand kCommand{"extract", "write the files bundled in a built program into a folder", kUsage, Run};
-TCommandRegistrar reg(kCommand);
-
-int Run(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   std::string program, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
-    else if (!args[i].empty() && args[i][0] == '-') return UsageError(kCommand, "unknown option " + args[i]);
-    else if (program.empty()) program = args[i];
-    else return UsageError(kCommand, "more than one PROGRAM");
-  }
-  if (program.empty()) return UsageError(kCommand, "PROGRAM is missing");
-  if (out.empty()) return UsageError(kCommand, "--out DIR is missing");
+  TToolOptions options;
+  options.Positional("PROGRAM", program).RequiredText("--out", "DIR", out);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
 
   std::vector<TBundleEntry> entries;
   if (!ReadBundleIndex(program, entries)) return Fail("no bundle found in " + program);
@@ -49,6 +40,9 @@ int Run(const TArgs& args) {
   for (const auto& w : warnings) std::fprintf(stderr, "lumivale-studio: %s\n", w.c_str());
   return warnings.empty() ? 0 : 1;
 }
+
+const TCommandRegistrar kRegistrar({"extract", "write the files bundled in a built program into a folder", kUsage,
+                                    Run});
 
 }  // namespace
 }  // namespace lumi::tool

@@ -13,6 +13,13 @@
 namespace lumi::tool {
 namespace {
 
+const char* const kUsage =
+    "usage: lumivale-studio info INPUT [--json]\n\n"
+    "Loads the project file INPUT and prints its title, description, picture, mask,\n"
+    "wave sets, weather, sound effects, objects and build options.\n\n"
+    "  --json   print one JSON object instead of text\n\n"
+    "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n";
+
 std::array<int64_t, 7> MaskAreas(const TBitmap32& mask) {
   std::array<int64_t, 7> areas{};
   for (int y = 0; y < mask.Height(); ++y) {
@@ -126,18 +133,12 @@ void PrintText(TProject& p) {
               YesNo(e["buildExeMusic"].get<bool>()), YesNo(e["buildExeSound"].get<bool>()));
 }
 
-extern const TCommand kInfo;
-
-int RunInfo(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   std::string input;
   bool json = false;
-  for (const auto& a : args) {
-    if (a == "--json") json = true;
-    else if (!a.empty() && a[0] == '-') return UsageError(kInfo, "unknown option '" + a + "'");
-    else if (input.empty()) input = a;
-    else return UsageError(kInfo, "more than one INPUT");
-  }
-  if (input.empty()) return UsageError(kInfo, "INPUT is missing");
+  TToolOptions options;
+  options.Positional("INPUT", input).Flag("--json", json);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
   if (json) std::printf("%s\n", ProjectJson(project).dump(2).c_str());
@@ -145,15 +146,7 @@ int RunInfo(const TArgs& args) {
   return 0;
 }
 
-const TCommand kInfo{"info", "show what a project holds",
-                     "usage: lumivale-studio info INPUT [--json]\n\n"
-                     "Loads the project file INPUT and prints its title, description, picture, mask,\n"
-                     "wave sets, weather, sound effects, objects and build options.\n\n"
-                     "  --json   print one JSON object instead of text\n\n"
-                     "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n",
-                     RunInfo};
-
-const TCommandRegistrar kRegisterInfo(kInfo);
+const TCommandRegistrar kRegistrar({"info", "show what a project holds", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool

@@ -9,17 +9,17 @@
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
-#include "project/uZQProject.h"
-#include "tools/uToolCommands.h"
-
 #include "core/uTextCodec.h"
+#include "objects/uObjectKeys.h"
 #include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
+#include "project/uZQProject.h"
+#include "tools/uToolCommands.h"
 
 namespace lumi::tool {
 namespace {
 
-const char* kUsage =
+const char* const kUsage =
     "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
     "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
     "relative paths in it are taken from the scene file's folder.\n\n"
@@ -38,10 +38,6 @@ const char* kUsage =
     "              plain text in Line0, Line1, ... instead of the encoded Text key\n\n"
     "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
     "with its section, key and reason. Exit codes: 0 written, 1 refused scene, 2 usage.\n";
-
-int Run(const TArgs& args);
-TCommand kCommand{"new", "make a project file from a scene description (INI)", kUsage, Run};
-TCommandRegistrar reg(kCommand);
 
 class TScene {
 public:
@@ -105,20 +101,13 @@ int NumberedSection(const std::string& name, const std::string& prefix, int max)
 
 bool IsLineKey(const std::string& key) { return NumberedSection(key, "Line", 999) >= 0; }
 
-const std::set<std::string> kCommonObjectKeys = {
-    "Left", "Top", "Width", "Height", "Scaled", "MoveAreaRectleft", "MoveAreaRecttop", "MoveAreaRectright",
-    "MoveAreaRectbottom", "WidthSize", "HeightSize", "Speed", "InitialPos", "InitialDir", "PosLeftType",
-    "PosTopType", "PosLeft", "PosTop", "ObjFacing", "Opacity", "DisplaySec", "DisplayDurationType",
-    "DisplayDurationSec", "DIsplayDurationCycle", "Motion", "MotionSpeed", "MotionAreaType", "DirFlip",
-    "Redisplay", "RedisplayDelay", "RedisplayTimes", "ResetPos", "RestrictArea", "OffScreenOpt", "AppearEffect",
-    "AppearEffectDur", "DisappearEffect", "DisappearEffectDur"};
-const std::map<std::string, std::set<std::string>> kKindKeys = {
-    {"GIF", {"ObjType", "Filename", "AnimSpeed", "Transparent", "TransparentType", "TransparentColor", "RefreshFrame"}},
-    {"IMG", {"ObjType", "Filename", "Transparent", "TransparentType", "TransparentColor"}},
-    {"TXT", {"ObjType", "Text", "TextColor", "FontSize", "Position", "Font"}},
-};
-// Keys whose values are texts; every other object key holds an integer.
-const std::set<std::string> kTextKeys = {"ObjType", "Filename", "Text", "Font", "OffScreenOpt"};
+// The keys an object section of kind `kind` may hold.
+std::set<std::string> ObjectKeyNames(TObjectKeys kind) {
+  std::set<std::string> names;
+  for (TObjectKeys keys : {CommonObjectKeys(), kind})
+    for (const TObjectKey& k : keys) names.insert(k.Name);
+  return names;
+}
 
 void ReadProject(const TScene& sc, TProject& project) {
   const std::string s = "Project";
@@ -213,12 +202,10 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
   for (const auto& [n, s] : sections) {
     (void)n;
     std::string type = sc.Str(s, "ObjType");
-    auto kind = kKindKeys.find(type);
-    if (kind == kKindKeys.end()) sc.Fail(s, "ObjType", "must be IMG, GIF or TXT");
-    std::set<std::string> allowed = kCommonObjectKeys;
-    allowed.insert(kind->second.begin(), kind->second.end());
+    const TObjectKeys kind = ObjectKindKeys(type);
+    if (kind.empty()) sc.Fail(s, "ObjType", "must be IMG, GIF or TXT");
     bool caption = type == "TXT";
-    sc.OnlyKeys(s, allowed, caption ? IsLineKey : nullptr);
+    sc.OnlyKeys(s, ObjectKeyNames(kind), caption ? IsLineKey : nullptr);
 
     TMemIniFile out;
     std::string o = "Obj" + std::to_string(index++);
@@ -229,10 +216,11 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
         lines[NumberedSection(key, "Line", 999)] = value;
         continue;
       }
-      bool isText = std::any_of(kTextKeys.begin(), kTextKeys.end(), [&](const std::string& t) { return SameText(t, key); });
-      if (!isText) sc.Int(s, key, 0);  // fails on a value that is not an integer
-      if (SameText(key, "Filename")) value = sc.ExistingFile(s, key);
-      else if (SameText(key, "Font")) value = Utf8ToAnsi(value);
+      const TObjectKey* k = FindObjectKey(kind, key);
+      if (!k) k = FindObjectKey(CommonObjectKeys(), key);
+      if (!k->HoldsText()) sc.Int(s, key, 0);  // fails on a value that is not an integer
+      if (k->Field.Form == kfFileName) value = sc.ExistingFile(s, key);
+      else if (k->Field.Form == kfName) value = Utf8ToAnsi(value);
       out.WriteString(o, key, value);
     }
     if (caption && !lines.empty()) {
@@ -241,22 +229,18 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
       for (const auto& [k, v] : lines) plain += Utf8ToAnsi(v) + "\r\n";
       out.WriteString(o, "Text", EncodeText(plain));
     }
-    if (!caption && !sc.Has(s, "Filename")) sc.Fail(s, "Filename", "is missing");
+    for (const TObjectKey& k : kind)
+      if (k.Field.Form == kfFileName && !sc.Has(s, k.Name)) sc.Fail(s, k.Name, "is missing");
     text += "\r\n" + out.Text("\r\n");
   }
   return text;
 }
 
-int Run(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   std::string scene, out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--out" && i + 1 < args.size()) out = args[++i];
-    else if (!args[i].empty() && args[i][0] == '-') return UsageError(kCommand, "unknown option " + args[i]);
-    else if (scene.empty()) scene = args[i];
-    else return UsageError(kCommand, "more than one SCENE");
-  }
-  if (scene.empty()) return UsageError(kCommand, "SCENE is missing");
-  if (out.empty()) return UsageError(kCommand, "--out PROJECT is missing");
+  TToolOptions options;
+  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (!FileExists(scene)) return Fail(scene + ": no such file");
 
   TScene sc(scene);
@@ -290,6 +274,8 @@ int Run(const TArgs& args) {
   std::printf("%s\n", out.c_str());
   return 0;
 }
+
+const TCommandRegistrar kRegistrar({"new", "make a project file from a scene description (INI)", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -69,68 +70,36 @@ struct TRenderArgs {
   std::optional<TTimeOfDay> ClockTime;
 };
 
+// "WxH" with positive W and H whose pixels fit in one bitmap.
+std::string ReadSize(const std::string& v, TRenderArgs& out) {
+  const size_t x = v.find_first_of("xX");
+  auto w = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(0, x));
+  auto h = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || static_cast<int64_t>(*w) * *h > kMaxBitmapPixels)
+    return "--size must be WxH with positive W and H, not '" + v + "'";
+  out.Width = *w;
+  out.Height = *h;
+  return {};
+}
+
 // Answers an error text, empty when the arguments are good.
 std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) -> bool {
-      if (i + 1 >= args.size()) return false;
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--out") {
-      if (!value(out.OutDir) || out.OutDir.empty()) return "--out needs a folder";
-    } else if (a == "--frames") {
-      if (!value(v)) return "--frames needs a number";
-      auto n = ParseNumber<int32_t>(v);
-      if (!n || *n < 0 || *n > 99999) return "--frames must be 0..99999, not '" + v + "'";
-      out.Frames = *n;
-    } else if (a == "--frame-ms") {
-      if (!value(v)) return "--frame-ms needs a number";
-      auto n = ParseNumber<uint32_t>(v);
-      if (!n || *n > 3600000) return "--frame-ms must be 0..3600000, not '" + v + "'";
-      out.FrameMs = *n;
-    } else if (a == "--seed") {
-      if (!value(v)) return "--seed needs a number";
-      auto n = ParseNumber<uint32_t>(v);
-      if (!n) return "--seed must be 0..4294967295, not '" + v + "'";
-      out.Seed = *n;
-    } else if (a == "--size") {
-      if (!value(v)) return "--size needs WxH";
-      const size_t x = v.find_first_of("xX");
-      auto w = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(0, x));
-      auto h = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(x + 1));
-      if (!w || !h || *w < 1 || *h < 1 || static_cast<int64_t>(*w) * *h > kMaxBitmapPixels)
-        return "--size must be WxH with positive W and H, not '" + v + "'";
-      out.Width = *w;
-      out.Height = *h;
-    } else if (a == "--proportional") {
-      out.Proportional = true;
-    } else if (a == "--speed") {
-      if (!value(v)) return "--speed needs a number";
-      auto n = ParseNumber<int32_t>(v);
-      if (!n || *n < 0 || *n > 100000) return "--speed must be 0..100000, not '" + v + "'";
-      out.Speed = *n;
-    } else if (a == "--clock") {
-      if (!value(v)) return "--clock needs a corner";
-      auto n = ParseNumber<int32_t>(v);
-      if (!n || *n < 0 || *n > 3) return "--clock must be 0..3, not '" + v + "'";
-      out.ClockCorner = *n;
-    } else if (a == "--clock-time") {
-      if (!value(v)) return "--clock-time needs HH:MM:SS";
-      out.ClockTime = ParseTimeOfDay(v.c_str());
-      if (!out.ClockTime) return "--clock-time must be HH:MM:SS (00:00:00..23:59:59), not '" + v + "'";
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return "unknown option '" + a + "'";
-    } else if (out.Input.empty()) {
-      out.Input = a;
-    } else {
-      return "more than one INPUT ('" + out.Input + "', '" + a + "')";
-    }
-  }
-  if (out.Input.empty()) return "INPUT is missing";
-  if (out.OutDir.empty()) return "--out DIR is missing";
+  TToolOptions options;
+  options.Positional("INPUT", out.Input)
+      .RequiredText("--out", "DIR", out.OutDir)
+      .Number("--frames", "N", out.Frames, 0, 99999)
+      .Number("--frame-ms", "MS", out.FrameMs, 0u, 3600000u)
+      .Number("--seed", "S", out.Seed, 0u, UINT32_MAX)
+      .Value("--size", "WxH", [&out](const std::string& v) { return ReadSize(v, out); })
+      .Flag("--proportional", out.Proportional)
+      .Number("--speed", "PERCENT", out.Speed, 0, 100000)
+      .Number("--clock", "CORNER", out.ClockCorner, 0, 3)
+      .Value("--clock-time", "HH:MM:SS", [&out](const std::string& v) -> std::string {
+        out.ClockTime = ParseTimeOfDay(v.c_str());
+        if (!out.ClockTime) return "--clock-time must be HH:MM:SS (00:00:00..23:59:59), not '" + v + "'";
+        return {};
+      });
+  if (std::string error = options.Read(args); !error.empty()) return error;
   if (out.Proportional && out.Width == 0) return "--proportional needs --size";
   if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";
   return {};
@@ -151,14 +120,9 @@ void StepObjects(TProject& project, uint32_t steps) {
   (void)steps;
 }
 
-int Run(const TArgs& args);
-
-const TCommand kCommand{"render", "render a project's frames to PNG files", kUsage, Run};
-const TCommandRegistrar kRegistrar(kCommand);
-
-int Run(const TArgs& args) {
+int Run(const TCommand& self, const TArgs& args) {
   TRenderArgs a;
-  if (std::string err = ParseArgs(args, a); !err.empty()) return UsageError(kCommand, err);
+  if (std::string error = ParseArgs(args, a); !error.empty()) return UsageError(self, error);
 
   // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
   SetRandomizeOverride(a.Seed);
@@ -221,6 +185,8 @@ int Run(const TArgs& args) {
   engine.RenderStop();
   return 0;
 }
+
+const TCommandRegistrar kRegistrar({"render", "render a project's frames to PNG files", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool

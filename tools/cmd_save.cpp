@@ -8,33 +8,28 @@
 namespace lumi::tool {
 namespace {
 
-extern const TCommand kSave;
+const char* const kUsage =
+    "usage: lumivale-studio save INPUT OUTPUT\n\n"
+    "Loads INPUT as 'info' does and writes it to OUTPUT as a project file. A file\n"
+    "this program wrote comes back byte for byte.\n\n"
+    "Exit status: 0 success, 1 INPUT refused or OUTPUT not written, 2 bad usage.\n";
 
-int RunSave(const TArgs& args) {
-  std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (!a.empty() && a[0] == '-') return UsageError(kSave, "unknown option '" + a + "'");
-    files.push_back(a);
-  }
-  if (files.size() != 2) return UsageError(kSave, "needs INPUT and OUTPUT");
+int Run(const TCommand& self, const TArgs& args) {
+  std::string input, output;
+  TToolOptions options;
+  options.Positional("INPUT", input).Positional("OUTPUT", output);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   TProject project;
-  LoadProjectInput(files[0], project, TInputFiles::ifAsStored);
+  LoadProjectInput(input, project, TInputFiles::ifAsStored);
   try {
-    project.SaveToFile(files[1]);
+    project.SaveToFile(output);
   } catch (const std::exception& e) {
-    return Fail(files[1] + ": " + e.what());
+    return Fail(output + ": " + e.what());
   }
   return 0;
 }
 
-const TCommand kSave{"save", "load a project and write it as a project file",
-                     "usage: lumivale-studio save INPUT OUTPUT\n\n"
-                     "Loads INPUT as 'info' does and writes it to OUTPUT as a project file. A file\n"
-                     "this program wrote comes back byte for byte.\n\n"
-                     "Exit status: 0 success, 1 INPUT refused or OUTPUT not written, 2 bad usage.\n",
-                     RunSave};
-
-const TCommandRegistrar kRegisterSave(kSave);
+const TCommandRegistrar kRegistrar({"save", "load a project and write it as a project file", kUsage, Run});
 
 }  // namespace
 }  // namespace lumi::tool

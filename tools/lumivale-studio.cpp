@@ -16,12 +16,6 @@ TCommandRegistrar::TCommandRegistrar(TCommand cmd) { Registry().push_back(std::m
 
 const std::vector<TCommand>& Commands() { return Registry(); }
 
-bool WantsHelp(const TArgs& args) {
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") return true;
-  return false;
-}
-
 int UsageError(const TCommand& cmd, const std::string& message) {
   std::fprintf(stderr, "lumivale-studio %s: %s\n\n%s", cmd.Name.c_str(), message.c_str(), cmd.Usage.c_str());
   return 2;
@@ -62,7 +56,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      return c.Run(args);
+      return c.Run(c, args);
     } catch (const std::exception& e) {
       return Fail(e.what());
     }

@@ -1,22 +1,26 @@
 #pragma once
 // lumivale-studio's commands. Each command lives in a tools/cmd_*.cpp of its own and
-// registers itself with a static TCommandRegistrar, so adding a command touches no
-// shared file. A command gets its arguments after the command name and returns the
-// exit code: 0 success, 1 refused input (one line on stderr naming the file and the
-// reason), 2 bad usage.
-#include <functional>
+// registers itself with a static TCommandRegistrar at the end of its file, so adding a
+// command touches no shared file:
+//
+//   int Run(const TCommand& self, const TArgs& args) { ... }
+//   const TCommandRegistrar kRegistrar({"name", "one line for the overall help", kUsage, Run});
+//
+// A command gets its arguments after the command name (read with TToolOptions) and returns
+// the exit code: 0 success, 1 refused input (one line on stderr naming the file and the
+// reason), 2 bad usage. "--help" never reaches a command: the tool prints its usage.
 #include <string>
 #include <vector>
 
-namespace lumi::tool {
+#include "tools/uToolOptions.h"
 
-using TArgs = std::vector<std::string>;
+namespace lumi::tool {
 
 struct TCommand {
   std::string Name;
   std::string Summary;  // one line for the overall help
   std::string Usage;    // full help text of the command
-  std::function<int(const TArgs&)> Run;
+  int (*Run)(const TCommand& self, const TArgs& args);
 };
 
 struct TCommandRegistrar {
@@ -25,9 +29,10 @@ struct TCommandRegistrar {
 
 const std::vector<TCommand>& Commands();
 
-// Helpers for the commands' own argument parsing.
-bool WantsHelp(const TArgs& args);                 // "--help" or "-h" anywhere
-int UsageError(const TCommand& cmd, const std::string& message);  // prints, returns 2
-int Fail(const std::string& message);              // "lumivale-studio: message", returns 1
+// "lumivale-studio NAME: message", an empty line and the command's usage on stderr;
+// answers 2.
+int UsageError(const TCommand& cmd, const std::string& message);
+// "lumivale-studio: message" on stderr; answers 1.
+int Fail(const std::string& message);
 
 }  // namespace lumi::tool

@@ -7,39 +7,67 @@ prepare_builds
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LUMI_STATS=1
 
-"$WORK/Lake.scr" /s 2>"$WORK/stats.txt" &
-pid=$!
-sleep 2
-[ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
+# The dummy driver saves every frame put on the window as a BMP in the current folder
+# (SDL_VIDEO_DUMMY_SAVE_FRAMES): a count of frames drawn that a test can watch. Each file is
+# removed once counted so that the disk stays free.
+FRAMES="$WORK/frames"
+mkdir -p "$FRAMES"
+SHOWN=0
+count_shown() {
+  local f
+  for f in "$FRAMES"/SDL_window*.bmp; do
+    [ -e "$f" ] || continue
+    rm -f "$f"
+    SHOWN=$((SHOWN + 1))
+  done
+}
+shown_at_least() { count_shown; [ $SHOWN -ge "$1" ]; }
+# Starts "$@" in the frames folder with its stderr in $STDERR; sets pid.
+start_counted() {
+  SHOWN=0
+  rm -f "$FRAMES"/SDL_window*.bmp
+  (cd "$FRAMES" && SDL_VIDEO_DUMMY_SAVE_FRAMES=1 exec "$@") 2>"$STDERR" &
+  pid=$!
+}
+frames_of() { sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$1"; }
+
+STDERR="$WORK/stats.txt"
+start_counted "$WORK/Lake.scr" /s
+poll 30 test -d "$XDG_RUNTIME_DIR/Lake.scr" && pass "bundle extracted" || fail "no run folder while playing"
+# Some frames more than the count checked below: the first one shown is a cleared window.
+poll 60 shown_at_least 30 || fail "only $SHOWN frames shown"
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends with 0" || fail "SIGTERM: exit $rc"
-frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/stats.txt")
-[ "${frames:-0}" -ge 20 ] && pass "$frames frames in 2 s" || { cat "$WORK/stats.txt"; fail "frames: ${frames:-none}"; }
+frames=$(frames_of "$WORK/stats.txt")
+[ "${frames:-0}" -ge 20 ] && pass "$frames frames counted" || { cat "$WORK/stats.txt"; fail "frames: ${frames:-none}"; }
 [ -z "$(temp_left)" ] && pass "temporary folder removed" || fail "left behind: $(temp_left)"
 
 # The unbuilt player given a built screensaver plays that file's bundle (in a folder
 # named after itself).
-"$PLAYER" "$WORK/Lake.scr" 2>"$WORK/dev.txt" &
-pid=$!
-sleep 1.5
-[ -d "$XDG_RUNTIME_DIR/$(basename "$PLAYER")" ] && pass "development run extracts the given bundle" || fail "development run: no folder"
+STDERR="$WORK/dev.txt"
+start_counted "$PLAYER" "$WORK/Lake.scr"
+poll 30 test -d "$XDG_RUNTIME_DIR/$(basename "$PLAYER")" && pass "development run extracts the given bundle" || fail "development run: no folder"
+poll 60 shown_at_least 5 || fail "development run: only $SHOWN frames shown"
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
-frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$WORK/dev.txt")
+wait_exit $pid; rc=$RC
+frames=$(frames_of "$WORK/dev.txt")
 [ "$rc" = 0 ] && [ "${frames:-0}" -gt 0 ] && pass "development run plays ($frames frames)" || fail "development run: rc $rc, $(cat "$WORK/dev.txt")"
 [ -z "$(temp_left)" ] && pass "development run: folder removed" || fail "left behind: $(temp_left)"
 
 # A file without a bundle: the reason on stderr, a black window, SIGTERM still ends it.
 cp "$PLAYER" "$WORK/Empty.scr"
-"$WORK/Empty.scr" /s 2>"$WORK/empty.txt" &
-pid=$!
-sleep 1
+STDERR="$WORK/empty.txt"
+start_counted "$WORK/Empty.scr" /s
+poll 30 grep -qi "bundle" "$WORK/empty.txt"
+poll 30 shown_at_least 1 || fail "no bundle: no window shown"
 kill -TERM $pid
-wait_exit $pid 30; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "no bundle: ends with 0" || fail "no bundle: exit $rc"
 grep -qi "bundle" "$WORK/empty.txt" && pass "no bundle: reason shown" || fail "no bundle: no reason: $(cat "$WORK/empty.txt")"
 [ -z "$(temp_left)" ] && pass "no bundle: no folder left" || fail "no bundle: left behind: $(temp_left)"
+
+rm -rf "$FRAMES"
 
 # Modes that end at once.
 "$WORK/Lake.scr" /a; [ $? = 0 ] && pass "/a ends with 0" || fail "/a"

@@ -13,10 +13,6 @@ prepare_builds() {
   export XDG_RUNTIME_DIR="$WORK/run"
   export XDG_CONFIG_HOME="$WORK/config"
   export LUMI_NO_MESSAGE_BOX=1
-  if ! "$STUDIO" new --help >/dev/null 2>&1 || ! "$STUDIO" build --help >/dev/null 2>&1; then
-    echo "SKIP: lumivale-studio has no 'new' or 'build' command yet"
-    exit 77
-  fi
   python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" || { echo "FAIL: scene"; exit 1; }
   "$STUDIO" new "$WORK/scene/scene.ini" --out "$WORK/Lake.zqp" || { echo "FAIL: new"; exit 1; }
   "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.scr" --player "$PLAYER" || { echo "FAIL: build .scr"; exit 1; }
@@ -24,19 +20,27 @@ prepare_builds() {
   chmod +x "$WORK/Lake.scr" "$WORK/Lake.exe"
 }
 
-# Waits up to $2 tenths of a second for process $1 (a child of this shell) to end; sets
-# RC to its exit code, or to "running".
-wait_exit() {
-  local pid=$1 n=${2:-50}
-  RC=running
-  for ((i = 0; i < n; i++)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid"
-      RC=$?
-      return
-    fi
+# Runs "${@:2}" every tenth of a second until it succeeds; answers 1 when $1 seconds have
+# passed without success. Limits are generous: a loaded machine slows a test, never fails it.
+poll() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
     sleep 0.1
   done
+}
+
+exited() { ! kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds (default 30; 0 looks once) for process $1, a child of this shell,
+# to end; sets RC to its exit code, or to "running".
+wait_exit() {
+  local pid=$1
+  RC=running
+  poll "${2:-30}" exited "$pid" || return 0
+  wait "$pid"
+  RC=$?
 }
 
 # No folder is left in the runtime folder but what the tests put there.

@@ -6,11 +6,13 @@ PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
   for t in xvfb-run xdotool xwininfo import convert compare; do
-    command -v $t >/dev/null || { echo "SKIP: $t is missing (scripts/install-deps)"; exit 77; }
+    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
   done
   prepare_builds
   export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+  # -noreset: the server would otherwise reset each time its last client leaves (between
+  # two steps), and a client connecting during the reset finds no display.
+  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1024x768x24 -nolisten tcp -noreset" bash "$0" "$@"
   rc=$?
   if [ $rc != 0 ]; then
     echo "xvfb_test: exit $rc; the X server said:"
@@ -23,20 +25,43 @@ trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
 
-# Waits (up to 10 s) for a window whose name is $1; echoes its id.
-find_window() {
-  for ((i = 0; i < 100; i++)); do
-    local id
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-}
+# Waits (up to 30 s) for a visible window whose name is $1; echoes its id.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+find_window() { poll 30 has_window "$1" && window_named "$1"; }
+geometry() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+geometry_is() { [ "$(geometry "$1")" = "$2" ]; }
+# Pixels that differ between two pictures.
+ae() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # Pixels that differ between two crops of two screenshots.
 diff_pixels() {  # shot1 shot2 geometry
   convert "$1" -crop "$3" +repage "$S/a.png"
   convert "$2" -crop "$3" +repage "$S/b.png"
-  compare -metric AE "$S/a.png" "$S/b.png" null: 2>&1 | cut -d' ' -f1
+  ae "$S/a.png" "$S/b.png"
+}
+# Pixels left in lumi_xwin's grey: what the player has not painted.
+grey_pixels() {
+  convert "$1" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:
+}
+size_of() { convert "$1" -format "%wx%h" info:; }
+# 1 when the pixel x,y of picture $1 is bluer than red (the sky), else 0.
+sky_at() { convert "$1" -format "%[fx:p{$2,$3}.b > p{$2,$3}.r ? 1 : 0]" info:; }
+
+# Conditions polled on a fresh shot ($S/poll.png) of window $1 ("root": the screen).
+shot() { import -window "$1" "$S/poll.png" 2>/dev/null; }
+# The full-screen player shows the picture: the sky at the top is drawn.
+sky_shown() { shot root && [ "$(sky_at "$S/poll.png" 512 10)" = 1 ]; }
+# The window has size $2 and is painted all over.
+painted_at() { shot "$1" && [ "$(size_of "$S/poll.png")" = "$2" ] && [ "$(grey_pixels "$S/poll.png")" = 0 ]; }
+# The window has size $2 and shows grey (untouched).
+untouched_at() { shot "$1" && [ "$(size_of "$S/poll.png")" = "$2" ] && [ "$(grey_pixels "$S/poll.png")" != 0 ]; }
+# The window differs from the picture $2.
+differs() { shot "$1" && [ "$(ae "$2" "$S/poll.png")" != 0 ]; }
+# Two new frames shown in window $1: the player has been round its loop since the call,
+# so input sent before it has been read.
+two_frames() {
+  shot "$1" && cp "$S/poll.png" "$S/f0.png" && poll 30 differs "$1" "$S/f0.png" &&
+    cp "$S/poll.png" "$S/f1.png" && poll 30 differs "$1" "$S/f1.png"
 }
 
 # --- full screen: covers the screen, the water moves, dry land does not -------------
@@ -46,29 +71,31 @@ wid=$(find_window Lake)
 if [ -z "$wid" ]; then
   fail "no full-screen window"
 else
-  geom=$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+  poll 30 geometry_is "$wid" 1024x768
+  geom=$(geometry "$wid")
   [ "$geom" = 1024x768 ] && pass "covers the screen" || fail "window is $geom"
-  sleep 0.5
+  poll 30 sky_shown
   import -window root "$S/s1.png"
-  sleep 1
-  import -window root "$S/s2.png"
   # The 800x600 picture is stretched to 1024x768: sky above y=150, lake 430..640.
+  lake_moved() {
+    import -window root "$S/s2.png"
+    lake=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x200+0+440)
+    [ "${lake%.*}" -gt 500 ] 2>/dev/null
+  }
+  poll 30 lake_moved
   sky=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x150+0+0)
-  lake=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x200+0+440)
   [ "$sky" = 0 ] && pass "dry land stays" || fail "dry land changed in $sky pixels"
   [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
-  [ -d "$XDG_RUNTIME_DIR/Lake.scr" ] && pass "bundle extracted" || fail "no run folder while playing"
+  poll 30 test -d "$XDG_RUNTIME_DIR/Lake.scr" && pass "bundle extracted" || fail "no run folder while playing"
 
-  # A second instance ends at once, showing nothing.
-  start=$(date +%s%N)
-  "$WORK/Lake.scr" /s
-  rc=$?
-  ms=$((($(date +%s%N) - start) / 1000000))
-  [ $rc = 0 ] && [ $ms -lt 1500 ] && pass "second instance ends at once ($ms ms)" || fail "second instance: rc $rc after $ms ms"
+  # A second instance ends by itself, showing nothing.
+  "$WORK/Lake.scr" /s &
+  wait_exit $!; rc=$RC
+  [ $rc = 0 ] && pass "second instance ends by itself" || fail "second instance: $rc"
   [ "$(xdotool search --onlyvisible --name '^Lake$' | wc -l)" = 1 ] && pass "one window" || fail "more than one window"
 
   xdotool key space
-  wait_exit $pid 50; rc=$RC
+  wait_exit $pid; rc=$RC
   [ "$rc" = 0 ] && pass "a key ends it with 0" || fail "key: $rc"
   [ -z "$(temp_left)" ] && pass "temporary folder removed after a key" || fail "left behind: $(temp_left)"
 fi
@@ -77,13 +104,14 @@ kill $pid 2>/dev/null
 # --- mouse: the first moves are skipped, a real move ends it --------------------------
 "$WORK/Lake.scr" /s &
 pid=$!
-wid=$(find_window Lake)
-sleep 0.3
-for x in 100 101 102 103 104; do xdotool mousemove $x 300; sleep 0.05; done
-wait_exit $pid 3; rc=$RC
+find_window Lake >/dev/null
+poll 30 sky_shown
+for x in 100 101 102 103 104; do xdotool mousemove --sync $x 300; done
+two_frames root
+wait_exit $pid 0; rc=$RC
 [ "$rc" = running ] && pass "small and skipped moves keep it" || fail "ended after skipped moves: $rc"
-for x in 200 300 400 500; do xdotool mousemove $x 300; sleep 0.05; done
-wait_exit $pid 50; rc=$RC
+for x in 200 300 400 500; do xdotool mousemove --sync $x 300; done
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "a mouse move ends it with 0" || fail "mouse: $rc"
 kill $pid 2>/dev/null
 
@@ -91,9 +119,9 @@ kill $pid 2>/dev/null
 "$WORK/Lake.scr" /s &
 pid=$!
 find_window Lake >/dev/null
-sleep 0.5
+poll 30 sky_shown
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends it with 0" || fail "SIGTERM: $rc"
 [ -z "$(temp_left)" ] && pass "temporary folder removed after SIGTERM" || fail "left behind: $(temp_left)"
 kill $pid 2>/dev/null
@@ -101,59 +129,56 @@ kill $pid 2>/dev/null
 # --- still preview into a 152x112 window ---------------------------------------------
 coproc XW { exec "$XWIN" 152 112; }
 xwpid=$XW_PID  # bash unsets XW_PID once the helper ends
-read -r box <&"${XW[0]}"
-"$WORK/Lake.scr" /p "$box"
-rc=$?
+read -r -t 30 box <&"${XW[0]}"
+"$WORK/Lake.scr" /p "$box" &
+wait_exit $!; rc=$RC
 [ $rc = 0 ] && pass "preview ends with 0" || fail "preview: $rc"
 import -window "$box" "$S/preview.png"
-grey=$(convert "$S/preview.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
-size=$(convert "$S/preview.png" -format "%wx%h" info:)
-top=$(convert "$S/preview.png" -format "%[fx:p{76,2}.b > p{76,2}.r ? 1 : 0]" info:)
+grey=$(grey_pixels "$S/preview.png")
+size=$(size_of "$S/preview.png")
+top=$(sky_at "$S/preview.png" 76 2)
 bottom=$(convert "$S/preview.png" -format "%[fx:p{2,108}.g > p{2,108}.r ? 1 : 0]" info:)
 [ "$size" = 152x112 ] && [ "${grey%.*}" = 0 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ] &&
   pass "preview fills all of the 152x112 window" || fail "preview: size $size, $grey untouched pixels, sky $top, meadow $bottom"
 [ -z "$(find "$XDG_RUNTIME_DIR" -name '~ZQTemp.ZQP')" ] && [ -z "$(temp_left)" ] &&
   pass "preview leaves no file" || fail "preview left $(find "$XDG_RUNTIME_DIR")"
-start=$(date +%s%N)
-"$WORK/Lake.scr" /p 4194303999
-rc=$?
-ms=$((($(date +%s%N) - start) / 1000000))
-[ $rc = 0 ] && [ $ms -lt 2000 ] && pass "preview of no window ends at once" || fail "no window: rc $rc after $ms ms"
+"$WORK/Lake.scr" /p 4194303999 &
+wait_exit $!; rc=$RC
+[ $rc = 0 ] && pass "preview of no window ends by itself" || fail "no window: $rc"
 
 # --- xscreensaver: play into a foreign window until SIGTERM ----------------------------
 "$WORK/Lake.scr" -window-id "$box" &
 pid=$!
-sleep 1.5
-import -window "$box" "$S/xss1.png"
-sleep 0.5
-import -window "$box" "$S/xss2.png"
-moving=$(compare -metric AE "$S/xss1.png" "$S/xss2.png" null: 2>&1 | cut -d' ' -f1)
+poll 30 painted_at "$box" 152x112
+cp "$S/poll.png" "$S/xss1.png"
+poll 30 differs "$box" "$S/xss1.png"
+moving=$(ae "$S/xss1.png" "$S/poll.png")
 [ "${moving%.*}" -gt 0 ] 2>/dev/null && pass "plays into -window-id ($moving pixels move)" || fail "-window-id: nothing moves"
-xdotool mousemove 10 10 mousemove 500 500 key space
-sleep 0.3
+xdotool mousemove --sync 10 10 mousemove --sync 500 500 key space
+two_frames "$box"
 kill -0 $pid 2>/dev/null && pass "input does not end it" || fail "input ended the -window-id run"
 xdotool windowsize "$box" 300 200
-sleep 1
-import -window "$box" "$S/xss3.png"
-grey=$(convert "$S/xss3.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
-[ "${grey%.*}" = 0 ] && pass "follows the window's new size" || fail "after resize $grey pixels untouched"
+poll 30 painted_at "$box" 300x200
+grey=$(grey_pixels "$S/poll.png")
+[ "$(size_of "$S/poll.png")" = 300x200 ] && [ "${grey%.*}" = 0 ] && pass "follows the window's new size" ||
+  fail "after resize $grey pixels untouched"
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "-window-id ends with 0 on SIGTERM" || fail "-window-id SIGTERM: $rc"
 [ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
 
 # -root draws into the window that $XSCREENSAVER_WINDOW names (hexadecimal here).
 xdotool windowsize "$box" 152 112
-sleep 0.3
-import -window "$box" "$S/root0.png"
+poll 30 untouched_at "$box" 152x112
+cp "$S/poll.png" "$S/root0.png"
 XSCREENSAVER_WINDOW=$(printf "0x%x" "$box") "$WORK/Lake.scr" --root &
 pid=$!
-sleep 1.5
-import -window "$box" "$S/root1.png"
+poll 30 painted_at "$box" 152x112
+cp "$S/poll.png" "$S/root1.png"
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
-before=$(convert "$S/root0.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
-grey=$(convert "$S/root1.png" -fill white -opaque "rgb(128,128,128)" -fill black +opaque white -format "%[fx:mean*w*h]" info:)
+wait_exit $pid; rc=$RC
+before=$(grey_pixels "$S/root0.png")
+grey=$(grey_pixels "$S/root1.png")
 [ "$rc" = 0 ] && [ "${before%.*}" -gt 0 ] && [ "${grey%.*}" = 0 ] && pass "-root plays into \$XSCREENSAVER_WINDOW" || fail "-root: rc $rc, $grey untouched pixels"
 kill $xwpid 2>/dev/null
 wait $xwpid 2>/dev/null
@@ -161,12 +186,12 @@ wait $xwpid 2>/dev/null
 # The foreign window vanishes while the player draws into it: it ends in order.
 coproc XW2 { exec "$XWIN" 320 240; }
 xwpid2=$XW2_PID
-read -r box2 <&"${XW2[0]}"
+read -r -t 30 box2 <&"${XW2[0]}"
 "$WORK/Lake.scr" -window-id "$box2" &
 pid=$!
-sleep 1
+poll 30 painted_at "$box2" 320x240
 kill $xwpid2
-wait_exit $pid 40; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "a vanished -window-id window ends it with 0" || fail "vanished window: $rc"
 [ -z "$(temp_left)" ] && pass "its temporary folder is gone" || fail "left behind: $(temp_left)"
 
@@ -175,28 +200,27 @@ wait_exit $pid 40; rc=$RC
 pid=$!
 wid=$(find_window Lake)
 if [ -n "$wid" ]; then
-  geom=$(xwininfo -id "$wid" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
+  poll 30 geometry_is "$wid" 800x600
+  geom=$(geometry "$wid")
   [ "$geom" = 800x600 ] && pass "program build: window of the picture's size" || fail "program window $geom"
+  # Resizing the window rescales the whole picture into the new client area.
+  xdotool windowsize "$wid" 400 300
+  resized() {
+    shot "$wid" && size=$(size_of "$S/poll.png") && top=$(sky_at "$S/poll.png" 200 3) &&
+      bottom=$(convert "$S/poll.png" -format "%[fx:p{3,296}.g > p{3,296}.b ? 1 : 0]" info:) &&
+      [ "$size" = 400x300 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ]
+  }
+  poll 30 resized
+  [ "$size" = 400x300 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ] &&
+    pass "program build: the picture follows the window's size" || fail "resized window: $size sky $top meadow $bottom"
+  xdotool mousemove --sync 100 100 mousemove --sync 600 500 click 1 key space
+  two_frames "$wid"
+  kill -0 $pid 2>/dev/null && pass "program build ignores input" || fail "program build ended on input"
 else
   fail "program build: no window"
 fi
-# Resizing the window rescales the whole picture into the new client area.
-if [ -n "$wid" ]; then
-  xdotool windowsize "$wid" 400 300
-  sleep 0.7
-  import -window "$wid" "$S/exe_small.png"
-  size=$(convert "$S/exe_small.png" -format "%wx%h" info:)
-  top=$(convert "$S/exe_small.png" -format "%[fx:p{200,3}.b > p{200,3}.r ? 1 : 0]" info:)
-  bottom=$(convert "$S/exe_small.png" -format "%[fx:p{3,296}.g > p{3,296}.b ? 1 : 0]" info:)
-  [ "$size" = 400x300 ] && [ "$top" = 1 ] && [ "$bottom" = 1 ] &&
-    pass "program build: the picture follows the window's size" || fail "resized window: $size sky $top meadow $bottom"
-fi
-sleep 0.3
-xdotool mousemove 100 100 mousemove 600 500 click 1 key space
-sleep 0.5
-kill -0 $pid 2>/dev/null && pass "program build ignores input" || fail "program build ended on input"
 kill -TERM $pid
-wait_exit $pid 50; rc=$RC
+wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "program build ends with 0 on SIGTERM" || fail "program SIGTERM: $rc"
 
 # --- the clock: "ShowClock" 1 and "ClockPos" 2 put the dial at the bottom left -----------

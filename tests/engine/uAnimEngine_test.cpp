@@ -226,11 +226,19 @@ void RandomScene(TFixture& f, std::mt19937& g, bool columnDirections) {
 
 }  // namespace
 
-// Every kernel (those the processor lacks fall back to the next lower one).
+namespace {
+std::string KernelName(TVectorKernels k) {
+  return k == TVectorKernels::vkAvx512 ? "avx512" : (k == TVectorKernels::vkAvx2 ? "avx2" : "plain");
+}
+}  // namespace
+
+// Every kernel; one the processor lacks is skipped rather than run as a lower one.
 class EngineReferenceTest : public EngineTest, public ::testing::WithParamInterface<TVectorKernels> {
 protected:
   void SetUp() override {
     EngineTest::SetUp();
+    if (GetParam() > ProcessorVectorKernels())
+      GTEST_SKIP() << "this processor lacks the instructions of the " << KernelName(GetParam()) << " kernels";
     SetVectorKernels(GetParam());
   }
   void TearDown() override {
@@ -240,10 +248,7 @@ protected:
 };
 INSTANTIATE_TEST_SUITE_P(Kernels, EngineReferenceTest,
                          ::testing::Values(TVectorKernels::vkAvx512, TVectorKernels::vkAvx2, TVectorKernels::vkPlain),
-                         [](const ::testing::TestParamInfo<TVectorKernels>& i) {
-                           return i.param == TVectorKernels::vkAvx512 ? "avx512"
-                                                                      : (i.param == TVectorKernels::vkAvx2 ? "avx2" : "plain");
-                         });
+                         [](const ::testing::TestParamInfo<TVectorKernels>& i) { return KernelName(i.param); });
 
 TEST_P(EngineReferenceTest, MatchesSlowReferenceOnRandomScenes) {
   std::mt19937 g(12345);
@@ -604,6 +609,10 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
     e.SetProject(&f.project);
     e.InitRender();
     e.SetWeatherActive(f.project.Weather().WeatherType() > 0);
+    // The first frame shows the picture on dry land (row 0) where no rain or snow falls.
+    if (o != Rain && o != Snow) {
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(e.GetRenderResult().Pixel(x, 0), Pix(x, 0)) << "x " << x;
+    }
     if (o == None) {
       EXPECT_EQ(&e.GetRenderResult(), &e.Result());
       EXPECT_TRUE(e.AdvResult().Empty());

@@ -47,9 +47,4 @@ void ToolTest::SetUp() {
 
 int ToolTest::Studio(const std::string& args, std::string* out) { return test::Run(Quote(StudioPath()) + " " + args, out); }
 
-bool ToolTest::HasCommand(const std::string& name) {
-  std::string out;
-  return Studio(name + " --help", &out) == 0;
-}
-
 }  // namespace lumi::test

@@ -32,7 +32,6 @@ class ToolTest : public ::testing::Test {
 protected:
   void SetUp() override;
   int Studio(const std::string& args, std::string* out);  // exit status, stdout+stderr
-  bool HasCommand(const std::string& name);
 };
 
 }  // namespace lumi::test

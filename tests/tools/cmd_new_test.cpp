@@ -137,21 +137,17 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
   EXPECT_NE(out.find("sound0.wav 4\n"), std::string::npos);
   EXPECT_EQ(ReadFile(Dir / "x/obj0.png"), ReadFile(Dir / "obj.png"));
 
-  if (HasCommand("info")) {
-    ASSERT_EQ(Studio("info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
-    EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
-  }
-  if (HasCommand("render")) {
-    // The program plays what the project plays: the same frames, pictures taken from the
-    // extracted copies.
-    ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
-    ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
-    for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
-      SCOPED_TRACE(f);
-      Bytes a = ReadFile(Dir / "f1/" + f);
-      EXPECT_FALSE(a.empty());
-      EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
-    }
+  ASSERT_EQ(Studio("info --json " + Quote(Dir / "Sea.scr"), &out), 0) << out;
+  EXPECT_NE(out.find("Caf\xC3\xA9 by the sea"), std::string::npos) << out;
+  // The program plays what the project plays: the same frames, pictures taken from the
+  // extracted copies.
+  ASSERT_EQ(Studio("render " + Quote(Dir / "Sea.scr") + " --frames 3 --out " + Quote(Dir / "f1"), &out), 0) << out;
+  ASSERT_EQ(Studio("render " + Quote(Dir / "p.zqp") + " --frames 3 --out " + Quote(Dir / "f2"), &out), 0) << out;
+  for (const char* f : {"frame_00000.png", "frame_00003.png"}) {
+    SCOPED_TRACE(f);
+    Bytes a = ReadFile(Dir / "f1/" + f);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, ReadFile(Dir / "f2/" + f));
   }
   // A failed build names the missing file and leaves the target alone.
   ::unlink((Dir / "s/bird.wav").c_str());

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/uErrors.h"
 #include "project/uPictureLoader.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"
@@ -28,8 +27,7 @@ int RunStudio(const std::string& args) {
 std::string ReadAll(const fs::path& p) { return test::ReadFile(p.string()); }
 
 // A small project with two water areas, one mirrored, saved through the project writer.
-// Answers false when the writer is not available in this build.
-bool WriteSampleProject(const fs::path& file) {
+void WriteSampleProject(const fs::path& file) {
   TProject p;
   p.Image().SetSize(48, 32);
   for (int y = 0; y < 32; ++y)
@@ -43,17 +41,12 @@ bool WriteSampleProject(const fs::path& file) {
   p.WaveParam(0).SetMirror(true);
   p.WaveParam(1).SetHorizontal(true);
   p.WaveParam(1).SetDistortion(3);
-  try {
-    p.SaveToFile(file.string());
-  } catch (const ELumiError&) {
-    return false;
-  }
-  return true;
+  p.SaveToFile(file.string());
 }
 
 // A 320 x 200 lake scene: a gradient picture whose lower third is water, with the given
 // weather (type, count, speed index, size or angle, length, opacity).
-bool WriteSceneProject(const fs::path& file, int weatherType, int param3) {
+void WriteSceneProject(const fs::path& file, int weatherType, int param3) {
   TProject p;
   const int W = 320, H = 200;
   p.Image().SetSize(W, H);
@@ -73,12 +66,7 @@ bool WriteSceneProject(const fs::path& file, int weatherType, int param3) {
   w.SetParam3(param3);
   w.SetParam4(10);
   w.SetParam5(8);
-  try {
-    p.SaveToFile(file.string());
-  } catch (const ELumiError&) {
-    return false;
-  }
-  return true;
+  p.SaveToFile(file.string());
 }
 
 std::string FrameFile(const fs::path& dir, int k) {
@@ -128,7 +116,7 @@ TEST(RenderCommand, SameArgumentsWriteTheSameFrames) {
   const fs::path dir = tmp / "same";
   fs::create_directories(dir);
   const fs::path project = dir / "sample.zqp";
-  if (!WriteSampleProject(project)) GTEST_SKIP() << "no project writer in this build";
+  ASSERT_NO_THROW(WriteSampleProject(project));
 
   const std::string common = "render \"" + project.string() + "\" --frames 6 --frame-ms 40 --seed 5 --out ";
   ASSERT_EQ(RunStudio(common + "\"" + (dir / "a").string() + "\""), 0);
@@ -165,9 +153,9 @@ TEST(RenderCommand, RainAndSnowFallTheSameWayForTheSameSeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path project = tmp / (std::string(c.name) + ".zqp");
-    if (!WriteSceneProject(project, c.type, c.param3)) GTEST_SKIP() << "no project writer in this build";
+    WriteSceneProject(project, c.type, c.param3);
     const fs::path still = tmp / (std::string(c.name) + "_none.zqp");
-    ASSERT_TRUE(WriteSceneProject(still, 0, c.param3));
+    WriteSceneProject(still, 0, c.param3);
     auto render = [&](const fs::path& in, const std::string& out, int seed) {
       return RunStudio("render \"" + in.string() + "\" --frames 4 --seed " + std::to_string(seed) +
                        " --out \"" + (tmp / out) + "\"");
@@ -195,7 +183,7 @@ TEST(RenderCommand, ClockInTheChosenCornerAndNowhereElse) {
   ASSERT_NE(Studio(), nullptr);
   const test::TTempDir tmp;
   const fs::path project = tmp / "lake.zqp";
-  if (!WriteSceneProject(project, 0, 0)) GTEST_SKIP() << "no project writer in this build";
+  WriteSceneProject(project, 0, 0);
   const std::string common = "render \"" + project.string() + "\" --frames 3 --seed 4 ";
   ASSERT_EQ(RunStudio(common + "--out \"" + (tmp / "plain") + "\""), 0);
   ASSERT_EQ(RunStudio(common + "--clock 3 --clock-time 10:10:30 --out \"" + (tmp / "clock") + "\""), 0);

@@ -1,0 +1,161 @@
+#include <algorithm>
+#include <array>
+
+#include <immintrin.h>
+
+#include "engine/uColumnKernels.h"
+
+// The AVX-512 tier of the column kernels. The phase is followed in the same fixed point as
+// the AVX2 tier's, sixteen columns at a time, and each column's displacement is looked up
+// as a byte with byte permutes over the displacement table; the row is then copied in
+// segments of equal displacement, each one masked load and store of up to sixteen pixels.
+namespace lumi {
+
+// GCC 12's AVX-512 headers warn about their own deliberately undefined vectors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+__attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const int8_t* table, int8_t* dy, int n,
+                                                       int32_t* ties) {
+  static_assert(kByteTableSize == 6 * 64);
+  const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+  const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+  const __m512i t4 = _mm512_loadu_si512(table + 256), t5 = _mm512_loadu_si512(table + 320);
+  const __m512i remFp = _mm512_set1_epi32(p.remFp);
+  const __m512i wrapAt = _mm512_set1_epi32(p.remFp + kPhaseHalf);
+  const __m512i fracMask = _mm512_set1_epi32((1 << kPhaseBits) - 1);
+  const __m512i tol = _mm512_set1_epi32(p.tol), tol2 = _mm512_set1_epi32(2 * p.tol);
+  const __m512i rem = _mm512_set1_epi32(p.rem);
+  const __m512i step = _mm512_set1_epi32(p.step64);
+  // Gathers from two vectors of indexes (at most 360) the low bytes of a's sixteen, then
+  // of b's, then their second bytes likewise.
+  static constexpr auto kGather = [] {
+    std::array<int8_t, 64> g{};
+    for (int k = 0; k < 64; ++k) g[Ix(k)] = static_cast<int8_t>(4 * (k & 15) + 64 * ((k >> 4) & 1) + (k >> 5));
+    return g;
+  }();
+  const __m512i gidx = _mm512_loadu_si512(kGather.data());
+  __m512i phi[4];
+  for (int j = 0; j < 4; ++j) phi[j] = _mm512_loadu_si512(p.lanes + 16 * j);
+  int nt = 0;
+  for (int i = 0; i < n; i += 64) {
+    __m512i r[4];
+    uint64_t tie = 0;
+    for (int j = 0; j < 4; ++j) {
+      r[j] = _mm512_srli_epi32(phi[j], kPhaseBits);
+      if (p.negate) r[j] = _mm512_sub_epi32(rem, r[j]);
+      const __mmask16 t = _mm512_cmplt_epu32_mask(_mm512_and_si512(_mm512_add_epi32(phi[j], tol), fracMask), tol2);
+      tie |= static_cast<uint64_t>(t) << (16 * j);
+      phi[j] = _mm512_add_epi32(phi[j], step);
+      phi[j] = _mm512_mask_sub_epi32(phi[j], _mm512_cmpge_epu32_mask(phi[j], wrapAt), phi[j], remFp);
+    }
+    const __m512i ab = _mm512_permutex2var_epi8(r[0], gidx, r[1]), cd = _mm512_permutex2var_epi8(r[2], gidx, r[3]);
+    const __m512i lo = _mm512_shuffle_i64x2(ab, cd, 0x44), hi = _mm512_shuffle_i64x2(ab, cd, 0xEE);
+    // The index's low seven bits select within a 128-entry table; bit 7 and the second
+    // byte tell the table.
+    __m512i v = _mm512_permutex2var_epi8(t0, lo, t1);
+    v = _mm512_mask_mov_epi8(v, _mm512_movepi8_mask(lo), _mm512_permutex2var_epi8(t2, lo, t3));
+    v = _mm512_mask_mov_epi8(v, _mm512_test_epi8_mask(hi, hi), _mm512_permutex2var_epi8(t4, lo, t5));
+    if (n - i >= 64) {
+      _mm512_storeu_si512(dy + i, v);
+    } else {
+      const uint64_t valid = _bzhi_u64(~UINT64_C(0), static_cast<unsigned>(n - i));
+      _mm512_mask_storeu_epi8(dy + i, valid, v);
+      tie &= valid;
+    }
+    if (tie != 0) [[unlikely]]
+      for (; tie != 0; tie &= tie - 1) ties[nt++] = i + static_cast<int>(_tzcnt_u64(tie));
+  }
+  return nt;
+}
+
+__attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, double A, int rem, int8_t* bytes,
+                                                           int& minDy, int& maxDy) {
+  const __m512d av = _mm512_set1_pd(A);
+  __m512i lo = _mm512_set1_epi32(INT32_MAX), hi = _mm512_set1_epi32(INT32_MIN);
+  for (int i = 0; i < rem; i += 16) {
+    // bzhi reads only the low byte of its bit count.
+    const uint32_t m = _bzhi_u32(0xFFFF, static_cast<unsigned>(std::min(rem - i, 16)));
+    const __mmask8 m0 = static_cast<__mmask8>(m), m1 = static_cast<__mmask8>(m >> 8);
+    // Rounds halves to even, as the rules' Round does.
+    const __m256i d0 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m0, cosT + i), av));
+    const __m256i d1 = _mm512_cvtpd_epi32(_mm512_mul_pd(_mm512_maskz_loadu_pd(m1, cosT + i + 8), av));
+    const __m512i d = _mm512_inserti64x4(_mm512_castsi256_si512(d0), d1, 1);
+    lo = _mm512_mask_min_epi32(lo, static_cast<__mmask16>(m), lo, d);
+    hi = _mm512_mask_max_epi32(hi, static_cast<__mmask16>(m), hi, d);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm512_cvtepi32_epi8(d));
+  }
+  bytes[rem] = bytes[0];
+  minDy = _mm512_reduce_min_epi32(lo);
+  maxDy = _mm512_reduce_max_epi32(hi);
+}
+
+template <bool kCheck>
+__attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
+                                                               int lo, int hi, const ptrdiff_t* __restrict rowOff,
+                                                               int pfRow) {
+  const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
+  const __m256i kv = _mm256_set1_epi16(a.k);
+  const TColor32* const img = a.img;
+  const int16_t* const mb2 = a.mb2;
+  const int16_t* const my = a.my - dx;
+  TColor32* const out = a.out;
+  // The rows below are first reached at the crests only, a few columns at a time, which
+  // the hardware does not see coming: the next row is fetched ahead along this one.
+  const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * a.W - dx);
+  // A segment starts where the displacement changes, and at least every sixteen columns.
+  constexpr uint64_t kEvery16 = UINT64_C(0x0001000100010001);
+  int x = lo;
+  if constexpr (!kCheck) {
+    // Far enough from hi, each segment copies sixteen columns whatever its length: the
+    // next segment writes its own columns again.
+    for (; x + 80 <= hi; x += 64) {
+      for (int c = 0; c < 256; c += 64) {
+        _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
+        __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
+      }
+      uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
+      do {
+        const int xs = x + static_cast<int>(_tzcnt_u64(m));
+        _mm512_storeu_si512(out + xs, _mm512_loadu_si512(img + rowOff[dy[xs]] + xs));
+        m = _blsr_u64(m);
+      } while (m != 0);
+    }
+  }
+  for (; x < hi; x += 64) {
+    for (int c = 0; c < 256; c += 64) {
+      _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
+      __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
+    }
+    const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
+    uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
+    const int lim = std::min(64, hi - x);
+    if (lim < 64) m = _bzhi_u64(m, static_cast<unsigned>(lim));
+    int j = 0;
+    for (m = _blsr_u64(m);; m = _blsr_u64(m)) {
+      const int e = m != 0 ? static_cast<int>(_tzcnt_u64(m)) : lim;
+      const int xs = x + j;
+      const __mmask16 km = static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(e - j)));
+      const ptrdiff_t o = rowOff[dy[xs]] + xs;
+      const __m512i v = _mm512_maskz_loadu_epi32(km, img + o);
+      __mmask16 ks = km;
+      if constexpr (kCheck) {
+        ks = _mm256_mask_cmpeq_epi16_mask(ks, _mm256_maskz_loadu_epi16(km, mb2 + o), kv);
+        ks = _mm256_mask_cmpeq_epi16_mask(ks, _mm256_maskz_loadu_epi16(km, my + xs), kv);
+      }
+      _mm512_mask_storeu_epi32(out + xs, ks, v);
+      if (m == 0) break;
+      j = e;
+    }
+  }
+}
+
+template void ColumnSegmentsAvx512<true>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int);
+template void ColumnSegmentsAvx512<false>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int);
+
+#pragma GCC diagnostic pop
+
+}  // namespace lumi

@@ -1,0 +1,57 @@
+#pragma once
+// TMaskRuns: the runs of equal wave set along every row of the water mask, so that the
+// engine's row passes visit only the painted columns and can tell cheaply whether a
+// stretch of a row belongs to one set. Built by TAnimEngine::RefreshMask from its area
+// table, read by the row passes and the column renderer; engine thread only.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/uWavePhase.h"
+
+namespace lumi {
+
+// One run of equal wave set along a mask row, [X0, X1).
+struct TMaskRun {
+  int32_t X0, X1, K;
+};
+
+class TMaskRuns {
+public:
+  // From the area table: rows of w entries, the wave set of each pixel or -1 where dry.
+  void Build(const int16_t* areas, int w, int h) {
+    FRuns.clear();
+    FRowStart.assign(Ix(h) + 1, 0);
+    for (int y = 0; y < h; ++y) {
+      FRowStart[Ix(y)] = static_cast<int32_t>(FRuns.size());
+      const int16_t* row = areas + RowStart(y, w);
+      for (int x = 0; x < w; ++x) {
+        if (row[x] < 0) continue;
+        if (FRuns.size() > Ix(FRowStart[Ix(y)]) && FRuns.back().K == row[x] && FRuns.back().X1 == x)
+          FRuns.back().X1 = x + 1;
+        else
+          FRuns.push_back({x, x + 1, row[x]});
+      }
+    }
+    FRowStart[Ix(h)] = static_cast<int32_t>(FRuns.size());
+  }
+
+  std::span<const TMaskRun> Row(int y) const {
+    return {FRuns.data() + FRowStart[Ix(y)], FRuns.data() + FRowStart[Ix(y) + 1]};
+  }
+
+  // True when columns [a, b) of row y all belong to wave set k (one run covers them).
+  bool Covered(int y, int k, int a, int b) const {
+    for (const TMaskRun& run : Row(y)) {
+      if (run.X1 <= a) continue;
+      return run.X0 <= a && run.X1 >= b && run.K == k;
+    }
+    return false;
+  }
+
+private:
+  std::vector<TMaskRun> FRuns;
+  std::vector<int32_t> FRowStart;  // row y's runs are FRuns[FRowStart[y] .. FRowStart[y + 1])
+};
+
+}  // namespace lumi
