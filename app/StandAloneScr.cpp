@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: -window-id needs a window id (decimal or 0x-hex), not \"%s\"\n",
                    ExtractFileName(programPath).c_str(), xss.BadText.c_str());
       return 1;
+    case TXssKind::xkBadOption:
+      std::fprintf(stderr, "%s: %s\n", ExtractFileName(programPath).c_str(), xss.BadText.c_str());
+      return 1;
     case TXssKind::xkWindowId:
     case TXssKind::xkRoot:
     case TXssKind::xkWindow: {
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
       o.ProgramPath = programPath;
       o.BundleSource = programPath;
       o.Unlocked = true;
+      o.Overrides = xss.Overrides;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;
       } else {
@@ -54,7 +58,8 @@ int main(int argc, char** argv) {
       break;
   }
 
-  const TLaunch launch = DecideLaunch(programPath, args, !args.empty() && FileExists(args[0]));
+  const std::vector<std::string>& rest = xss.Rest;
+  const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
   if (launch.Mode == TRunMode::rmPassword || launch.Mode == TRunMode::rmNothing) return 0;
 
   TInstanceLock lock;
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
       o.ProgramPath = programPath;
       o.BundleSource = launch.BundleSource;
       o.WindowedMode = launch.WindowedMode;
+      o.Overrides = xss.Overrides;
       return Play(o);
     }
     default:

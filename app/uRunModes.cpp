@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
@@ -63,10 +64,73 @@ static std::string OptionName(const std::string& arg) {
   return std::string();
 }
 
+std::optional<int32_t> ParseClockCorner(const std::string& text) {
+  static const char* const kCorners[] = {"TOP-LEFT", "TOP-RIGHT", "BOTTOM-LEFT", "BOTTOM-RIGHT"};
+  const std::string up = UpperCaseAscii(text);
+  for (int32_t i = 0; i < 4; ++i)
+    if (up == kCorners[i] || up == std::to_string(i)) return i;
+  return std::nullopt;
+}
+
+namespace {
+
+// One playback option: its name without dashes, whether a value follows, and how it sets
+// the overrides (false: the value is refused; Why says what is wanted).
+struct TPlaybackOption {
+  const char* Name;
+  bool TakesValue;
+  bool (*Apply)(TScrOverrides& o, const std::string& value);
+  const char* Why;
+};
+
+template <std::optional<bool> TScrOverrides::*Field, bool Value>
+bool SetFlag(TScrOverrides& o, const std::string&) {
+  o.*Field = Value;
+  return true;
+}
+
+// The range of the settings dialog's speed table.
+constexpr int32_t kMinSpeed = 10, kMaxSpeed = 500;
+
+const TPlaybackOption kPlaybackOptions[] = {
+    {"speed", true,
+     [](TScrOverrides& o, const std::string& v) {
+       int32_t n = 0;
+       if (!TryStrToInt(v, n) || n < kMinSpeed || n > kMaxSpeed) return false;
+       o.Speed = n;
+       return true;
+     },
+     "a percentage from 10 to 500"},
+    {"stretch", false, SetFlag<&TScrOverrides::Stretch, true>, ""},
+    {"no-stretch", false, SetFlag<&TScrOverrides::Stretch, false>, ""},
+    {"proportional", false, SetFlag<&TScrOverrides::Proportional, true>, ""},
+    {"clock", true,
+     [](TScrOverrides& o, const std::string& v) {
+       const std::optional<int32_t> corner = ParseClockCorner(v);
+       if (!corner) return false;
+       o.ShowClock = true;
+       o.ClockPos = *corner;
+       return true;
+     },
+     "top-left, top-right, bottom-left or bottom-right"},
+    {"no-clock", false, SetFlag<&TScrOverrides::ShowClock, false>, ""},
+    {"no-sound", false, SetFlag<&TScrOverrides::Sound, false>, ""},
+    {"no-music", false, SetFlag<&TScrOverrides::Music, false>, ""},
+};
+
+const TPlaybackOption* FindPlaybackOption(const std::string& name) {
+  for (const auto& opt : kPlaybackOptions)
+    if (name == opt.Name) return &opt;
+  return nullptr;
+}
+
+}  // namespace
+
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
   bool root = false, window = false, help = false;
   bool haveId = false;
+  std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string name = OptionName(args[i]);
     if (name == "help" || (args[i] == "-h")) help = true;
@@ -82,18 +146,34 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
         out.BadText = value;
       }
       ++i;
+    } else if (const TPlaybackOption* opt = FindPlaybackOption(name)) {
+      std::string value;
+      if (opt->TakesValue) {
+        if (i + 1 >= args.size()) {
+          if (badOption.empty()) badOption = "-" + name + " needs " + opt->Why;
+          continue;
+        }
+        value = args[++i];
+      }
+      if (!opt->Apply(out.Overrides, value) && badOption.empty())
+        badOption = "-" + name + " takes " + opt->Why + ", not \"" + value + "\"";
+    } else {
+      out.Rest.push_back(args[i]);
     }
   }
   if (help) out.Kind = TXssKind::xkHelp;
-  else if (haveId) {
-    if (out.Kind != TXssKind::xkBadWindowId) out.Kind = TXssKind::xkWindowId;
-  } else if (root) out.Kind = TXssKind::xkRoot;
+  else if (out.Kind == TXssKind::xkBadWindowId) {
+  } else if (!badOption.empty()) {
+    out.Kind = TXssKind::xkBadOption;
+    out.BadText = badOption;
+  } else if (haveId) out.Kind = TXssKind::xkWindowId;
+  else if (root) out.Kind = TXssKind::xkRoot;
   else if (window) out.Kind = TXssKind::xkWindow;
   return out;
 }
 
 std::string HelpText(const std::string& programName) {
-  return "Usage: " + programName + " [MODE]\n"
+  return "Usage: " + programName + " [MODE] [OPTIONS]\n"
          "Plays the living picture bundled into this program.\n"
          "\n"
          "Screensaver modes (the first two characters count, any case; '/', '-' or no prefix):\n"
@@ -108,6 +188,16 @@ std::string HelpText(const std::string& programName) {
          "  -root         play into $XSCREENSAVER_WINDOW, else the root window\n"
          "  -window       play in a normal window\n"
          "  -help         this text\n"
+         "\n"
+         "Playback options, with any mode (one or two dashes); they override the settings\n"
+         "file for this run and leave it as it is:\n"
+         "  -speed PERCENT   animation speed, 10..500 (100 is normal)\n"
+         "  -stretch, -no-stretch   fit the picture to the screen, or centre it\n"
+         "  -proportional    when stretching, keep the picture's proportions\n"
+         "  -clock CORNER    show the clock: top-left, top-right, bottom-left, bottom-right\n"
+         "  -no-clock        hide the clock\n"
+         "  -no-sound        no sound effects\n"
+         "  -no-music        no background music\n"
          "\n"
          "Development: the unbuilt player given a built program file as its first argument\n"
          "plays that file's bundle (a .scr full screen, an .exe in a window).\n"

@@ -9,10 +9,17 @@
 // xscreensaver-style modes are looked for first, anywhere on the line: "-window-id ID"
 // and "-root" play into a window that someone else owns, "-window" plays in a normal
 // window; one or two dashes alike. These never take the single-instance lock.
+//
+// The playback options ("--speed PERCENT", "--stretch"/"--no-stretch", "--proportional",
+// "--clock CORNER"/"--no-clock", "--no-sound", "--no-music", one or two dashes) go with
+// any mode and override the settings file for the run; they are taken out of the line
+// before the Windows-style mode is read from what remains.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "forms/uScrSettings.h"
 
 namespace lumi {
 
@@ -51,17 +58,25 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId, xkBadOption };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
   uint64_t WindowId = 0;   // xkWindowId
-  std::string BadText;    // xkBadWindowId: what followed -window-id
+  std::string BadText;    // xkBadWindowId: what followed -window-id; xkBadOption: the reason
+  TScrOverrides Overrides;          // the playback options
+  std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };
 
-// Looks for --help and the xscreensaver options in args (program name excluded).
-// "-window-id" wins over "-root", both over "-window".
+// Looks for --help, the xscreensaver options and the playback options in args (program
+// name excluded). "-window-id" wins over "-root", both over "-window"; a later playback
+// option wins over an earlier one. A playback option with a missing or bad value gives
+// xkBadOption (help still wins).
 TXssOptions ParseXssOptions(const std::vector<std::string>& args);
+
+// "--clock" values: top-left, top-right, bottom-left, bottom-right (any case), or the
+// settings file's numbers 0..3.
+std::optional<int32_t> ParseClockCorner(const std::string& text);
 
 // The text of lumivale --help.
 std::string HelpText(const std::string& programName);

@@ -180,13 +180,15 @@ void TfmStndAlneScr::FormShow() {
   if (FSound) {
     InitSoundEffects();
     CheckSoundEffects();  // looping effects start with the show, not a frame later
+    if (FClosed) return;  // its event pass closed the window: the project is gone
   }
   if (!FOptions.Foreign) SDL_SetWindowTitle(FWindow, AnsiToUtf8(FProject->Title).c_str());
 }
 
 int TfmStndAlneScr::ReadSettings() {
-  // "Music" defaults to what the bundle says.
-  const TScrSettings s = ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music);
+  // "Music" defaults to what the bundle says; the command line beats the file.
+  const TScrSettings s =
+      ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music, FOptions.Overrides);
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
@@ -360,12 +362,17 @@ void TfmStndAlneScr::DrawFrame() {
 }
 
 void TfmStndAlneScr::InitSoundEffects() {
-  // Effects are not scheduled yet: every slot stays disabled and nothing is added to the
-  // sound output.
-  for (auto& c : FSoundCtr) c = TSoundCtr{};
+  FSoundCtr.InitSoundEffects(FProject->SoundEffect, FProject->SoundEffectCount(), *FSoundOutput);
 }
 
-void TfmStndAlneScr::CheckSoundEffects() {}
+void TfmStndAlneScr::CheckSoundEffects() {
+  // After each effect it starts, the scheduler lets the pending events in; they may close
+  // the window, and then it stops at once.
+  if (FSoundOutput) FSoundCtr.CheckSoundEffects(*FSoundOutput, [this] {
+    HandlePendingEvents();
+    return !FClosed;
+  });
+}
 
 void TfmStndAlneScr::ReportStats(uint32_t started) const {
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;

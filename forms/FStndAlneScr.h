@@ -17,7 +17,6 @@
 // cursor changes, the frame follows the window's size, only a signal ends it).
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
 #include "sound/uSoundOutput.h"
+#include "sound/uSoundScheduler.h"
 
 namespace lumi {
 
@@ -43,13 +43,8 @@ struct TPlayerOptions {
   // Started without the single-instance lock (the xscreensaver options): other copies
   // may run at once, so the bundle goes into a folder of this run alone.
   bool Unlocked = false;
-};
-
-struct TSoundCtr {
-  bool Enabled = false;
-  bool Played = false;
-  int64_t StartTick = 0;
-  int64_t Interval = 0;
+  // Playback options from the command line: they beat the settings file for this run.
+  TScrOverrides Overrides;
 };
 
 class TfmStndAlneScr {
@@ -109,7 +104,7 @@ private:
   std::unique_ptr<TEngineLink> FWaveGenerator;
   std::unique_ptr<TProject> FProject;
   TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
-  std::array<TSoundCtr, 8> FSoundCtr{};
+  TSoundScheduler FSoundCtr;     // the effects' timers
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;

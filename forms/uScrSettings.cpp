@@ -35,14 +35,25 @@ std::string SettingsFilePath(const std::string& programPath) {
   return SettingsFilePathFor(programPath, writable, xdg ? xdg : "", home ? home : "");
 }
 
-TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault) {
+void ApplyScrOverrides(TScrSettings& s, const TScrOverrides& o) {
+  if (o.Speed) s.Speed = *o.Speed;
+  if (o.Stretch) s.Stretch = *o.Stretch;
+  if (o.Proportional) s.Proportional = *o.Proportional;
+  if (o.Sound) s.Sound = *o.Sound;
+  if (o.Music) s.Music = *o.Music;
+  if (o.ShowClock) s.ShowClock = *o.ShowClock;
+  if (o.ClockPos) s.ClockPos = *o.ClockPos;
+}
+
+TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault, const TScrOverrides& overrides) {
   TScrSettings s;
   s.Music = musicDefault;
   TMemIniFile ini;
   try {
     ini = TMemIniFile(iniPath);
   } catch (...) {
-    return s;  // unreadable: all defaults
+    ApplyScrOverrides(s, overrides);  // unreadable: the defaults, then the command line
+    return s;
   }
   const std::string sec = "Config";
   s.Speed = ini.ReadInteger(sec, "Speed", 100);
@@ -54,6 +65,7 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault) {
   // The corner is stored in a byte: only the low 8 bits count.
   const int32_t corner = ini.ReadInteger(sec, "ClockPos", 1) & 0xFF;
   s.ClockPos = corner <= 3 ? corner : 1;
+  ApplyScrOverrides(s, overrides);
   return s;
 }
 

@@ -4,6 +4,7 @@
 // program file without its last extension, when the program's folder is writable;
 // otherwise $XDG_CONFIG_HOME/lumivale/ (default ~/.config/lumivale/) under the same name.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lumi {
@@ -18,6 +19,22 @@ struct TScrSettings {
   int32_t ClockPos = 1;     // 0 top left, 1 top right, 2 bottom left, 3 bottom right
 };
 
+// Values given on the command line for one run (xscreensaver passes the choices of its
+// settings program this way): each one set replaces what the file says; the file itself is
+// never written.
+struct TScrOverrides {
+  std::optional<int32_t> Speed;
+  std::optional<bool> Stretch;
+  std::optional<bool> Proportional;
+  std::optional<bool> Sound;
+  std::optional<bool> Music;
+  std::optional<bool> ShowClock;
+  std::optional<int32_t> ClockPos;
+  bool Empty() const {
+    return !Speed && !Stretch && !Proportional && !Sound && !Music && !ShowClock && !ClockPos;
+  }
+};
+
 // "<name without its last extension>.ini"; a name without a '.' gives ".ini".
 std::string SettingsFileName(const std::string& programPath);
 // The path given the facts it depends on (pure, for tests): xdgConfigHome and home may
@@ -29,6 +46,9 @@ std::string SettingsFilePath(const std::string& programPath);
 
 // Reads the file; a missing or unreadable file gives the defaults. ClockPos keeps its low
 // 8 bits; a value outside 0..3 after that gives the default corner.
-TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault);
+// overrides then replace what they name.
+TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault,
+                             const TScrOverrides& overrides = {});
+void ApplyScrOverrides(TScrSettings& settings, const TScrOverrides& overrides);
 
 }  // namespace lumi

@@ -12,15 +12,17 @@
 
 namespace lumi {
 
-static const char kLockName[] = "ZQStndAlneScreenSaverSemaphore";
-
-std::string InstanceLockPath() {
+static std::string LockPath(const std::string& name) {
   const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (run && *run == '/' && DirectoryExists(run)) return JoinPath(run, kLockName);
+  if (run && *run == '/' && DirectoryExists(run)) return JoinPath(run, name);
   const char* tmp = std::getenv("TMPDIR");
   std::string dir = (tmp && *tmp == '/' && DirectoryExists(tmp)) ? tmp : "/tmp";
-  return JoinPath(dir, std::string(kLockName) + "-" + std::to_string(::getuid()));
+  return JoinPath(dir, name + "-" + std::to_string(::getuid()));
 }
+
+std::string InstanceLockPath() { return LockPath("ZQStndAlneScreenSaverSemaphore"); }
+
+std::string SoundOwnerLockPath() { return LockPath("ZQStndAlneScreenSaverSound"); }
 
 TInstanceLock::~TInstanceLock() { Release(); }
 

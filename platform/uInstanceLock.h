@@ -3,11 +3,17 @@
 // "ZQStndAlneScreenSaverSemaphore" in $XDG_RUNTIME_DIR (else the temporary folder, with
 // the user id in the name so users do not share it). The lock dies with the process, so
 // a crashed instance never blocks the next one. Taken before any window exists.
+//
+// A second lock of the same kind beside it names the one copy that makes sound when
+// several play at once (xscreensaver starts one per monitor, and its modes skip the
+// single-instance lock): the sound output takes it when it first needs the audio device
+// and holds it until it is destroyed.
 #include <string>
 
 namespace lumi {
 
 std::string InstanceLockPath();
+std::string SoundOwnerLockPath();
 
 class TInstanceLock {
 public:

@@ -19,8 +19,8 @@
 //   project go); Stop last, then the window destroys the output.
 //
 // Failure contract: nothing here throws except AddSound (a file that cannot be loaded;
-// the caller disables that effect). When no audio device can be opened, the factory
-// answers the silent output: the screensaver plays on without sound.
+// the caller disables that effect). When no audio device can be opened, the output falls
+// silent by itself: the screensaver plays on without sound.
 #include <SDL.h>
 
 #include <memory>
@@ -59,8 +59,13 @@ public:
   virtual bool HandleEvent(const SDL_Event& e) = 0;
 };
 
-// The sound output of this run: the audio service's when it opens, else the silent one.
-std::unique_ptr<TSoundOutput> CreateSoundOutput();
+// Where the output is used: playing (the mixer's output, which falls silent by itself
+// when there is no device or another copy owns the sound) or the settings dialog's
+// preview (never a sound: the silent output).
+enum class TSoundUse { suPlay, suPreview };
+
+// The sound output of this run.
+std::unique_ptr<TSoundOutput> CreateSoundOutput(TSoundUse use = TSoundUse::suPlay);
 
 // Accepts every call and plays nothing; slots are still numbered and volumes kept, so
 // callers behave the same with or without a sound device.

@@ -74,5 +74,6 @@ rm -rf "$FRAMES"
 "$WORK/Lake.scr" /x; [ $? = 0 ] && pass "/x ends with 0" || fail "/x"
 "$WORK/Lake.scr" /p notanumber 2>/dev/null; [ $? = 1 ] && pass "/p with a bad id: 1" || fail "/p bad id"
 "$PLAYER" --help | grep -q -- "-window-id" && pass "--help" || fail "--help"
+"$WORK/Lake.scr" /s --speed 5 2>"$WORK/bad.txt"; [ $? = 1 ] && grep -q -- "-speed" "$WORK/bad.txt" && pass "a bad playback option: 1, named" || fail "bad --speed: $(cat "$WORK/bad.txt")"
 
 [ $FAILS = 0 ] || exit 1

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/uRunModes.h"
+#include "support/uTestFiles.h"
 
 namespace lumi {
 namespace {
@@ -130,9 +131,93 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(kind({"-window-id"}), TXssKind::xkBadWindowId);
 }
 
+// What one run plays with: a settings file and a command line. The command line beats the
+// file, option by option; the file stays as it was.
+TEST(RunModes, PlaybackOptionsOverrideTheSettingsFile) {
+  struct Case {
+    const char* file;  // the settings file's text ("" : no file)
+    std::vector<std::string> args;
+    TScrSettings expected;
+    std::vector<std::string> rest;
+  };
+  const char* kAllOn = "[Config]\r\nSpeed=200\r\nStretch=1\r\nProportional=1\r\nSound=1\r\n"
+                       "Music=1\r\nShowClock=1\r\nClockPos=3\r\n";
+  const char* kAllOff = "[Config]\nSpeed=50\nStretch=0\nProportional=0\nSound=0\nMusic=0\n"
+                        "ShowClock=0\nClockPos=0\n";
+  //                    Speed Stretch Prop  Sound  Music  Clock  Pos
+  const Case cases[] = {
+      {kAllOn, {"/s"}, {200, true, true, true, true, true, 3}, {"/s"}},
+      {kAllOn, {"/s", "--speed", "70"}, {70, true, true, true, true, true, 3}, {"/s"}},
+      {kAllOn, {"-speed", "10", "/s"}, {10, true, true, true, true, true, 3}, {"/s"}},
+      {kAllOn, {"-no-stretch", "-root"}, {200, false, true, true, true, true, 3}, {}},
+      {kAllOn, {"--no-sound", "--no-music"}, {200, true, true, false, false, true, 3}, {}},
+      {kAllOn, {"/s", "-no-clock"}, {200, true, true, true, true, false, 3}, {"/s"}},
+      {kAllOn, {"-clock", "Top-Left", "/s"}, {200, true, true, true, true, true, 0}, {"/s"}},
+      {kAllOff, {"--stretch", "/s"}, {50, true, false, false, false, false, 0}, {"/s"}},
+      {kAllOff, {"--proportional"}, {50, false, true, false, false, false, 0}, {}},
+      {kAllOff, {"--clock", "bottom-right"}, {50, false, false, false, false, true, 3}, {}},
+      {kAllOff, {"--clock", "1", "-window-id", "5"}, {50, false, false, false, false, true, 1}, {}},
+      // A later option beats an earlier one.
+      {kAllOff, {"-stretch", "-no-stretch", "-speed", "80", "-speed", "500"},
+       {500, false, false, false, false, false, 0}, {}},
+      {kAllOff, {"-no-clock", "-clock", "top-right"}, {50, false, false, false, false, true, 1}, {}},
+      // No file: the defaults (music as the bundle says, here on), then the command line.
+      {"", {"/p", "123"}, {100, true, false, true, true, false, 1}, {"/p", "123"}},
+      {"", {"-no-music", "-clock", "bottom-left"}, {100, true, false, true, false, true, 2}, {}},
+  };
+  test::TTempDir dir;
+  const std::string ini = dir / "Lake.ini";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (*c.file ? c.file : "(no file)") << " / "
+                                    << testing::PrintToString(c.args));
+    std::remove(ini.c_str());
+    if (*c.file) test::WriteFile(ini, c.file);
+    const TXssOptions xss = ParseXssOptions(c.args);
+    ASSERT_NE(xss.Kind, TXssKind::xkBadOption) << xss.BadText;
+    EXPECT_EQ(xss.Rest, c.rest);
+    const TScrSettings s = ReadScrSettings(ini, true, xss.Overrides);
+    EXPECT_EQ(s.Speed, c.expected.Speed);
+    EXPECT_EQ(s.Stretch, c.expected.Stretch);
+    EXPECT_EQ(s.Proportional, c.expected.Proportional);
+    EXPECT_EQ(s.Sound, c.expected.Sound);
+    EXPECT_EQ(s.Music, c.expected.Music);
+    EXPECT_EQ(s.ShowClock, c.expected.ShowClock);
+    EXPECT_EQ(s.ClockPos, c.expected.ClockPos);
+    // The file is read, never rewritten (nor created when missing).
+    if (*c.file) EXPECT_EQ(test::ReadFile(ini), c.file);
+    else EXPECT_FALSE(test::Exists(ini));
+  }
+}
+
+TEST(RunModes, PlaybackOptionsRefuseBadValues) {
+  struct Case {
+    std::vector<std::string> args;
+    TXssKind kind;
+    const char* named;  // what the message names
+  } cases[] = {
+      {{"--speed"}, TXssKind::xkBadOption, "-speed needs"},
+      {{"--speed", "fast"}, TXssKind::xkBadOption, "\"fast\""},
+      {{"--speed", "9"}, TXssKind::xkBadOption, "\"9\""},
+      {{"--speed", "501"}, TXssKind::xkBadOption, "\"501\""},
+      {{"--speed", "-50", "/s"}, TXssKind::xkBadOption, "\"-50\""},
+      {{"-clock", "middle"}, TXssKind::xkBadOption, "-clock takes"},
+      {{"-clock", "4"}, TXssKind::xkBadOption, "\"4\""},
+      {{"-root", "-clock"}, TXssKind::xkBadOption, "-clock needs"},
+      {{"-speed", "x", "--help"}, TXssKind::xkHelp, ""},  // help still answers
+      {{"-speed", "500", "-clock", "0"}, TXssKind::xkNone, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const TXssOptions xss = ParseXssOptions(c.args);
+    EXPECT_EQ(xss.Kind, c.kind);
+    EXPECT_NE(xss.BadText.find(c.named), std::string::npos) << xss.BadText;
+  }
+}
+
 TEST(RunModes, HelpListsBothStyles) {
   const std::string h = HelpText("lumivale");
-  for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window"}) {
+  for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window", "-speed", "-stretch",
+                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music"}) {
     SCOPED_TRACE(opt);
     EXPECT_NE(h.find(opt), std::string::npos);
   }

@@ -1,0 +1,91 @@
+#include "sound/uMixerDevice.h"
+
+#include <SDL_mixer.h>
+
+#include <mutex>
+
+namespace lumi {
+
+uint32_t SoundEventType() {
+  static std::once_flag once;
+  static std::atomic<uint32_t> type{0};
+  std::call_once(once, [] {
+    const uint32_t t = SDL_RegisterEvents(1);
+    type.store(t == static_cast<uint32_t>(-1) ? 0 : t);
+  });
+  return type.load();
+}
+
+bool OpenMixer(std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  // Decoders that are not there make only their files fail to load.
+  Mix_Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID);
+  // No allowed changes: SDL converts to the device's own format, so every sample the
+  // mixer writes is 44.1 kHz 16-bit stereo whatever the device is.
+  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    error = Mix_GetError();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  Mix_AllocateChannels(kMixerChannels);
+  return true;
+}
+
+void CloseMixer() {
+  Mix_HookMusicFinished(nullptr);
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  Mix_CloseAudio();
+  Mix_Quit();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TMixerDevice::TMixerDevice(TOpenFn open) : FOpen(std::move(open)) {}
+
+TMixerDevice::~TMixerDevice() {
+  if (WaitOpen() == dsOpen) CloseMixer();
+}
+
+void TMixerDevice::StartOpening() {
+  if (FState != dsClosed) return;
+  FState = dsOpening;
+  SoundEventType();  // registered here, before any thread posts one
+  FThread = std::thread([this] {
+    std::string error;
+    bool ok = false;
+    try {
+      ok = FOpen(error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    FResult = ok;
+    FError = error;
+    FDone.store(true, std::memory_order_release);
+    // Wakes the GUI thread's event loop; a lost event only delays Poll to the next call.
+    SDL_Event e{};
+    e.type = SoundEventType();
+    e.user.code = sdOpened;
+    if (e.type != 0) SDL_PushEvent(&e);
+  });
+}
+
+void TMixerDevice::Finish() {
+  FThread.join();
+  FState = FResult ? dsOpen : dsFailed;
+}
+
+TMixerDevice::TState TMixerDevice::Poll() {
+  if (FState == dsOpening && FDone.load(std::memory_order_acquire)) Finish();
+  return FState;
+}
+
+TMixerDevice::TState TMixerDevice::WaitOpen() {
+  if (FState == dsOpening) Finish();
+  return FState;
+}
+
+}  // namespace lumi

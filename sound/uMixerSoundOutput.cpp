@@ -1,0 +1,156 @@
+#include "sound/uMixerSoundOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/uErrors.h"
+
+namespace lumi {
+
+TMixerSoundOutput::TMixerSoundOutput(std::string ownerLockPath, TMixerDevice::TOpenFn open)
+    : FOwnerLockPath(std::move(ownerLockPath)),
+      FOpen(std::move(open)),
+      FEffects(std::make_unique<TSoundEffect>(false)),
+      FMusic(std::make_unique<TMusicPlayer>(false)) {}
+
+TMixerSoundOutput::~TMixerSoundOutput() {
+  // The mixer's players go before the device closes the mixer.
+  FMusic.reset();
+  FEffects.reset();
+  FDevice.reset();
+}
+
+void TMixerSoundOutput::GoSilent(const std::string& why) {
+  std::fprintf(stderr, "lumivale: %s\n", why.c_str());
+  FAudio = auSilent;
+  FPendingLoops.clear();
+  FPendingMusic.clear();
+}
+
+void TMixerSoundOutput::RequestAudio() {
+  if (FAudio != auIdle) {
+    Audio();
+    return;
+  }
+  if (!FOwnerLockPath.empty() && FOwner.Acquire(FOwnerLockPath) == TInstanceLock::lrHeldElsewhere) {
+    GoSilent("another copy plays the sound; this one stays silent");
+    return;
+  }
+  FDevice = std::make_unique<TMixerDevice>(FOpen);
+  FDevice->StartOpening();
+  FAudio = auOpening;
+  Audio();
+}
+
+TMixerSoundOutput::TAudio TMixerSoundOutput::Audio() {
+  if (FAudio == auOpening) TakeDevice(FDevice->Poll());
+  return FAudio;
+}
+
+TMixerSoundOutput::TAudio TMixerSoundOutput::WaitAudio() {
+  if (FAudio == auOpening) TakeDevice(FDevice->WaitOpen());
+  return FAudio;
+}
+
+void TMixerSoundOutput::TakeDevice(TMixerDevice::TState state) {
+  if (state == TMixerDevice::dsOpening) return;
+  if (state != TMixerDevice::dsOpen) {
+    GoSilent("no sound: the audio device cannot be opened (" + FDevice->Error() + ")");
+    FOwner.Release();  // another copy may have better luck
+    return;
+  }
+  FAudio = auOpen;
+  // Hand what the stand-ins kept over to the mixer's players.
+  auto effects = std::make_unique<TSoundEffect>(true);
+  for (const std::string& name : FEffects->Sounds()) {
+    const int slot = effects->Count();
+    try {
+      effects->AddSound(name);  // a file that fails keeps its slot, silent
+    } catch (const std::exception& e) {
+      // A refused file's caller knows already.
+      if (std::find(FRefused.begin(), FRefused.end(), slot) == FRefused.end())
+        std::fprintf(stderr, "lumivale: %s\n", e.what());
+    }
+  }
+  FRefused.clear();
+  for (const auto& [slot, volume] : FPendingLoops) {
+    effects->SetVolume(volume);
+    effects->Play(slot, true);
+  }
+  effects->SetVolume(FEffects->Volume());
+  FEffects = std::move(effects);
+  FPendingLoops.clear();
+
+  auto music = std::make_unique<TMusicPlayer>(true);
+  music->SetMusicVolume(FMusic->MusicVolume());
+  FMusic = std::move(music);
+  if (!FPendingMusic.empty()) FMusic->PlayMusic(FPendingMusic);
+  FPendingMusic.clear();
+}
+
+int TMixerSoundOutput::AddSound(const std::string& fileName) {
+  RequestAudio();
+  if (FAudio != auOpening) return FEffects->AddSound(fileName);
+  // The file is loaded when the device opens; refuse now what could not load then. The
+  // slot number stays taken either way.
+  const int slot = FEffects->AddSound(fileName);
+  if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
+    std::fclose(f);
+    return slot;
+  }
+  FRefused.push_back(slot);
+  throw ELumiError(fileName + ": cannot be read");
+}
+
+void TMixerSoundOutput::Play(int slot, bool loop) {
+  if (Audio() == auOpening) {
+    if (loop && slot >= 0 && slot < FEffects->Count()) FPendingLoops.emplace_back(slot, FEffects->Volume());
+    return;
+  }
+  FEffects->Play(slot, loop);
+}
+
+void TMixerSoundOutput::Stop() {
+  Audio();
+  FPendingLoops.clear();
+  FEffects->Stop();
+}
+
+void TMixerSoundOutput::SetVolume(int percent) { FEffects->SetVolume(percent); }
+
+bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
+  RequestAudio();
+  if (FAudio == auOpening) {
+    if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
+      std::fclose(f);
+      FPendingMusic = fileName;
+      return true;
+    }
+    std::fprintf(stderr, "lumivale: %s: no music: the file cannot be read\n", fileName.c_str());
+    return false;
+  }
+  return FMusic->PlayMusic(fileName);
+}
+
+void TMixerSoundOutput::SetMusicVolume(int percent) { FMusic->SetMusicVolume(percent); }
+
+bool TMixerSoundOutput::MusicOpen() const { return !FPendingMusic.empty() || FMusic->IsOpen(); }
+
+void TMixerSoundOutput::StopMusic() {
+  FPendingMusic.clear();
+  FMusic->Stop();
+}
+
+void TMixerSoundOutput::CloseMusic() {
+  FPendingMusic.clear();
+  FMusic->Close();
+}
+
+bool TMixerSoundOutput::HandleEvent(const SDL_Event& e) {
+  if (e.type != SoundEventType() || e.type == 0) return false;
+  Audio();
+  if (e.user.code == sdMusicEnded) FMusic->MediaPlayerNotify();
+  return true;
+}
+
+}  // namespace lumi

@@ -1,0 +1,71 @@
+#include "sound/uSoundEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/uErrors.h"
+#include "core/uMath.h"
+
+namespace lumi {
+
+int EffectVolumeCentiBel(int volume) {
+  // Values outside 0..100 come only from a damaged header: clamp them.
+  return std::clamp(volume, 0, 100) * 40 - 4000;
+}
+
+int EffectChannelVolume(int volume) {
+  const double gain = std::pow(10.0, EffectVolumeCentiBel(volume) / 2000.0);
+  return std::clamp(Round(gain * MIX_MAX_VOLUME), 0, MIX_MAX_VOLUME);
+}
+
+TSoundEffect::TSoundEffect(bool audible) : FSoundEngine(audible ? seDirectX : seNone) {}
+
+TSoundEffect::~TSoundEffect() {
+  Stop();
+  for (int i = kMixerChannels - 1; i >= 0; --i) {
+    if (FChunks[static_cast<size_t>(i)]) Mix_FreeChunk(FChunks[static_cast<size_t>(i)]);
+    FChunks[static_cast<size_t>(i)] = nullptr;
+  }
+}
+
+void TSoundEffect::Load(int slot, const std::string& fileName) {
+  Mix_Chunk*& chunk = FChunks[static_cast<size_t>(slot)];
+  if (chunk) {
+    Mix_HaltChannel(slot);
+    Mix_FreeChunk(chunk);
+    chunk = nullptr;
+  }
+  chunk = Mix_LoadWAV(fileName.c_str());
+  if (!chunk) throw ELumiError(fileName + ": cannot play this sound: " + Mix_GetError());
+}
+
+int TSoundEffect::AddSound(const std::string& fileName) {
+  if (Count() >= kMixerChannels)
+    throw ELumiError(fileName + ": no free sound slot (at most " + std::to_string(kMixerChannels) + ")");
+  FSounds.push_back(fileName);
+  const int slot = Count() - 1;
+  if (FSoundEngine == seDirectX) Load(slot, fileName);
+  return slot;
+}
+
+void TSoundEffect::Play(int idx, bool loop) {
+  if (idx < 0 || idx >= Count() || FSoundEngine != seDirectX) return;
+  Mix_Chunk* chunk = FChunks[static_cast<size_t>(idx)];
+  if (!chunk) return;  // its file failed to load
+  Mix_Volume(idx, EffectChannelVolume(FVolume));
+  Mix_PlayChannel(idx, chunk, loop ? -1 : 0);
+}
+
+void TSoundEffect::Stop() {
+  if (FSoundEngine != seDirectX) return;
+  for (int i = 0; i < kMixerChannels; ++i) Mix_HaltChannel(i);
+}
+
+void TSoundEffect::PlaySound(const std::string& fileName) {
+  if (FSoundEngine != seDirectX) return;
+  Load(0, fileName);
+  Mix_Volume(0, EffectChannelVolume(FVolume));
+  Mix_PlayChannel(0, FChunks[0], 0);
+}
+
+}  // namespace lumi

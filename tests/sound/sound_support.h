@@ -1,0 +1,39 @@
+#pragma once
+// Helpers of the sound tests: sine-wave WAV files made in code, and SDL's disk audio
+// driver, which writes the mixer's output (44.1 kHz, 16-bit stereo) into a file that the
+// tests read back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lumi::test {
+
+constexpr int kRate = 44100;  // frames a second of the mixer's output
+
+// A folder of its own for one test, emptied first.
+std::string SoundWorkDir(const std::string& name);
+
+// A mono 16-bit WAV of a sine at 44.1 kHz: amplitude 0..1 of full scale.
+void WriteSineWav(const std::string& path, double seconds, double amplitude = 0.5, double freq = 440.0);
+
+// Points SDL's audio at the disk driver and its output at path (removed first). Takes
+// effect for the next open of the audio device.
+void UseDiskAudio(const std::string& path);
+// Frames (stereo sample pairs) in the file so far; 0 when there is none.
+size_t DiskFrames(const std::string& path);
+// Polls (up to a generous limit) until the file holds at least frames frames.
+bool WaitDiskFrames(const std::string& path, size_t frames);
+// Polls until some sample of the file is not zero.
+bool WaitDiskSound(const std::string& path);
+// The file's samples, left and right interleaved.
+std::vector<int16_t> ReadDisk(const std::string& path);
+
+// Over frames [from, to) of interleaved stereo samples (clipped to what there is).
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to);
+int Peak(const std::vector<int16_t>& s, size_t from, size_t to);
+// The first frame that is not silent; s.size() / 2 when all are.
+size_t FirstSoundFrame(const std::vector<int16_t>& s);
+// 20 log10 of a ratio of amplitudes.
+double Decibel(double louder, double softer);
+
+}  // namespace lumi::test

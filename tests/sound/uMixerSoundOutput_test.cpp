@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "core/uErrors.h"
+#include "sound/sound_support.h"
+#include "sound/uMixerSoundOutput.h"
+
+namespace lumi {
+namespace {
+
+using namespace lumi::test;
+
+struct MixerSoundOutput : ::testing::Test {
+  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+  // The window's event loop: every event goes to the output. Polls until cond holds.
+  template <class F>
+  bool PumpUntil(TSoundOutput& out, F cond) {
+    for (int i = 0; i < 3000; ++i) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) out.HandleEvent(e);
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_F(MixerSoundOutput, NoAudioDevicePlaysOnSilentlyWithOneLine) {
+  const std::string dir = SoundWorkDir("output_no_device");
+  WriteSineWav(dir + "/a.wav", 0.2);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  TMixerSoundOutput out("");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(out.AddSound(dir + "/a.wav"), 0);
+  out.PlayMusic(dir + "/a.wav");
+  EXPECT_EQ(out.WaitAudio(), TMixerSoundOutput::auSilent);
+  EXPECT_EQ(out.AddSound(dir + "/a.wav"), 1);
+  out.Play(0, true);
+  out.Play(1, false);
+  EXPECT_FALSE(out.MusicOpen());
+  EXPECT_FALSE(out.PlayMusic(dir + "/a.wav"));
+  out.Stop();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("no sound"), std::string::npos) << err;
+}
+
+TEST_F(MixerSoundOutput, NothingAskedForLeavesTheDeviceAndTheOwnerLockAlone) {
+  const std::string dir = SoundWorkDir("output_idle");
+  const std::string lock = dir + "/owner";
+  TMixerSoundOutput out(lock);
+  out.SetVolume(30);
+  out.SetMusicVolume(40);
+  out.Stop();
+  out.StopMusic();
+  out.CloseMusic();
+  out.Play(0, true);
+  EXPECT_EQ(out.Audio(), TMixerSoundOutput::auIdle);
+  EXPECT_EQ(out.Volume(), 30);
+  TInstanceLock other;
+  EXPECT_EQ(other.Acquire(lock), TInstanceLock::lrAcquired);
+}
+
+TEST_F(MixerSoundOutput, CallsDoNotWaitForTheDeviceAndWhatTheyAskStartsWhenItOpens) {
+  const std::string dir = SoundWorkDir("output_async");
+  WriteSineWav(dir + "/a.wav", 0.3);
+  WriteSineWav(dir + "/m.wav", 2.0, 0.5, 660);
+  const std::string path = dir + "/out.raw";
+  UseDiskAudio(path);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> watchdogFired{false};
+  // Lets the opener go after a long while should the calls below wait for it.
+  std::thread watchdog([&] {
+    if (released.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      watchdogFired = true;
+      release.set_value();
+    }
+  });
+  {
+    TMixerSoundOutput out("", [released](std::string& error) {
+      released.wait();
+      return OpenMixer(error);
+    });
+    out.SetVolume(100);
+    EXPECT_EQ(out.AddSound(dir + "/a.wav"), 0);
+    EXPECT_THROW(out.AddSound(dir + "/unreadable.wav"), ELumiError);
+    EXPECT_EQ(out.AddSound(dir + "/a.wav"), 2);  // the failed file kept its number
+    out.Play(0, true);
+    out.Play(2, false);  // once, before there is a device: missed
+    EXPECT_TRUE(out.PlayMusic(dir + "/m.wav"));
+    EXPECT_TRUE(out.MusicOpen());
+    EXPECT_EQ(out.Audio(), TMixerSoundOutput::auOpening);
+    EXPECT_FALSE(watchdogFired.load());
+    if (!watchdogFired) release.set_value();
+
+    ASSERT_TRUE(PumpUntil(out, [&] { return out.Audio() == TMixerSoundOutput::auOpen; }));
+    EXPECT_TRUE(out.MusicOpen());
+    ASSERT_TRUE(WaitDiskSound(path));
+    ASSERT_TRUE(WaitDiskFrames(path, DiskFrames(path) + kRate / 2));
+    out.StopMusic();
+    out.CloseMusic();
+    out.Stop();
+  }
+  watchdog.join();
+  const std::vector<int16_t> s = ReadDisk(path);
+  const size_t first = FirstSoundFrame(s);
+  // The looping effect (0.3 s) and the music both sound half a second on.
+  EXPECT_GT(Rms(s, first + kRate / 2 - kRate / 10, first + kRate / 2), 8000);
+}
+
+TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSound) {
+  const std::string dir = SoundWorkDir("output_owner");
+  WriteSineWav(dir + "/a.wav", 0.3);
+  const std::string lock = dir + "/owner";
+  auto first = std::make_unique<TMixerSoundOutput>(lock);
+  UseDiskAudio(dir + "/first.raw");
+  first->AddSound(dir + "/a.wav");
+  ASSERT_EQ(first->WaitAudio(), TMixerSoundOutput::auOpen);
+
+  UseDiskAudio(dir + "/second.raw");
+  TMixerSoundOutput second(lock);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(second.AddSound(dir + "/a.wav"), 0);
+  EXPECT_FALSE(second.PlayMusic(dir + "/a.wav"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(second.Audio(), TMixerSoundOutput::auSilent);
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/second.raw"));
+
+  // The owner's end lets the next copy have it.
+  first.reset();
+  UseDiskAudio(dir + "/third.raw");
+  TMixerSoundOutput third(lock);
+  third.AddSound(dir + "/a.wav");
+  EXPECT_EQ(third.WaitAudio(), TMixerSoundOutput::auOpen);
+}
+
+TEST(SoundOutputFactory, ThePreviewGetsTheSilentOutput) {
+  EXPECT_NE(dynamic_cast<TSilentSoundOutput*>(CreateSoundOutput(TSoundUse::suPreview).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TMixerSoundOutput*>(CreateSoundOutput(TSoundUse::suPlay).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace lumi
