@@ -1,12 +1,11 @@
 #include "core/uIniFiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "core/uErrors.h"
+#include "core/uFileWrite.h"
 
 namespace lumi {
 
@@ -237,13 +236,7 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
         }
 }
 
-void TMemIniFile::UpdateFile() const {
-  std::ofstream out(FFileName, std::ios::binary | std::ios::trunc);
-  if (!out) throw ELumiError("cannot write " + FFileName + ": " + std::strerror(errno));
-  out << Text("\r\n");
-  out.close();
-  if (!out) throw ELumiError("cannot write " + FFileName + ": " + std::strerror(errno));
-}
+void TMemIniFile::UpdateFile() const { WriteFileWhole(FFileName, Text("\r\n")); }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   TMemIniFile::WriteString(section, key, value);

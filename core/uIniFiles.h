@@ -61,7 +61,8 @@ public:
   virtual void EraseSection(const std::string& section);
   virtual void DeleteKey(const std::string& section, const std::string& key);
 
-  // Writes the store to FileName (throws ELumiError on failure).
+  // Writes the store to FileName as a whole: a failure leaves the file as it was (throws
+  // ELumiError naming the file and the reason).
   void UpdateFile() const;
 
 protected:

@@ -9,6 +9,7 @@
 #include "core/uMath.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "config/uConfig.h"
 #include "config/uFolders.h"
 #include "project/uPictureLoader.h"
 
@@ -179,6 +180,20 @@ void TProject::SaveToFile(const std::string& fileName) {
   saver.Description = Description;
   saver.SoundFileName = SoundFileName;
   saver.SaveToFile(fileName);
+}
+
+void TProject::Save() {
+  if (FileName.empty()) return;
+  SaveToFile(FileName);
+  FSaved = true;
+  if (AddedToCatalog) AddToCatalog();
+}
+
+void TProject::AddToCatalog() {
+  TConfig config;
+  if (!FSaved) throw ELumiError("Not saved yet");
+  config.AddToCatalog(FileName);
+  config.Save();
 }
 
 void TProject::InsertImageFromFile(const std::string& fileName, bool resetMask) {

@@ -46,6 +46,12 @@ public:
   bool LoadFromFile(const std::string& fileName);
   bool LoadHeaderFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName);  // throws ELumiError
+  // Saves to FileName, marks the project saved and, when AddedToCatalog, enters it into the
+  // studio catalogue. An empty FileName does nothing. Throws ELumiError.
+  void Save();
+  // Enters FileName into the studio catalogue (TConfig) and writes the catalogue file.
+  // Throws ELumiError "Not saved yet" while the project is tied to no file.
+  void AddToCatalog();
   void InsertImageFromFile(const std::string& fileName, bool resetMask);  // throws ELumiError
   void ClearSound();
   static std::string GetSoundFile(const std::string& fileName);

@@ -1,6 +1,9 @@
-// lumivale-studio save: loads a project as `info` does and writes it as a project file.
+// lumivale-studio save: loads a project as `info` does and writes it as a project file,
+// entering it into the studio catalogue when asked.
+#include <filesystem>
 #include <string>
 
+#include "config/uConfig.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
@@ -9,22 +12,39 @@ namespace lumi::tool {
 namespace {
 
 const char* const kUsage =
-    "usage: lumivale-studio save INPUT OUTPUT\n\n"
+    "usage: lumivale-studio save INPUT OUTPUT [--catalog]\n\n"
     "Loads INPUT as 'info' does and writes it to OUTPUT as a project file. A file\n"
     "this program wrote comes back byte for byte.\n\n"
-    "Exit status: 0 success, 1 INPUT refused or OUTPUT not written, 2 bad usage.\n";
+    "  --catalog  also enter OUTPUT (as an absolute path) into the studio catalogue,\n"
+    "             Driftmere.ini in the common folder ($XDG_DATA_HOME/Quorvane/Common/)\n\n"
+    "Exit status: 0 success, 1 INPUT refused or OUTPUT or the catalogue not written,\n"
+    "2 bad usage.\n";
 
 int Run(const TCommand& self, const TArgs& args) {
   std::string input, output;
+  bool catalog = false;
   TToolOptions options;
-  options.Positional("INPUT", input).Positional("OUTPUT", output);
+  options.Positional("INPUT", input).Positional("OUTPUT", output).Flag("--catalog", catalog);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
+  // The catalogue is read from anywhere: it keeps the file by its absolute path.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(output, ec);
+  project.FileName = ec ? output : absolute.lexically_normal().string();
   try {
-    project.SaveToFile(output);
+    project.Save();
   } catch (const std::exception& e) {
     return Fail(output + ": " + e.what());
+  }
+  // Save would catalogue the file itself with AddedToCatalog; done apart, a failure names
+  // the file that was not written.
+  if (catalog) {
+    try {
+      project.AddToCatalog();
+    } catch (const std::exception& e) {
+      return Fail(TConfig::CatalogFileName() + ": " + e.what());
+    }
   }
   return 0;
 }

@@ -406,5 +406,77 @@ TEST(Project, InsertImageFromFile) {
   EXPECT_FALSE(p.Saved());
 }
 
+// Save and the catalogue. The catalogue is the studio's file in the common folder, which
+// each test points at a folder of its own.
+class ProjectCatalog : public ::testing::Test {
+protected:
+  std::string CatalogText() const { return test::ReadFile(Dir / "Quorvane/Common/Driftmere.ini"); }
+  TTempDir Dir;
+  test::TEnvGuard Data{"XDG_DATA_HOME", Dir.Path()};
+};
+
+TEST_F(ProjectCatalog, SaveWritesTheFileAndCataloguesItWhenAsked) {
+  struct Case {
+    const char* name;
+    bool added;
+    std::string catalog;
+  } cases[] = {
+      {"not catalogued", false, ""},
+      {"catalogued", true, "[CATALOG]\r\n" + Dir / "p.zqp" + "=\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((Dir / "Quorvane/Common/Driftmere.ini").c_str());
+    TProject p;
+    test::MakeFixtureProject(p);
+    p.FileName = Dir / "p.zqp";
+    p.AddedToCatalog = c.added;
+    p.Save();
+    EXPECT_TRUE(p.Saved());
+    TProject back;
+    EXPECT_TRUE(back.LoadFromFile(Dir / "p.zqp"));
+    EXPECT_EQ(back.Title, p.Title);
+    EXPECT_EQ(CatalogText(), c.catalog);
+  }
+}
+
+TEST_F(ProjectCatalog, SaveWithoutAFileNameDoesNothing) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.AddedToCatalog = true;
+  p.Save();
+  EXPECT_FALSE(p.Saved());
+  EXPECT_EQ(test::ListDir(Dir.Path()), std::vector<std::string>{});
+}
+
+TEST_F(ProjectCatalog, AnUnsavedProjectIsRefused) {
+  TProject p;
+  p.FileName = Dir / "p.zqp";
+  try {
+    p.AddToCatalog();
+    FAIL() << "no error";
+  } catch (const ELumiError& e) {
+    EXPECT_STREQ(e.what(), "Not saved yet");
+  }
+  EXPECT_EQ(CatalogText(), "");
+  // A failed save leaves the project unsaved and the catalogue alone.
+  test::MakeFixtureProject(p);
+  p.FileName = Dir / "missing/p.zqp";
+  p.AddedToCatalog = true;
+  EXPECT_ANY_THROW(p.Save());
+  EXPECT_FALSE(p.Saved());
+  EXPECT_EQ(CatalogText(), "");
+}
+
+TEST_F(ProjectCatalog, ALoadedProjectIsAddedToTheCatalogueBesideWhatItHeld) {
+  Dir.MakeFile("Quorvane/Common/Driftmere.ini", "[CONFIG]\r\nSPEED=75\r\n[CATALOG]\r\n/old.zqp=1\r\n");
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.SaveToFile(Dir / "p.zqp");
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp"));
+  p.AddToCatalog();
+  EXPECT_EQ(CatalogText(), "[CONFIG]\r\nSPEED=75\r\n\r\n[CATALOG]\r\n/old.zqp=1\r\n" + Dir / "p.zqp" + "=\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace lumi

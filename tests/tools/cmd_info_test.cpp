@@ -23,11 +23,12 @@ struct TRun {
   std::string Out, Err;
 };
 
-TRun RunTool(const TTempDir& dir, const std::string& args) {
+// `prefix` goes before the tool on the shell line (a "cd", variables).
+TRun RunTool(const TTempDir& dir, const std::string& args, const std::string& prefix = std::string()) {
   const char* tool = std::getenv("LUMI_STUDIO");
   if (!tool) return {};
   const std::string errFile = dir / "stderr.txt";
-  const std::string cmd = Quote(tool) + " " + args + " 2>" + Quote(errFile);
+  const std::string cmd = prefix + Quote(tool) + " " + args + " 2>" + Quote(errFile);
   TRun r;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];
@@ -129,6 +130,29 @@ TEST_F(InfoSaveTool, SaveWritesTheSameBytes) {
   const TRun r = RunTool(Dir, "save " + Quote(Dir / "a.zqp") + " " + Quote(Dir / "b.zqp"));
   ASSERT_EQ(r.Exit, 0) << r.Err;
   EXPECT_EQ(test::ReadFile(Dir / "b.zqp"), test::ReadFile(Dir / "a.zqp"));
+}
+
+TEST_F(InfoSaveTool, SaveCatalogEntersTheAbsolutePath) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.SaveToFile(Dir / "a.zqp");
+  const std::string catalog = Dir / "data/Quorvane/Common/Driftmere.ini";
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string catalog;
+  } cases[] = {
+      {"without the option", "save a.zqp b.zqp", ""},
+      {"with it, a relative name", "save a.zqp ./b.zqp --catalog", "[CATALOG]\r\n" + Dir / "b.zqp" + "=\r\n\r\n"},
+      {"again: one entry", "save --catalog a.zqp b.zqp", "[CATALOG]\r\n" + Dir / "b.zqp" + "=\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRun r = RunTool(Dir, c.args, "cd " + Quote(Dir.Path()) + " && XDG_DATA_HOME=" + Quote(Dir / "data") + " ");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(test::ReadFile(Dir / "b.zqp"), test::ReadFile(Dir / "a.zqp"));
+    EXPECT_EQ(test::ReadFile(catalog), c.catalog);
+  }
 }
 
 TEST_F(InfoSaveTool, HelpAndUsage) {
