@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -47,6 +48,12 @@ public:
 
   void Clear(TColor32 color = 0);
   void Assign(const TBitmap32& src);  // size and pixels; not the drawing settings
+  // Exchanges size and pixels (not the drawing settings) without copying.
+  void SwapPixels(TBitmap32& other) noexcept {
+    FBits.swap(other.FBits);
+    std::swap(FWidth, other.FWidth);
+    std::swap(FHeight, other.FHeight);
+  }
 
   uint8_t MasterAlpha = 255;
   TDrawMode DrawMode = dmOpaque;

@@ -18,7 +18,7 @@ class TAnimEngine;
 
 class TObjectOverlay final : public TOverlay {
 public:
-  explicit TObjectOverlay(const TAnimEngine& engine) : FEngine(engine) {}
+  explicit TObjectOverlay(const TAnimEngine& engine);
 
   void Init(int32_t width, int32_t height) override;
   bool Active() const override;

@@ -7,6 +7,7 @@
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "objects/uObjectKeys.h"
+#include "objects/uObjectThread.h"
 
 namespace lumi {
 namespace {
@@ -72,12 +73,12 @@ std::string ExpandObjectFileName(const std::string& fileName) {
 
 // ---- TAnimObject ----
 
-TAnimObject::TAnimObject() {
+TAnimObject::TAnimObject() : FThread(std::make_unique<TObjectThread>(*this)) {
   // Objects created together must not share a random sequence.
   Randomize();
 }
 
-TAnimObject::~TAnimObject() = default;
+TAnimObject::~TAnimObject() { EndMotion(); }
 
 int32_t TAnimObject::Left() const {
   const double half = FObjWidth / 2.0;
@@ -99,17 +100,6 @@ void TAnimObject::SetDblLeft(double v) {
 void TAnimObject::SetDblTop(double v) {
   FTop.store(v, std::memory_order_relaxed);
   FIntTop.store(Top(), std::memory_order_relaxed);
-}
-
-void TAnimObject::Init() {}
-
-void TAnimObject::Play() {
-  Stop();
-  Init();
-}
-
-void TAnimObject::Stop() {
-  if (FMoveThreadRunning.load(std::memory_order_relaxed)) FMoveThreadRunning.store(false, std::memory_order_relaxed);
 }
 
 std::string TAnimObject::GetData() {
@@ -137,22 +127,11 @@ void TAnimObject::ReadData(const TMemIniFile& ini) {
 
 TImgObject::TImgObject() = default;
 
-// ---- TGifObject ----
-
-TGifObject::TGifObject() = default;
-
-TGifObject::~TGifObject() { StopThread(); }
-
-void TGifObject::Stop() {
-  StopThread();
-  TAnimObject::Stop();
-}
-
-void TGifObject::StopThread() { FThreadRunning.store(false, std::memory_order_relaxed); }
-
 // ---- TTextObject ----
 
-TTextObject::TTextObject() = default;
+TTextObject::TTextObject() { SetCurrOpacity(0); }
+
+TTextObject::~TTextObject() { EndMotion(); }
 
 // ---- TAnimObjects ----
 
@@ -160,6 +139,7 @@ TAnimObjects::~TAnimObjects() { Clear(); }
 
 void TAnimObjects::Add(std::unique_ptr<TAnimObject> obj) {
   obj->SetObjIndex(Count());
+  obj->SetThreaded(FThreaded);
   FObjects.push_back(std::move(obj));
 }
 

@@ -19,12 +19,17 @@
 //    ObjHeight, WidthScale, HeightScale, WidthSize, HeightSize, Flip, Bmp, FlipBmp and, for
 //    captions, Text, Font, FontSize, Position, Color, CurrOpacity.
 //
-// Threads: each object's motion step runs on a thread of its own between Play and Stop and
-// writes the anchor, the integer position, Visible, Flip, OffScreen, the display-cycle
-// values and the caption's CurrOpacity while the renderer reads them on the main thread
-// without a lock. Those values are atomics (relaxed order: no ordering between different
-// values is needed, only that none is ever seen half-written). The rest changes only on
-// the main thread while the motion thread is paused.
+// Threads: each object's motion step (Animate) runs on a thread of its own (TObjectThread)
+// between Play and Stop and writes the anchor, the integer position, Visible, Flip,
+// OffScreen, the display-cycle values and the fade alpha (MasterAlpha, a caption's
+// CurrOpacity) while the renderer reads them on the main thread without a lock. Those
+// values are atomics (relaxed order: no ordering between different values is needed, only
+// that none is ever seen half-written). The rest changes only on the main thread while the
+// motion thread is paused: Play, Stop and Init run there, Stop returns only after a step
+// under way has finished, and destroying an object ends and joins its threads.
+// Offline rendering turns the threads off (TAnimObjects::SetThreaded(false)) and runs the
+// steps itself (TAnimObjects::Step) on its virtual clock; a GIF then picks its frame from
+// the same clock when the renderer latches it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,6 +42,10 @@
 #include "core/uTypes.h"
 
 namespace lumi {
+
+class TObjectThread;
+class TGifImage;
+class TGifPainter;
 
 // Every enumeration is one byte and is stored as its ordinal. A stored value outside the
 // declared range is kept as it is (its low byte) and written back unchanged; the motion
@@ -98,12 +107,33 @@ public:
   virtual void ReadData(const TMemIniFile& ini);
 
   // Playback. Init prepares a run (picture, bounds, start position, display cycle);
-  // Play = Stop, Init, then the motion thread runs; Stop pauses it. Until the motion
-  // code joins, Init prepares nothing and no thread runs.
+  // Play = the object's own Stop, its own Init, then the motion thread runs; Stop pauses
+  // it and returns once a step under way has finished.
   virtual void Init();
   virtual void Play();
   virtual void Stop();
   void Reset() {}
+
+  // One motion step: display cycle, counters, motion rule, facing. The motion thread runs
+  // it every 5 ms; offline rendering and tests call it directly.
+  void Animate();
+  void UpdateCounters();
+  // Directions, scale factors and the start position; run by Init and when an object is
+  // shown again with ResetPos.
+  void ResetMotion();
+  // True (the default): Play runs the steps on the object's own thread. False: the caller
+  // runs Animate (offline rendering); no thread is started.
+  bool Threaded() const { return FThreaded; }
+  void SetThreaded(bool v) { FThreaded = v; }
+  // The blend weight 0..255 of the object's pixels: Init sets it from Opacity, the fades
+  // change it. A caption's CurrOpacity is the same value.
+  int32_t MasterAlpha() const { return FMasterAlpha.load(std::memory_order_relaxed); }
+  void SetMasterAlpha(int32_t v) { FMasterAlpha.store(v, std::memory_order_relaxed); }
+  // Opacity in tenths -> alpha: nearest(Opacity * 2550 / 100), held to 0..255.
+  static int32_t OpacityToAlpha(int32_t opacity);
+  // The renderer calls this before it reads Bmp in a frame; a GIF swaps in its newest
+  // painted frame here.
+  virtual void LatchFrame() {}
 
   int32_t ObjIndex() const { return FIdx; }
   void SetObjIndex(int32_t i) { FIdx = i; }
@@ -221,6 +251,14 @@ public:
 
 protected:
   friend struct TObjectKeyTable;  // the description's keys name the stored fields
+  // Ends and joins the motion thread; every kind's destructor calls it first, so that no
+  // step runs while the object is torn down.
+  void EndMotion();
+  // The fade alpha for t ms of a fade of d seconds (appear: t from the start, disappear:
+  // t to the end).
+  void SetFadeAlpha(int64_t t, int32_t d, bool appear);
+  void DisplayCycle(uint32_t now);
+  void Move();
 
   // Fields in the order of the object model. Motion state first.
   std::atomic<double> FLeft{0.0};
@@ -238,7 +276,9 @@ protected:
   int32_t FImgHeight = 0;
   std::atomic<double> FWidthScale{0.0};
   std::atomic<double> FHeightScale{0.0};
-  // The motion thread (FThread) joins here with the motion code.
+  std::unique_ptr<TObjectThread> FThread;  // created paused with the object
+  bool FThreaded = true;
+  std::atomic<int32_t> FMasterAlpha{255};
   bool FScaled = false;
   int32_t FSpeed = 100;
   TRect FMoveAreaRect;
@@ -327,16 +367,35 @@ protected:
 class TImgObject : public TAnimImgObject {
 public:
   TImgObject();
+  ~TImgObject() override;
   std::string ObjType() const override { return "IMG"; }
+  // Loads the picture (through the installed object picture loader), sets the alpha from
+  // Opacity and runs the base Init. A missing file leaves everything as it is; a file
+  // that cannot be read leaves the object without a picture, with a warning on stderr.
+  void Init() override;
+  // Throws ELumiError when the file exists but cannot be read.
+  void LoadImage(const std::string& fileName);
+
+  // The per-pixel rules of the drawing: F source, B destination, M blend weight.
+  void PixelCombine(TColor32 F, TColor32& B, TColor32 M) const;
+  // The blend weight of column X, row Y of the drawn part (own size only).
+  void PixelGetAlpha(int32_t X, int32_t Y, TColor32& alpha) const;
+  // Whether the drawing takes the weight per pixel from the PNG's alpha.
+  bool UsesPixelAlpha() const { return FTransparent && FTransparentType == ttGif && FPngHasAlpha; }
+  // Whether pixels equal to the key colour are skipped.
+  bool SkipsKeyColor() const { return FTransparent && !(FPngImg && FTransparentType == ttGif); }
 
   bool Png() const { return FPngImg; }
   bool PngHasAlpha() const { return FPngHasAlpha; }
   const std::vector<uint8_t>& PngAlpha() const { return FPngAlpha; }
+  // The same alphas for the mirrored bitmap (column x holds column width - 1 - x).
+  const std::vector<uint8_t>& FlipAlpha() const { return FFlipAlpha; }
 
 protected:
   bool FPngImg = false;
   bool FPngHasAlpha = false;
   std::vector<uint8_t> FPngAlpha;  // one alpha per pixel, rows from the top
+  std::vector<uint8_t> FFlipAlpha;
 };
 
 // An animated GIF; its frames are painted by a painter thread of its own while it plays.
@@ -345,9 +404,21 @@ public:
   TGifObject();
   ~TGifObject() override;
   std::string ObjType() const override { return "GIF"; }
+  // Loads the GIF, sets the alpha from Opacity, runs the base Init and shows the first
+  // frame. A missing file leaves everything as it is; a GIF that cannot be read (or is too
+  // big) leaves the object without a picture, with a warning on stderr.
+  void Init() override;
+  void LoadGif(const std::string& fileName);
   void Stop() override;
   // Stops the frame painter when it runs.
   void StopThread();
+  void LatchFrame() override;
+  void PixelCombine(TColor32 F, TColor32& B, TColor32 M) const;
+
+  // AnimSpeed -> percent of the file's own speed, held to 0..1000.
+  static int32_t AnimSpeedPercent(int32_t animSpeed);
+  static constexpr TColor32 kKeyColor = 0x00FFFF00;
+  const TGifImage* Gif() const { return FGif.get(); }
 
   int32_t AnimSpeed() const { return FAnimSpeed; }
   void SetAnimSpeed(int32_t v) { FAnimSpeed = v; }
@@ -358,7 +429,8 @@ public:
 protected:
   friend struct TObjectKeyTable;
 
-  // The decoded GIF (FGif) and its frame painter (FGifPainter) join here with the GIF code.
+  std::unique_ptr<TGifImage> FGif;
+  std::unique_ptr<TGifPainter> FGifPainter;
   int32_t FAnimSpeed = 0;
   std::atomic<bool> FThreadRunning{false};
   bool FRefreshFrame = false;
@@ -368,7 +440,11 @@ protected:
 class TTextObject : public TAnimObject {
 public:
   TTextObject();
+  ~TTextObject() override;
   std::string ObjType() const override { return "TXT"; }
+  // CurrOpacity 255 and Opacity 10 (a caption's stored opacity is not used), then the
+  // base Init.
+  void Init() override;
 
   // Lines as bytes: character codes 0..255 (the text codec's range).
   const std::vector<std::string>& Text() const { return FText; }
@@ -379,8 +455,8 @@ public:
   // 6 top right, 7 bottom left, 8 bottom right.
   int32_t Position() const { return FPosition; }
   void SetPosition(int32_t v) { FPosition = v; }
-  int32_t CurrOpacity() const { return FCurrOpacity.load(std::memory_order_relaxed); }
-  void SetCurrOpacity(int32_t v) { FCurrOpacity.store(v, std::memory_order_relaxed); }
+  int32_t CurrOpacity() const { return MasterAlpha(); }
+  void SetCurrOpacity(int32_t v) { SetMasterAlpha(v); }
   // Size at a frame 768 pixels high.
   int32_t FontSize() const { return FFontSize; }
   void SetFontSize(int32_t v) { FFontSize = v; }
@@ -394,7 +470,6 @@ protected:
   std::vector<std::string> FText;
   std::string FFont;
   int32_t FPosition = 0;
-  std::atomic<int32_t> FCurrOpacity{0};
   int32_t FFontSize = 0;
   int32_t FColor = 0;
 };
@@ -418,6 +493,11 @@ public:
   // Exchanges two entries and their indices.
   void Swap(int32_t srcIdx, int32_t destIdx);
   void Clear();
+  // Whether the objects run their own threads (the default) or the caller steps them;
+  // objects added later follow the setting.
+  void SetThreaded(bool v);
+  // One motion step of every playing object, in list order, on the caller's thread.
+  void Step();
   // Replaces the contents with the objects the description text st describes: sections
   // Obj0..Obj100 whose "ObjType" is exactly "GIF", "IMG" or "TXT", in number order.
   void CreateObjectsFromData(const std::string& st);
@@ -429,6 +509,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<TAnimObject>> FObjects;
+  bool FThreaded = true;
 };
 
 }  // namespace lumi

@@ -113,11 +113,13 @@ std::string FrameName(const std::string& dir, int k) {
 
 // In the player every object moves on a thread of its own, one step every 5 ms. Offline
 // the steps run here, on the rendering thread and on the virtual clock, so that frames
-// are repeatable: `steps` steps per object, in list order. The objects have no motion
-// step yet, so there is nothing to run.
-void StepObjects(TProject& project, uint32_t steps) {
-  (void)project;
-  (void)steps;
+// are repeatable: before frame k every playing object steps (MS div 5) times, in list
+// order, with the clock moved 5 ms per step from the previous frame's tick.
+void StepObjects(TProject& project, uint32_t fromTick, uint32_t steps) {
+  for (uint32_t s = 1; s <= steps; ++s) {
+    SetFakeTick(fromTick + 5 * s);
+    project.Objects().Step();
+  }
 }
 
 int Run(const TCommand& self, const TArgs& args) {
@@ -148,6 +150,8 @@ int Run(const TCommand& self, const TArgs& args) {
   if (a.Width > 0) ResizeProject(a.Proportional, project, a.Width, a.Height);
   project.SetMasterSpeed(a.Speed);
 
+  // No motion threads: the objects step on this thread (StepObjects).
+  project.Objects().SetThreaded(false);
   TAnimEngine engine;
   engine.UseTimer = true;
   engine.SetProject(&project);
@@ -163,9 +167,9 @@ int Run(const TCommand& self, const TArgs& args) {
   try {
     SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, 0));
     for (int k = 1; k <= a.Frames; ++k) {
+      StepObjects(project, tick, a.FrameMs / 5);
       tick += a.FrameMs;
       SetFakeTick(tick);
-      StepObjects(project, a.FrameMs / 5);
       engine.RenderNext();
       SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, k));
       const auto now = std::chrono::steady_clock::now();
