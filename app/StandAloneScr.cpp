@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     case TXssKind::xkHelp:
       std::fputs(HelpText(ExtractFileName(programPath)).c_str(), stdout);
       return 0;
+    case TXssKind::xkVersion:
+      std::printf("lumivale %s\n", LUMI_VERSION);
+      return 0;
     case TXssKind::xkBadWindowId:
       std::fprintf(stderr, "%s: -window-id needs a window id (decimal or 0x-hex), not \"%s\"\n",
                    ExtractFileName(programPath).c_str(), xss.BadText.c_str());

@@ -128,12 +128,13 @@ const TPlaybackOption* FindPlaybackOption(const std::string& name) {
 
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
-  bool root = false, window = false, help = false;
+  bool root = false, window = false, help = false, version = false;
   bool haveId = false;
   std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string name = OptionName(args[i]);
     if (name == "help" || (args[i] == "-h")) help = true;
+    else if (name == "version") version = true;
     else if (name == "root") root = true;
     else if (name == "window") window = true;
     else if (name == "window-id" && !haveId) {
@@ -162,6 +163,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
     }
   }
   if (help) out.Kind = TXssKind::xkHelp;
+  else if (version) out.Kind = TXssKind::xkVersion;
   else if (out.Kind == TXssKind::xkBadWindowId) {
   } else if (!badOption.empty()) {
     out.Kind = TXssKind::xkBadOption;
@@ -188,6 +190,7 @@ std::string HelpText(const std::string& programName) {
          "  -root         play into $XSCREENSAVER_WINDOW, else the root window\n"
          "  -window       play in a normal window\n"
          "  -help         this text\n"
+         "  -version      the version\n"
          "\n"
          "Playback options, with any mode (one or two dashes); they override the settings\n"
          "file for this run and leave it as it is:\n"

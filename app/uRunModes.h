@@ -58,7 +58,7 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkBadWindowId, xkBadOption };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
@@ -68,10 +68,11 @@ struct TXssOptions {
   std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };
 
-// Looks for --help, the xscreensaver options and the playback options in args (program
-// name excluded). "-window-id" wins over "-root", both over "-window"; a later playback
-// option wins over an earlier one. A playback option with a missing or bad value gives
-// xkBadOption (help still wins).
+// Looks for --help, --version, the xscreensaver options and the playback options in args
+// (program name excluded). --help wins over --version, both over the rest. "-window-id"
+// wins over "-root", both over "-window"; a later playback option wins over an earlier
+// one. A playback option with a missing or bad value gives xkBadOption (help and version
+// still win).
 TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 
 // "--clock" values: top-left, top-right, bottom-left, bottom-right (any case), or the

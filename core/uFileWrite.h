@@ -1,8 +1,9 @@
 #pragma once
 // Writing small files (settings, catalogues) so that a reader finds either the old content
 // or the new one, never a half-written file: the bytes go to a new file beside the target,
-// are flushed to disk, and that file is renamed over the target. A failure leaves the
-// target as it was and removes the new file.
+// are flushed to disk, and that file is renamed over the target (TAtomicFile, the one
+// helper every writer of a user's file uses). A failure leaves the target as it was and
+// removes the new file.
 //
 // Any thread; the functions share no state. Errors throw ELumiError naming the path and
 // the system's reason.

@@ -16,6 +16,9 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // Past a file-size limit a write fails with an error its writer reports, instead of
+  // killing the player with its temporary files left behind.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool StopRequested() { return g_stop != 0; }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/uAtomicFile.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "project/uJpeg.h"
@@ -19,8 +20,9 @@ namespace lumi {
 TMyStream::TMyStream(const std::string& fileName, uint16_t mode) : FFileName(fileName) {
   if (mode != 0 && mode != 1) throw ELumiError(fileName + ": unknown open mode " + std::to_string(mode));
   if (mode == 0) {
-    FFile = std::fopen(fileName.c_str(), "wb");
-    if (!FFile) throw ELumiError(std::string("cannot create: ") + std::strerror(errno));
+    // Written beside the target and renamed over it at Close: a failed save leaves the
+    // earlier file as it was.
+    FOut = std::make_unique<TAtomicFile>(fileName);
     return;
   }
   // Opened without blocking so that a named pipe in place of a file cannot stall the
@@ -47,6 +49,11 @@ TMyStream::~TMyStream() {
 }
 
 void TMyStream::Close() {
+  if (FOut) {
+    FOut->Commit();
+    FOut.reset();
+    return;
+  }
   if (!FFile) return;
   FILE* f = FFile;
   FFile = nullptr;
@@ -55,14 +62,15 @@ void TMyStream::Close() {
 
 void TMyStream::WriteBuffer(const void* buffer, size_t size) {
   if (size == 0) return;
-  if (std::fwrite(buffer, 1, size, FFile) != size)
-    throw ELumiError(std::string("write error: ") + std::strerror(errno));
+  if (!FOut) throw ELumiError(FFileName + ": not open for writing");
+  FOut->Write(buffer, size);
   FPos += static_cast<int64_t>(size);
   FSize = std::max(FSize, FPos);
 }
 
 void TMyStream::ReadBuffer(void* buffer, size_t size) {
   if (size == 0) return;
+  if (!FFile) throw ELumiError(FFileName + ": not open for reading");
   const size_t got = std::fread(buffer, 1, size, FFile);
   FPos += static_cast<int64_t>(got);
   if (got != size) {
@@ -79,6 +87,7 @@ void TMyStream::WriteInt(int32_t v) {
 
 int32_t TMyStream::ReadInt() {
   uint8_t b[4];
+  if (!FFile) return 0;
   const size_t got = std::fread(b, 1, 4, FFile);
   FPos += static_cast<int64_t>(got);
   return got == 4 ? GetLE32(b) : 0;

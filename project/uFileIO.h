@@ -16,7 +16,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "core/uAtomicFile.h"
 
 #include "core/uBitmap32.h"
 #include "project/uWaveParams.h"
@@ -40,8 +43,10 @@ constexpr int kSoundRecSize = 268;
 inline constexpr char kProjectMagic[] = "ZQ060697";
 inline constexpr char kIncorrectProjectFile[] = "Incorrect Project File!";
 
-// One open binary file. Mode 0 creates (or empties) the file for writing, 1 opens an
-// existing file for reading. Failures throw ELumiError carrying the system's reason.
+// One open binary file. Mode 0 writes a new content for the file, which replaces the old
+// one only at Close (a stream destroyed before, or a failed write, leaves the file as it
+// was); mode 1 opens an existing file for reading. Failures throw ELumiError carrying the
+// system's reason.
 class TMyStream {
 public:
   TMyStream(const std::string& fileName, uint16_t mode);
@@ -62,12 +67,14 @@ public:
   int64_t Size() const { return FSize; }
   int64_t Remaining() const { return FSize > FPos ? FSize - FPos : 0; }
   bool Eof() const { return FPos >= FSize; }
-  // Flushes and closes, reporting a failed write (the destructor closes silently).
+  // Flushes and closes (for writing: replaces the file), reporting a failed write; the
+  // destructor closes silently and, for writing, leaves the old file in place.
   void Close();
 
 private:
   std::string FFileName;
-  FILE* FFile = nullptr;
+  FILE* FFile = nullptr;                // reading
+  std::unique_ptr<TAtomicFile> FOut;    // writing
   int64_t FPos = 0;
   int64_t FSize = 0;
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/uAtomicFile.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
@@ -404,7 +405,9 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
     sizes.push_back(static_cast<int64_t>(st.st_size));
   }
 
-  TFd out;
+  // The build goes to a file beside the target that replaces it only when complete: a
+  // full disk or a missing input leaves an earlier build as it was.
+  std::unique_ptr<TAtomicFile> out;
   if (!source.empty()) {
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) throw ELumiError("cannot open the player file '" + source + "': " + ErrnoText());
@@ -412,38 +415,37 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
     if (::fstat(in.fd, &sst) != 0) throw ELumiError("cannot read the player file '" + source + "': " + ErrnoText());
     if (::stat(target.c_str(), &tst) == 0 && tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino)
       throw ELumiError("the target '" + target + "' is the player file itself");
-    mode_t mode = sst.st_mode & 0777;
-    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (out.fd < 0) throw ELumiError("cannot create '" + target + "': " + ErrnoText());
-    // A replaced target takes the player's mode too, so a built program stays runnable.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(out.fd, mode & ~mask);
+    // A new target takes the player's mode, an earlier one keeps its own; both get the
+    // player's execute bits, so a built program stays runnable.
+    const mode_t mode = sst.st_mode & 0777;
+    out = std::make_unique<TAtomicFile>(target, mode, mode & 0111);
     int64_t size = static_cast<int64_t>(sst.st_size);
-    if (CopyRange(in.fd, 0, out.fd, size, source, target) != size)
+    if (CopyRange(in.fd, 0, out->Fd(), size, source, target) != size)
       throw ELumiError("cannot read the player file '" + source + "': it shrank while it was copied");
   } else {
-    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (out.fd < 0) throw ELumiError("cannot open '" + target + "': " + ErrnoText());
+    // No player: the bundle goes onto what the target holds.
+    out = std::make_unique<TAtomicFile>(target);
+    if (out->TargetExists()) {
+      TFd in(OpenRead(out->FinalPath()));
+      const int64_t size = FileSize(in.fd, target);
+      if (CopyRange(in.fd, 0, out->Fd(), size, target, target) != size)
+        throw ELumiError("cannot read '" + target + "': it shrank while it was copied");
+    }
   }
 
   uint8_t head[kBundleMarkerLength + 4];
   std::memcpy(head, BundleMarker().data(), kBundleMarkerLength);
   PutLE32(head + kBundleMarkerLength, static_cast<int32_t>(files.size()));
-  WriteAll(out.fd, head, sizeof head, target);
+  out->Write(head, sizeof head);
   for (size_t i = 0; i < files.size(); ++i) {
     uint8_t sz[4];
     PutLE32(sz, static_cast<int32_t>(sizes[i]));
-    WriteAll(out.fd, sz, 4, target);
-    if (CopyRange(inputs[i]->fd, 0, out.fd, sizes[i], files[i], target) != sizes[i])
+    out->Write(sz, 4);
+    if (CopyRange(inputs[i]->fd, 0, out->Fd(), sizes[i], files[i], target) != sizes[i])
       throw ELumiError("cannot read '" + files[i] + "': it shrank while it was copied");
     inputs[i].reset();
   }
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    throw ELumiError("cannot write '" + target + "': " + ErrnoText());
-  }
-  out.fd = -1;
+  out->Commit();
 }
 
 }  // namespace lumi

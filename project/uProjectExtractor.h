@@ -93,9 +93,10 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
 void ClearTempFiles(const std::vector<std::string>& resfile, const std::string& tempPath);
 inline void ClearTempFiles(const TBundleLoad& load) { ClearTempFiles(load.Resfile, load.TempPath); }
 
-// Copies `source` (when not empty) over `target` and appends a bundle of `files` to it.
-// Throws on any open, read or write failure; a source that cannot be copied is passed
-// over, and the bundle then goes onto whatever `target` holds (or a new file).
+// Copies `source` (when not empty) over `target` and appends a bundle of `files` to it;
+// with an empty `source` the bundle goes onto whatever `target` holds (or a new file).
+// The target is replaced in one step (TAtomicFile): on any open, read or write failure
+// this throws and an earlier target stays exactly as it was.
 void AppendBundleFiles(const std::string& source, const std::string& target,
                        const std::vector<std::string>& files);
 

@@ -1,10 +1,15 @@
 // lumivale-studio info: what a project holds, as text or as one JSON object.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/uAnsiText.h"
+#include "core/uErrors.h"
+#include "core/uIniFiles.h"
+#include "core/uTempDir.h"
+#include "project/uProjectExtractor.h"
 #include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
@@ -16,9 +21,41 @@ namespace {
 const char* const kUsage =
     "usage: lumivale-studio info INPUT [--json]\n\n"
     "Loads the project file INPUT and prints its title, description, picture, mask,\n"
-    "wave sets, weather, sound effects, objects and build options.\n\n"
+    "wave sets, weather, sound effects, objects and build options. For a built\n"
+    "screensaver or program, also what its bundle header says: sound and music on or\n"
+    "off, the music file and the two volumes.\n\n"
     "  --json   print one JSON object instead of text\n\n"
     "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n";
+
+// The header (file 0) of the bundle that path carries; null for a plain project file.
+std::unique_ptr<TMemIniFile> BundleHeader(const std::string& path) {
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!LocateBundle(path, pos, count)) return nullptr;
+  const std::string dir = UniqueTempDir("lumivale-studio.info");
+  const std::string file = dir + "/ZQHeader.dat";
+  std::unique_ptr<TMemIniFile> header;
+  std::string error;
+  try {
+    if (ExtractBundleFile(path, 0, file)) header = std::make_unique<TMemIniFile>(file);
+    else error = "the bundle holds no header";
+  } catch (const ELumiError& e) {
+    error = e.what();
+  }
+  std::remove(file.c_str());
+  RemoveTempDir(dir);
+  if (!error.empty()) throw ELumiError(path + ": " + error);
+  return header;
+}
+
+// The keys the player reads, with the defaults it reads them with.
+nlohmann::json HeaderJson(const TMemIniFile& h) {
+  return {{"sound", h.ReadBool("Header", "Sound", false)},
+          {"music", h.ReadBool("Header", "Music", false)},
+          {"musicFile", AnsiToUtf8(h.ReadString("Header", "MusicFile", ""))},
+          {"musicVolume", h.ReadInteger("Header", "MusicVolume", 100)},
+          {"soundVolume", h.ReadInteger("Header", "SoundVolume", 100)}};
+}
 
 std::array<int64_t, 7> MaskAreas(const TBitmap32& mask) {
   std::array<int64_t, 7> areas{};
@@ -87,6 +124,14 @@ nlohmann::json ProjectJson(TProject& p) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
+const char* OnOff(bool b) { return b ? "on" : "off"; }
+
+void PrintHeader(const nlohmann::json& h) {
+  std::printf("bundle header: sound %s, music %s", OnOff(h["sound"].get<bool>()), OnOff(h["music"].get<bool>()));
+  const std::string music = h["musicFile"].get<std::string>();
+  if (!music.empty()) std::printf(" (file \"%s\")", music.c_str());
+  std::printf(", music volume %d, sound volume %d\n", h["musicVolume"].get<int>(), h["soundVolume"].get<int>());
+}
 
 void PrintText(TProject& p) {
   const nlohmann::json j = ProjectJson(p);
@@ -141,8 +186,15 @@ int Run(const TCommand& self, const TArgs& args) {
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
-  if (json) std::printf("%s\n", ProjectJson(project).dump(2).c_str());
-  else PrintText(project);
+  const std::unique_ptr<TMemIniFile> header = BundleHeader(input);
+  if (json) {
+    nlohmann::json j = ProjectJson(project);
+    if (header) j["bundle"] = HeaderJson(*header);
+    std::printf("%s\n", j.dump(2).c_str());
+    return 0;
+  }
+  PrintText(project);
+  if (header) PrintHeader(HeaderJson(*header));
   return 0;
 }
 

@@ -2,8 +2,10 @@
 // projects can be written on a machine without the studio.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <span>
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
@@ -14,35 +16,112 @@
 #include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
 #include "project/uZQProject.h"
+#include "tools/uSceneChecks.h"
 #include "tools/uToolCommands.h"
 
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
-    "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
-    "relative paths in it are taken from the scene file's folder.\n\n"
-    "  [Project]   Title, Description (stored as Windows-1252), Picture (required: any\n"
-    "              picture format), Mask (optional: a picture of the same size whose\n"
-    "              pixels are the mask colours blue 0000FF, magenta FF00FF, red FF0000,\n"
-    "              yellow FFFF00, green 00FF00, cyan 00FFFF for water areas 1..6; any\n"
-    "              other colour is dry land; alpha is ignored)\n"
-    "  [Wave0]..[Wave7]  Amp, Freq, Speed, Direction, Horizontal, Vertical, Perspective,\n"
-    "              Remainder, Distortion, Enabled, Mirror (integers, 1/0 for switches;\n"
-    "              missing keys take the usual presets)\n"
-    "  [Weather]   WeatherType, Param1..Param5\n"
-    "  [Sound0]..[Sound7]  SoundFile, SoundOption, MinDelay, MaxDelay\n"
-    "  [Obj0]..[Obj100]  an object in the keys of the object description (ObjType IMG,\n"
-    "              GIF or TXT, Filename, Motion, ...); a caption's lines may be given as\n"
-    "              plain text in Line0, Line1, ... instead of the encoded Text key\n\n"
-    "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
-    "with its section, key and reason. Exit codes: 0 written, 1 refused scene, 2 usage.\n";
+// Words of text in lines of at most 86 characters, each starting with indent.
+std::string Wrap(const std::string& text, const std::string& indent, const std::string& more = "      ") {
+  std::string out, line = indent;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find(' ', i);
+    if (j == std::string::npos) j = text.size();
+    const std::string word = text.substr(i, j - i);
+    if (line != indent && line != more && line.size() + 1 + word.size() > 86) {
+      out += line + "\n";
+      line = more;
+    }
+    if (line != indent && line != more) line += ' ';
+    line += word;
+    i = j + 1;
+  }
+  return out + line + "\n";
+}
+
+std::string Range(const TParamRange& r) {
+  return Wrap(std::string(r.Key) + " " + std::to_string(r.Min) + ".." + std::to_string(r.Max) + " (preset " +
+                  r.Preset + "): " + r.Meaning,
+              "    ");
+}
+
+std::string Ranges(std::span<const TParamRange> ranges) {
+  std::string out;
+  for (const TParamRange& r : ranges) out += Range(r);
+  return out;
+}
+
+std::string KeyNames(TObjectKeys keys) {
+  std::string names;
+  for (const TObjectKey& k : keys) {
+    if (!names.empty()) names += ' ';
+    names += k.Name;
+  }
+  return Wrap(names, "    ", "    ");
+}
+
+// The help is written from the tables the scene is checked against.
+std::string Usage() {
+  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
+         "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
+         "relative paths in it are taken from the scene file's folder. A commented example:\n"
+         "data/examples/scene.ini (lumivale-studio new data/examples/scene.ini --out my.zqp).\n\n"
+         "[Project]  Title, Description (stored as Windows-1252: other characters become \"?\"),\n"
+         "  Picture (required, any picture format), Mask (optional, a picture of the same size).\n"
+         "  The mask paints the water: each of six colours drives one wave set, every other\n"
+         "  pixel is dry land (paint land black or white; alpha is ignored):\n"
+         "    blue 0000FF -> [Wave0]   magenta FF00FF -> [Wave1]   red  FF0000 -> [Wave2]\n"
+         "    yellow FFFF00 -> [Wave3] green 00FF00 -> [Wave4]     cyan 00FFFF -> [Wave5]\n"
+         "  [Wave6] and [Wave7] are stored but no mask colour reaches them. Paint with a\n"
+         "  hard-edged brush: anti-aliased edges make in-between colours, which are dry land.\n\n"
+         "[Wave0]..[Wave7]  integers, 1/0 for switches; a missing key takes its preset:\n" +
+         Ranges(WaveRanges()) +
+         "\n[Weather]\n" + Ranges(WeatherRanges(1)) + Range(WeatherRanges(2)[3]) +
+         "\n[Sound0]..[Sound7]  SoundFile (a WAV or OGG), SoundOption 0 loop from the start,\n"
+         "  1 again and again after a random pause of MinDelay..MaxDelay seconds, 2 again and\n"
+         "  again every MinDelay seconds.\n\n"
+         "[Obj0]..[Obj100]  an object in the keys of the object description; ObjType IMG (a\n"
+         "  picture), GIF (an animated GIF) or TXT (a caption; its lines may be given as plain\n"
+         "  text in Line0, Line1, ... instead of the encoded Text key). Keys of every object:\n" +
+         KeyNames(CommonObjectKeys()) + "  IMG:\n" + KeyNames(ObjectKindKeys("IMG")) + "  GIF:\n" +
+         KeyNames(ObjectKindKeys("GIF")) + "  TXT:\n" + KeyNames(ObjectKindKeys("TXT")) +
+         "  The example scene explains the common ones; 'lumivale-studio info' shows every\n"
+         "  key of the objects of a project.\n\n"
+         "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
+         "with its section, key and reason, and nothing is written. Warnings (the project is\n"
+         "still written): mask pixels of no mask colour, characters Windows-1252 cannot hold,\n"
+         "values outside the ranges above. Exit codes: 0 written, 1 refused scene, 2 usage.\n";
+}
+
+// Warnings name the scene file, the section and the key, like the refusals.
+class TWarnings {
+public:
+  explicit TWarnings(std::string file) : FFile(std::move(file)) {}
+  void Add(const std::string& text) {
+    if (!text.empty()) std::fprintf(stderr, "lumivale-studio new: warning: %s: %s\n", FFile.c_str(), text.c_str());
+  }
+  // A text a person typed, on its way to Windows-1252.
+  std::string Ansi(const std::string& section, const std::string& key, const std::string& utf8) {
+    if (const int lost = LostCharacters(utf8))
+      Add("[" + section + "] " + key + ": " + std::to_string(lost) +
+          (lost == 1 ? " character" : " characters") + " that Windows-1252 cannot hold became \"?\"");
+    return Utf8ToAnsi(utf8);
+  }
+
+private:
+  std::string FFile;
+};
 
 class TScene {
 public:
   TScene(std::string fileName) : FFileName(std::move(fileName)), FIni(FFileName) {
-    FDir = ExtractFilePath(FFileName);
+    // Absolute, so that the paths stored in the project still hold from another folder.
+    std::error_code ec;
+    const auto dir = std::filesystem::absolute(ExtractFilePath(FFileName).empty() ? "." : ExtractFilePath(FFileName), ec);
+    FDir = ec ? ExtractFilePath(FFileName) : dir.lexically_normal().string();
+    if (!FDir.empty() && FDir.back() != '/') FDir += '/';
   }
 
   [[noreturn]] void Fail(const std::string& section, const std::string& key, const std::string& why) const {
@@ -109,7 +188,7 @@ std::set<std::string> ObjectKeyNames(TObjectKeys kind) {
   return names;
 }
 
-void ReadProject(const TScene& sc, TProject& project) {
+void ReadProject(const TScene& sc, TProject& project, TWarnings& warn) {
   const std::string s = "Project";
   if (!sc.Ini().SectionExists(s)) sc.Fail(s, "", "section is missing");
   sc.OnlyKeys(s, {"Title", "Description", "Picture", "Mask"});
@@ -120,8 +199,8 @@ void ReadProject(const TScene& sc, TProject& project) {
   } catch (const ELumiError& e) {
     sc.Fail(s, "Picture", e.what());
   }
-  project.Title = Utf8ToAnsi(sc.Str(s, "Title"));
-  project.Description = Utf8ToAnsi(sc.Str(s, "Description"));
+  project.Title = warn.Ansi(s, "Title", sc.Str(s, "Title"));
+  project.Description = warn.Ansi(s, "Description", sc.Str(s, "Description"));
   if (!sc.Has(s, "Mask")) return;
   std::string maskFile = sc.ExistingFile(s, "Mask");
   TLoadedPicture mask;
@@ -135,6 +214,10 @@ void ReadProject(const TScene& sc, TProject& project) {
     sc.Fail(s, "Mask",
             "is " + std::to_string(mask.Bitmap.Width()) + "x" + std::to_string(mask.Bitmap.Height()) +
                 " but the picture is " + std::to_string(img.Width()) + "x" + std::to_string(img.Height()));
+  if (const int64_t stray = StrayMaskPixels(mask.Bitmap))
+    warn.Add("[Project] Mask: " + std::to_string(stray) +
+             " pixels are neither one of the six mask colours nor plain land (black or white); they count as "
+             "dry land. An anti-aliased (soft-edged) brush makes such pixels: paint the mask with a hard edge");
   TBitmap32& m = project.Mask();
   m.SetSize(img.Width(), img.Height());
   for (int32_t y = 0; y < img.Height(); ++y) {
@@ -144,7 +227,13 @@ void ReadProject(const TScene& sc, TProject& project) {
   }
 }
 
-void ReadWaves(const TScene& sc, TProject& project) {
+// Every key the scene gives in section s, checked against its range.
+void CheckRanges(const TScene& sc, const std::string& s, std::span<const TParamRange> ranges, TWarnings& warn) {
+  for (const auto& key : sc.Ini().ReadSection(s))
+    if (const TParamRange* r = FindRange(ranges, key)) warn.Add(RangeWarning(s, *r, sc.Int(s, key, 0)));
+}
+
+void ReadWaves(const TScene& sc, TProject& project, TWarnings& warn) {
   for (int i = 0; i < kWaveSetCount; ++i) {
     std::string s = "Wave" + std::to_string(i);
     TWaveParam& w = project.WaveParam(i);
@@ -163,10 +252,11 @@ void ReadWaves(const TScene& sc, TProject& project) {
     w.SetDistortion(sc.Int(s, "Distortion", w.Distortion()));
     w.SetEnabled(sc.Int(s, "Enabled", w.Enabled()) != 0);
     w.SetMirror(sc.Int(s, "Mirror", w.Mirror()) != 0);
+    CheckRanges(sc, s, WaveRanges(), warn);
   }
 }
 
-void ReadWeather(const TScene& sc, TProject& project) {
+void ReadWeather(const TScene& sc, TProject& project, TWarnings& warn) {
   const std::string s = "Weather";
   if (!sc.Ini().SectionExists(s)) return;
   sc.OnlyKeys(s, {"WeatherType", "Param1", "Param2", "Param3", "Param4", "Param5"});
@@ -177,6 +267,7 @@ void ReadWeather(const TScene& sc, TProject& project) {
   w.SetParam3(sc.Int(s, "Param3", 0));
   w.SetParam4(sc.Int(s, "Param4", 0));
   w.SetParam5(sc.Int(s, "Param5", 0));
+  CheckRanges(sc, s, WeatherRanges(w.WeatherType()), warn);
 }
 
 void ReadSounds(const TScene& sc, TProject& project) {
@@ -196,7 +287,8 @@ void ReadSounds(const TScene& sc, TProject& project) {
 
 // The object description text: the scene's object sections in their order, numbered
 // from 0 without gaps, keys checked, paths made absolute, plain caption lines encoded.
-std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::string>>& sections) {
+std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::string>>& sections,
+                       TWarnings& warn) {
   std::string text;
   int index = 0;
   for (const auto& [n, s] : sections) {
@@ -209,24 +301,24 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
 
     TMemIniFile out;
     std::string o = "Obj" + std::to_string(index++);
-    std::map<int, std::string> lines;
+    std::map<int, std::pair<std::string, std::string>> lines;  // number -> key, text
     for (const auto& key : sc.Ini().ReadSection(s)) {
       std::string value = sc.Str(s, key);
       if (caption && IsLineKey(key)) {
-        lines[NumberedSection(key, "Line", 999)] = value;
+        lines[NumberedSection(key, "Line", 999)] = {key, value};
         continue;
       }
       const TObjectKey* k = FindObjectKey(kind, key);
       if (!k) k = FindObjectKey(CommonObjectKeys(), key);
       if (!k->HoldsText()) sc.Int(s, key, 0);  // fails on a value that is not an integer
       if (k->Field.Form == kfFileName) value = sc.ExistingFile(s, key);
-      else if (k->Field.Form == kfName) value = Utf8ToAnsi(value);
+      else if (k->Field.Form == kfName) value = warn.Ansi(s, key, value);
       out.WriteString(o, key, value);
     }
     if (caption && !lines.empty()) {
       if (sc.Has(s, "Text")) sc.Fail(s, "Text", "give either Text or Line0, Line1, ..., not both");
       std::string plain;
-      for (const auto& [k, v] : lines) plain += Utf8ToAnsi(v) + "\r\n";
+      for (const auto& [number, line] : lines) plain += warn.Ansi(s, line.first, line.second) + "\r\n";
       out.WriteString(o, "Text", EncodeText(plain));
     }
     for (const TObjectKey& k : kind)
@@ -260,11 +352,12 @@ int Run(const TCommand& self, const TArgs& args) {
 
   // Everything that needs no picture is checked first, so mistakes show up cheaply.
   TProject project;
-  std::string objectText = ObjectText(sc, objects);
-  ReadWaves(sc, project);
-  ReadWeather(sc, project);
+  TWarnings warn(scene);
+  std::string objectText = ObjectText(sc, objects, warn);
+  ReadWaves(sc, project, warn);
+  ReadWeather(sc, project, warn);
   ReadSounds(sc, project);
-  ReadProject(sc, project);
+  ReadProject(sc, project, warn);
   try {
     project.Objects().CreateObjectsFromData(objectText);
   } catch (const ELumiError& e) {
@@ -275,7 +368,7 @@ int Run(const TCommand& self, const TArgs& args) {
   return 0;
 }
 
-const TCommandRegistrar kRegistrar({"new", "make a project file from a scene description (INI)", kUsage, Run});
+const TCommandRegistrar kRegistrar({"new", "make a project file from a scene description (INI)", Usage(), Run});
 
 }  // namespace
 }  // namespace lumi::tool

@@ -35,7 +35,9 @@ int Run(const TCommand& self, const TArgs& args) {
   try {
     project.Save();
   } catch (const std::exception& e) {
-    return Fail(output + ": " + e.what());
+    // The writer names the file already; an earlier OUTPUT is left as it was.
+    const std::string why = e.what();
+    return Fail(why.rfind(output, 0) == 0 ? why : output + ": " + why);
   }
   // Save would catalogue the file itself with AddedToCatalog; done apart, a failure names
   // the file that was not written.

@@ -1,4 +1,5 @@
 // lumivale-studio: inspects, renders, creates and builds projects from the command line.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,10 +36,14 @@ static void PrintHelp(FILE* out) {
                "usage: lumivale-studio COMMAND [ARGS]\n\n"
                "Inspects, renders, creates and builds living-picture projects.\n\ncommands:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %-10s %s\n", c.Name.c_str(), c.Summary.c_str());
-  std::fprintf(out, "\n'lumivale-studio COMMAND --help' shows a command's options.\n");
+  std::fprintf(out,
+               "\n'lumivale-studio COMMAND --help' shows a command's options; --version the version.\n");
 }
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail with an error the writer reports (and the
+  // file it would have replaced stays), not kill the tool half way.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;
@@ -46,6 +51,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintHelp(stdout);
+    return 0;
+  }
+  if (name == "--version" || name == "version") {
+    std::printf("lumivale-studio %s\n", LUMI_VERSION);
     return 0;
   }
   TArgs args(argv + 2, argv + argc);

@@ -119,6 +119,9 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(kind({"--window"}), TXssKind::xkWindow);
   EXPECT_EQ(kind({"--help"}), TXssKind::xkHelp);
   EXPECT_EQ(kind({"-h"}), TXssKind::xkHelp);
+  EXPECT_EQ(kind({"--version"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "-root"}), TXssKind::xkVersion);
+  EXPECT_EQ(kind({"-version", "--help"}), TXssKind::xkHelp);
 
   const TXssOptions idWins = ParseXssOptions({"-root", "--window-id", "0x2a", "-window"});
   EXPECT_EQ(idWins.Kind, TXssKind::xkWindowId);
@@ -217,7 +220,8 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
 TEST(RunModes, HelpListsBothStyles) {
   const std::string h = HelpText("lumivale");
   for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window", "-speed", "-stretch",
-                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music"}) {
+                          "-no-stretch", "-proportional", "-clock", "-no-clock", "-no-sound", "-no-music",
+                          "-version"}) {
     SCOPED_TRACE(opt);
     EXPECT_NE(h.find(opt), std::string::npos);
   }

@@ -132,6 +132,44 @@ TEST_F(InfoSaveTool, SaveWritesTheSameBytes) {
   EXPECT_EQ(test::ReadFile(Dir / "b.zqp"), test::ReadFile(Dir / "a.zqp"));
 }
 
+// A built program: what its bundle header says, besides its project.
+TEST_F(InfoSaveTool, InfoOfABuiltProgramShowsTheBundleHeader) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.Objects().Clear();
+  for (auto& s : p.SoundEffect) s = TSoundRec{};
+  p.SaveToFile(Dir / "a.zqp");
+  test::WriteFile(Dir / "player", std::string(100, 'x'));
+  test::WriteFile(Dir / "song.ogg", std::string("OggS"));
+  struct Case {
+    std::string buildArgs, text;
+    nlohmann::json json;
+  };
+  const Case cases[] = {
+      {"--music " + Quote(Dir / "song.ogg") + " --music-volume 40 --sound-volume 70",
+       "bundle header: sound off, music on (file \"" + Dir / "song.ogg" + "\"), music volume 40, sound volume 70\n",
+       {{"sound", false}, {"music", true}, {"musicFile", Dir / "song.ogg"}, {"musicVolume", 40}, {"soundVolume", 70}}},
+      {"--sound", "bundle header: sound on, music off, music volume 100, sound volume 100\n",
+       {{"sound", true}, {"music", false}, {"musicFile", ""}, {"musicVolume", 100}, {"soundVolume", 100}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buildArgs);
+    const TRun b = RunTool(Dir, "build " + Quote(Dir / "a.zqp") + " --out " + Quote(Dir / "A.scr") + " --player " +
+                                    Quote(Dir / "player") + " " + c.buildArgs);
+    ASSERT_EQ(b.Exit, 0) << b.Err;
+    const TRun text = RunTool(Dir, "info " + Quote(Dir / "A.scr"));
+    ASSERT_EQ(text.Exit, 0) << text.Err;
+    EXPECT_NE(text.Out.find(c.text), std::string::npos) << text.Out;
+    const TRun json = RunTool(Dir, "info --json " + Quote(Dir / "A.scr"));
+    ASSERT_EQ(json.Exit, 0) << json.Err;
+    EXPECT_EQ(nlohmann::json::parse(json.Out)["bundle"], c.json);
+  }
+  // A plain project file has no bundle header.
+  const TRun plain = RunTool(Dir, "info --json " + Quote(Dir / "a.zqp"));
+  EXPECT_FALSE(nlohmann::json::parse(plain.Out).contains("bundle"));
+  EXPECT_EQ(RunTool(Dir, "info " + Quote(Dir / "a.zqp")).Out.find("bundle header"), std::string::npos);
+}
+
 TEST_F(InfoSaveTool, SaveCatalogEntersTheAbsolutePath) {
   TProject p;
   test::MakeFixtureProject(p);
@@ -166,6 +204,10 @@ TEST_F(InfoSaveTool, HelpAndUsage) {
   EXPECT_EQ(RunTool(Dir, "info a b").Exit, 2);
   EXPECT_EQ(RunTool(Dir, "info a --bogus").Exit, 2);
   EXPECT_EQ(RunTool(Dir, "save a").Exit, 2);
+  const TRun version = RunTool(Dir, "--version");
+  EXPECT_EQ(version.Exit, 0);
+  EXPECT_EQ(version.Out.rfind("lumivale-studio ", 0), 0u) << version.Out;
+  EXPECT_NE(version.Out.find_first_of("0123456789"), std::string::npos) << version.Out;
 }
 
 }  // namespace

@@ -160,3 +160,97 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
   EXPECT_NE(out.find("Building screensaver/executable cancelled."), std::string::npos) << out;
   EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Bytes("old"));
 }
+
+// Scenes that `new` still turns into projects, each with the warning a person needs.
+TEST_F(SceneTest, NewWarnsAndStillWrites) {
+  // A mask whose water edge was painted with a soft brush: 30 in-between blues, a white
+  // and a black column of plain land.
+  TBitmap32 soft(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      soft.SetPixel(x, y, x < 19 ? 0xFF0000FF : x == 19 ? 0xFF4040C0 : x < 30 ? 0xFFFFFFFF : 0xFF000000);
+  WritePng(Dir / "soft.png", soft);
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::vector<std::string> warnings;  // each must appear on the output
+  };
+  const std::string pic = "[Project]\nPicture=pic.png\n";
+  const Case cases[] = {
+      {"stray mask pixels", pic + "Mask=soft.png\n",
+       {"[Project] Mask: 30 pixels are neither one of the six mask colours nor plain land", "anti-aliased"}},
+      {"title beyond Windows-1252", "[Project]\nPicture=pic.png\nTitle=Lake \xE2\x9B\xB5 \xE6\xB9\x96\n",
+       {"[Project] Title: 2 characters that Windows-1252 cannot hold became \"?\""}},
+      {"caption line beyond Windows-1252", pic + "[Obj0]\nObjType=TXT\nLine0=Caf\xC3\xA9 \xE2\x98\x95\n",
+       {"[Obj0] Line0: 1 character that Windows-1252 cannot hold"}},
+      {"wave values out of range", pic + "[Wave2]\nDirection=7\nRemainder=0\nAmp=3\n",
+       {"[Wave2] Direction: 7 is outside 0..5", "[Wave2] Remainder: 0 is outside 1..360"}},
+      {"weather values out of range", pic + "[Weather]\nWeatherType=2\nParam2=25\nParam3=200\nParam5=12\n",
+       {"[Weather] Param2: 25 is outside 0..20", "[Weather] Param3: 200 is outside 0..180",
+        "[Weather] Param5: 12 is outside 0..10"}},
+      {"snow flake size", pic + "[Weather]\nWeatherType=1\nParam3=12\n", {"[Weather] Param3: 12 is outside 0..8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((Dir / "p.zqp").c_str());
+    std::string out;
+    EXPECT_EQ(Studio("new " + Scene(c.scene) + " --out " + Quote(Dir / "p.zqp"), &out), 0) << out;
+    for (const auto& w : c.warnings) EXPECT_NE(out.find(w), std::string::npos) << out;
+    EXPECT_NE(out.find("warning: " + Dir / "scene.ini"), std::string::npos) << out;
+    EXPECT_TRUE(Exists(Dir / "p.zqp"));
+  }
+  // The good scene, in range and in Windows-1252, warns about nothing; typed "?" are no loss.
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene(std::string(kGoodScene) + "[Obj4]\nObjType=TXT\nLine0=Why?\n") + " --out " +
+                       Quote(Dir / "p.zqp"),
+                   &out),
+            0);
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp"));
+}
+
+TEST_F(SceneTest, WarnedTextAndMaskAreStoredAsTheyPlay) {
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene("[Project]\nPicture=pic.png\nTitle=Lake \xE2\x9B\xB5\n") + " --out " +
+                       Quote(Dir / "p.zqp"),
+                   &out),
+            0);
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp"));
+  EXPECT_EQ(p.Title, "Lake ?");
+}
+
+TEST_F(SceneTest, HelpExplainsMaskWavesWeatherAndObjects) {
+  std::string out;
+  ASSERT_EQ(Studio("new --help", &out), 0);
+  for (const char* s : {"blue 0000FF -> [Wave0]", "cyan 00FFFF -> [Wave5]", "Remainder 1..360 (preset 360)",
+                        "Direction 0..5 (preset 1)", "WeatherType 0..2", "0 none, 1 snow, 2 rain",
+                        "rain: fall angle", "MotionSpeed", "FontSize", "data/examples/scene.ini", "anti-aliased"}) {
+    SCOPED_TRACE(s);
+    EXPECT_NE(out.find(s), std::string::npos);
+  }
+}
+
+// The example scene shipped with the sources turns into a project, builds and plays.
+TEST_F(SceneTest, TheExampleSceneMakesAProjectThatBuildsAndRenders) {
+  const std::string scene = std::string(LUMI_SOURCE_DIR) + "/data/examples/scene.ini";
+  std::string out;
+  ASSERT_EQ(Studio("new " + Quote(scene) + " --out " + Quote(Dir / "bay.zqp"), &out), 0) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "bay.zqp")) << p.LastError();
+  EXPECT_EQ(p.Title, "Moonlit bay");
+  EXPECT_GT(p.Objects().Count(), 0);
+  EXPECT_GT(p.Weather().WeatherType(), 0);
+  EXPECT_EQ(p.SoundEffectCount(), 1);
+  // Paths stored are absolute: the project builds from any folder.
+  WriteFile(Dir / "VXScr.dat", Bytes(64, 0x90));
+  ASSERT_EQ(test::Run("cd / && " + Quote(StudioPath()) + " build " + Quote(Dir / "bay.zqp") + " --out " +
+                    Quote(Dir / "Bay.scr") + " --sound --player " + Quote(Dir / "VXScr.dat"),
+                &out),
+            0)
+      << out;
+  ASSERT_EQ(Studio("render " + Quote(Dir / "Bay.scr") + " --frames 2 --out " + Quote(Dir / "f"), &out), 0) << out;
+  EXPECT_TRUE(Exists(Dir / "f/frame_00002.png"));
+}

@@ -1,0 +1,132 @@
+#include "core/uAtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/uErrors.h"
+#include "core/uPaths.h"
+
+namespace lumi {
+
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// Where the content must land: links followed (a bounded number of times, like the
+// kernel), a dangling one included, so that a link to a project stays a link to it.
+std::string FollowLinks(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return p;
+    std::string link(buf.data(), static_cast<size_t>(n));
+    const size_t slash = p.rfind('/');
+    p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
+  }
+  throw ELumiError(path + ": too many levels of symbolic links");
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
+TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBits, TLinkRule links)
+    : FTarget(target) {
+  if (target.empty()) throw ELumiError("no file name given");
+  FFinal = links == TLinkRule::lrFollow ? FollowLinks(target) : target;
+  struct stat lst {};
+  if (links == TLinkRule::lrReplace && ::lstat(FFinal.c_str(), &lst) == 0 && S_ISDIR(lst.st_mode))
+    throw ELumiError(target + ": is a folder");
+  const mode_t mask = CurrentUmask();
+  struct stat st {};
+  if (links == TLinkRule::lrReplace && ::lstat(FFinal.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    FMode = newMode & ~mask & 07777;  // the link goes; what it pointed at is not ours to mirror
+  } else if (::stat(FFinal.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw ELumiError(target + ": is a folder");
+    // Only a regular file is replaced: a rename would remove a device or a pipe.
+    if (!S_ISREG(st.st_mode)) throw ELumiError(target + ": not a regular file");
+    FTargetExists = true;
+    FMode = (st.st_mode & 07777) | (addBits & ~mask);
+  } else {
+    FMode = newMode & ~mask & 07777;
+  }
+  const size_t slash = FFinal.rfind('/');
+  const std::string name = slash == std::string::npos ? FFinal : FFinal.substr(slash + 1);
+  std::string templ = JoinPath(FolderOf(FFinal), "." + name + ".tmp-XXXXXX");
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  FFd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (FFd < 0) Fail("cannot create", errno);
+  FTemp = buf.data();
+  if (FTargetExists) {
+    // Best effort: the owner may only be kept by a privileged writer.
+    if (::fchown(FFd, st.st_uid, st.st_gid) != 0) {
+    }
+  }
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (!FCommitted) Discard();
+}
+
+void TAtomicFile::Discard() {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  if (!FTemp.empty()) ::unlink(FTemp.c_str());
+  FTemp.clear();
+}
+
+void TAtomicFile::Fail(const std::string& what, int err) {
+  Discard();
+  throw ELumiError(FTarget + ": " + what + ": " + std::strerror(err) + " (the file was left as it was)");
+}
+
+void TAtomicFile::Write(const void* data, size_t size) {
+  if (FFd < 0) throw ELumiError(FTarget + ": write after the file was closed");
+  auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t w = ::write(FFd, p, size);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write", errno);
+    }
+    p += w;
+    size -= static_cast<size_t>(w);
+  }
+}
+
+void TAtomicFile::Commit() {
+  if (FFd < 0) throw ELumiError(FTarget + ": commit after the file was closed");
+  if (::fchmod(FFd, FMode) != 0) Fail("cannot set the mode", errno);
+  // The data must be on the disk before the name points at it, or a crash could leave an
+  // empty file under the old name.
+  if (::fsync(FFd) != 0) Fail("cannot write", errno);
+  const int fd = FFd;
+  FFd = -1;
+  if (::close(fd) != 0) Fail("cannot write", errno);
+  if (::rename(FTemp.c_str(), FFinal.c_str()) != 0) Fail("cannot replace", errno);
+  FCommitted = true;
+  const int dir = ::open(FolderOf(FFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+}  // namespace lumi
