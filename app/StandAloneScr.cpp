@@ -7,15 +7,26 @@
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
 #include "core/uPaths.h"
+#include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
+#include "forms/uScrSettings.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
-#include "platform/uMessageBox.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
 
 using namespace lumi;
 
+// Every mode that shows something needs a display: without one it says so and ends with 1.
+static bool HaveUsableDisplay(const std::string& programPath) {
+  const std::string problem = DisplayProblem();
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "%s: %s\n", ExtractFileName(programPath).c_str(), problem.c_str());
+  return false;
+}
+
 static int Play(TPlayerOptions options) {
+  if (!HaveUsableDisplay(options.ProgramPath)) return 1;
   TfmStndAlneScr form(std::move(options));
   return form.Run();
 }
@@ -63,18 +74,24 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string>& rest = xss.Rest;
   const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
-  if (launch.Mode == TRunMode::rmPassword || launch.Mode == TRunMode::rmNothing) return 0;
+  if (launch.Mode == TRunMode::rmNothing) {
+    std::fprintf(stderr, "%s\n", NothingToDoNote(programPath, rest).c_str());
+    return 0;
+  }
+  if (launch.Mode == TRunMode::rmPassword) return 0;
 
   TInstanceLock lock;
   if (lock.Acquire(InstanceLockPath()) == TInstanceLock::lrHeldElsewhere) return 0;
 
   switch (launch.Mode) {
     case TRunMode::rmPreview:
+      if (!HaveUsableDisplay(programPath)) return 1;
       return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
-      ShowPlayerMessage("Lumivale Screensaver",
-                        "The settings dialog is not available in this version yet.", false);
-      return 0;
+      if (!HaveUsableDisplay(programPath)) return 1;
+      // GTK's own loop; SDL is never started in this mode.
+      return RunSettingsDialog(launch.BundleSource.empty() ? programPath : launch.BundleSource,
+                               SettingsFilePath(programPath));
     case TRunMode::rmPlay: {
       TPlayerOptions o;
       o.ProgramPath = programPath;

@@ -174,6 +174,15 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   return out;
 }
 
+std::string NothingToDoNote(const std::string& programPath, const std::vector<std::string>& args) {
+  const std::string first = args.empty() ? std::string() : args[0];
+  const std::string name = ExtractFileName(programPath);
+  const std::string why = IsDevelopmentPlayer(programPath) ? "is neither a file to play nor a mode"
+                                                           : "selects no mode";
+  return name + ": \"" + first + "\" " + why + " (/s, /p ID, /c, /a or -window); nothing to do. " + name +
+         " --help lists the options.";
+}
+
 std::string HelpText(const std::string& programName) {
   return "Usage: " + programName + " [MODE] [OPTIONS]\n"
          "Plays the living picture bundled into this program.\n"

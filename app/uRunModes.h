@@ -79,6 +79,10 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 // settings file's numbers 0..3.
 std::optional<int32_t> ParseClockCorner(const std::string& text);
 
+// The line for stderr when the command line selects no mode (the program then ends with
+// 0, as the screensaver protocol has it): what was ignored, why, and where help is.
+std::string NothingToDoNote(const std::string& programPath, const std::vector<std::string>& args);
+
 // The text of lumivale --help.
 std::string HelpText(const std::string& programName);
 

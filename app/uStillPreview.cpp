@@ -8,6 +8,7 @@
 #include "app/uRunModes.h"
 #include "core/uTickClock.h"
 #include "forms/uPlayerParts.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
 #include "platform/uPresenter.h"
 #include "platform/uSignals.h"
@@ -29,9 +30,17 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
   const uint32_t start = GetTickCount();
   for (;;) {
     const TX11WindowInfo info = QueryX11Window(*id);
-    if (!info.Exists) return 0;
+    if (!info.Exists) {
+      std::fprintf(stderr, "preview: there is no X11 window %s; nothing drawn\n", handleArg.c_str());
+      return 0;
+    }
     if (info.Viewable) break;
-    if (static_cast<uint32_t>(GetTickCount() - start) >= kVisibleWaitMs || StopRequested()) return 0;
+    if (StopRequested()) return 0;
+    if (static_cast<uint32_t>(GetTickCount() - start) >= kVisibleWaitMs) {
+      std::fprintf(stderr, "preview: window %s did not become visible within %u s; nothing drawn\n",
+                   handleArg.c_str(), kVisibleWaitMs / 1000);
+      return 0;
+    }
     SleepMs(10);
   }
 
@@ -50,6 +59,7 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  UseX11Driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
   TolerateVanishedWindows();
   if (SDL_Window* w = TakeForeignWindow(*id)) {

@@ -11,6 +11,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "forms/uFrameTiming.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
 #include "platform/uPresenter.h"
 #include "platform/uSignals.h"
@@ -65,6 +66,8 @@ bool TfmStndAlneScr::FormCreate() {
   // The window surface straight through XShm: SDL would otherwise back it with an OpenGL
   // texture, which costs ~20 ms a 1080p frame on a machine without a GPU (XShm: ~0.4 ms).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // X11 and nothing else: SDL's fallback drivers would play into nothing.
+  UseX11Driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
     return false;
@@ -167,6 +170,7 @@ void TfmStndAlneScr::FormShow() {
   // A music file that cannot be played leaves the show silent.
   if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FProject->SetMasterSpeed(speed);
+  FMasterSpeed = speed;
   FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
   FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
   FInput.ResetMouse();
@@ -377,9 +381,9 @@ void TfmStndAlneScr::CheckSoundEffects() {
 void TfmStndAlneScr::ReportStats(uint32_t started) const {
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
   const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
-  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f\n",
+  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f speed=%d\n",
                static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
-               FRenderNs / n / 1e6, FDrawNs / n / 1e6);
+               FRenderNs / n / 1e6, FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
 }
 
 }  // namespace lumi

@@ -121,6 +121,7 @@ private:
   uint32_t LastFrameTick = 0;
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
+  int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
 };
 

@@ -77,6 +77,7 @@ public:
     FEngine.SetWeatherActive(weatherActive);
   }
   void RenderNext() override { FEngine.RenderNext(); }
+  void Stop() override { FEngine.RenderStop(); }
   const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
 
   bool WaterRows(std::vector<TRowSpan>& rows) override {

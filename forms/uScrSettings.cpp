@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/uFileWrite.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 
@@ -67,6 +68,20 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault, cons
   s.ClockPos = corner <= 3 ? corner : 1;
   ApplyScrOverrides(s, overrides);
   return s;
+}
+
+void WriteScrSettings(const std::string& iniPath, const TScrSettings& s) {
+  TMemIniFile ini(iniPath);
+  const std::string sec = "Config";
+  ini.WriteInteger(sec, "Speed", s.Speed);
+  ini.WriteBool(sec, "Stretch", s.Stretch);
+  ini.WriteBool(sec, "Proportional", s.Proportional);
+  ini.WriteBool(sec, "Sound", s.Sound);
+  ini.WriteBool(sec, "Music", s.Music);
+  ini.WriteInteger(sec, "ClockPos", s.ClockPos);
+  ini.WriteBool(sec, "ShowClock", s.ShowClock);
+  ForceDirectories(ExtractFilePath(iniPath));
+  ini.UpdateFile();
 }
 
 }  // namespace lumi

@@ -51,4 +51,10 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault,
                              const TScrOverrides& overrides = {});
 void ApplyScrOverrides(TScrSettings& settings, const TScrOverrides& overrides);
 
+// Writes the section's keys in the dialog's order (Speed, Stretch, Proportional, Sound,
+// Music, ClockPos, ShowClock), keeping whatever else the file holds, and makes the folder
+// when it is missing. The file is replaced as a whole: a failure leaves it as it was and
+// throws ELumiError naming the file and the reason.
+void WriteScrSettings(const std::string& iniPath, const TScrSettings& settings);
+
 }  // namespace lumi

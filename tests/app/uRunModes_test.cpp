@@ -217,6 +217,26 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
   }
 }
 
+TEST(RunModes, ArgumentsThatSelectNoModeAreNamed) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {"/d/Lake.scr", {"--frobnicate"}, "Lake.scr: \"--frobnicate\" selects no mode"},
+      {"/d/Lake.scr", {"/x"}, "Lake.scr: \"/x\" selects no mode"},
+      {"/b/lumivale", {"missing.scr"}, "lumivale: \"missing.scr\" is neither a file to play nor a mode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ASSERT_EQ(DecideLaunch(c.program, c.args, false).Mode, TRunMode::rmNothing);
+    const std::string note = NothingToDoNote(c.program, c.args);
+    EXPECT_EQ(note.rfind(c.said, 0), 0u) << note;
+    EXPECT_NE(note.find("--help"), std::string::npos) << note;
+    EXPECT_EQ(note.find('\n'), std::string::npos);
+  }
+}
+
 TEST(RunModes, HelpListsBothStyles) {
   const std::string h = HelpText("lumivale");
   for (const char* opt : {"/s", "/p", "/c", "/a", "-window-id", "-root", "-window", "-speed", "-stretch",

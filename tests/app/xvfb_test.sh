@@ -142,9 +142,11 @@ bottom=$(convert "$S/preview.png" -format "%[fx:p{2,108}.g > p{2,108}.r ? 1 : 0]
   pass "preview fills all of the 152x112 window" || fail "preview: size $size, $grey untouched pixels, sky $top, meadow $bottom"
 [ -z "$(find "$XDG_RUNTIME_DIR" -name '~ZQTemp.ZQP')" ] && [ -z "$(temp_left)" ] &&
   pass "preview leaves no file" || fail "preview left $(find "$XDG_RUNTIME_DIR")"
-"$WORK/Lake.scr" /p 4194303999 &
+"$WORK/Lake.scr" /p 4194303999 2>"$WORK/nowindow.txt" &
 wait_exit $!; rc=$RC
 [ $rc = 0 ] && pass "preview of no window ends by itself" || fail "no window: $rc"
+grep -q "there is no X11 window 4194303999" "$WORK/nowindow.txt" && pass "preview of no window says so" ||
+  fail "preview of no window said: $(cat "$WORK/nowindow.txt")"
 
 # --- xscreensaver: play into a foreign window until SIGTERM ----------------------------
 "$WORK/Lake.scr" -window-id "$box" &

@@ -1,0 +1,326 @@
+#include "forms/FConfig.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/uTickClock.h"
+#include "forms/uConfigModel.h"
+
+namespace lumi {
+namespace {
+
+const char* const kClockCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
+
+class TfmCOnfig {
+public:
+  TfmCOnfig(const std::string& bundleSource, const std::string& iniFileName)
+      : FModel(bundleSource, iniFileName) {}
+
+  void Create();
+  void FormShow();
+
+private:
+  GtkWidget* Check(const char* caption, void (TConfigModel::*handler)(bool));
+  void Sync();  // the widgets show the model's state
+  void UpdateTimer();
+  void ShowError(const std::string& headline, const std::string& reason);
+  void OK();
+  void Cancel();
+  void FormClose();
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* e, gpointer self);
+  static gboolean OnDraw(GtkWidget* w, cairo_t* cr, gpointer self);
+  static gboolean OnTimer(gpointer self);
+  static gboolean OnStopSignal(gpointer self);
+  static void OnDestroy(GtkWidget*, gpointer self);
+
+  TConfigModel FModel;
+  GtkWidget* FWindow = nullptr;
+  GtkWidget *lblTitle = nullptr, *lblDesc = nullptr, *imgPreview = nullptr;
+  GtkWidget *tbSpeed = nullptr, *SpeedButton1 = nullptr;
+  GtkWidget *cbStretch = nullptr, *cbProportional = nullptr, *cbSound = nullptr, *cbMusic = nullptr;
+  GtkWidget *cbShowClock = nullptr, *cbClockPos = nullptr, *CheckBox1 = nullptr;
+  GtkWidget *OKButton = nullptr, *Button1 = nullptr;
+  guint tmrAnim = 0;
+  std::vector<guint> FSignalSources;
+  bool FSyncing = false;  // setting widgets from the model: their signals are not events
+};
+
+// A check box whose toggles go to the model.
+GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(bool)) {
+  GtkWidget* box = gtk_check_button_new_with_mnemonic(caption);
+  struct TBinding {
+    TfmCOnfig* Self;
+    void (TConfigModel::*Handler)(bool);
+  };
+  auto* b = new TBinding{this, handler};
+  g_signal_connect_data(
+      box, "toggled", G_CALLBACK(+[](GtkToggleButton* t, gpointer p) {
+        auto* b = static_cast<TBinding*>(p);
+        if (b->Self->FSyncing) return;
+        (b->Self->FModel.*b->Handler)(gtk_toggle_button_get_active(t));
+        b->Self->Sync();
+      }),
+      b, [](gpointer p, GClosure*) { delete static_cast<TBinding*>(p); }, GConnectFlags(0));
+  return box;
+}
+
+void TfmCOnfig::Create() {
+  FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(FWindow), "Settings");
+  gtk_window_set_default_size(GTK_WINDOW(FWindow), 485, 355);
+  gtk_window_set_resizable(GTK_WINDOW(FWindow), FALSE);
+  gtk_window_set_position(GTK_WINDOW(FWindow), GTK_WIN_POS_CENTER);
+  gtk_window_set_type_hint(GTK_WINDOW(FWindow), GDK_WINDOW_TYPE_HINT_DIALOG);
+  g_signal_connect(FWindow, "key-press-event", G_CALLBACK(OnKey), this);
+  g_signal_connect(FWindow, "destroy", G_CALLBACK(OnDestroy), this);
+
+  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
+  gtk_container_set_border_width(GTK_CONTAINER(page), 12);
+  gtk_container_add(GTK_CONTAINER(FWindow), page);
+
+  // The preview beside the title and description.
+  GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_box_pack_start(GTK_BOX(page), top, FALSE, FALSE, 0);
+  imgPreview = gtk_drawing_area_new();
+  gtk_widget_set_size_request(imgPreview, kPreviewWidth, kPreviewHeight);
+  g_signal_connect(imgPreview, "draw", G_CALLBACK(OnDraw), this);
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+  gtk_widget_set_valign(frame, GTK_ALIGN_START);
+  gtk_container_add(GTK_CONTAINER(frame), imgPreview);
+  gtk_box_pack_start(GTK_BOX(top), frame, FALSE, FALSE, 0);
+  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_box_pack_start(GTK_BOX(top), texts, TRUE, TRUE, 0);
+  lblTitle = gtk_label_new(FModel.TitleText().c_str());
+  PangoAttrList* bold = pango_attr_list_new();
+  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  gtk_label_set_attributes(GTK_LABEL(lblTitle), bold);
+  pango_attr_list_unref(bold);
+  lblDesc = gtk_label_new(FModel.DescriptionText().c_str());
+  for (GtkWidget* l : {lblTitle, lblDesc}) {
+    gtk_label_set_xalign(GTK_LABEL(l), 0);
+    gtk_label_set_line_wrap(GTK_LABEL(l), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(l), 28);
+    gtk_box_pack_start(GTK_BOX(texts), l, FALSE, FALSE, 0);
+  }
+
+  // Speed: 21 positions over the speed table, a mark every 5.
+  GtkWidget* speed = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_start(GTK_BOX(page), speed, FALSE, FALSE, 0);
+  GtkWidget* Label5 = gtk_label_new_with_mnemonic("Spee_d");
+  gtk_box_pack_start(GTK_BOX(speed), Label5, FALSE, FALSE, 0);
+  tbSpeed = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, kSpeedPositions - 1, 1);
+  gtk_scale_set_draw_value(GTK_SCALE(tbSpeed), FALSE);
+  gtk_range_set_increments(GTK_RANGE(tbSpeed), 1, 5);
+  gtk_range_set_round_digits(GTK_RANGE(tbSpeed), 0);
+  for (int p = 0; p < kSpeedPositions; p += 5) gtk_scale_add_mark(GTK_SCALE(tbSpeed), p, GTK_POS_BOTTOM, nullptr);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(Label5), tbSpeed);
+  g_signal_connect(tbSpeed, "value-changed", G_CALLBACK(+[](GtkRange* r, gpointer p) {
+                     auto* self = static_cast<TfmCOnfig*>(p);
+                     if (self->FSyncing) return;
+                     self->FModel.tbSpeedChange(static_cast<int>(std::lround(gtk_range_get_value(r))));
+                     self->Sync();
+                   }),
+                   this);
+  gtk_box_pack_start(GTK_BOX(speed), tbSpeed, TRUE, TRUE, 0);
+  SpeedButton1 = gtk_button_new_with_mnemonic("_Reset");
+  g_signal_connect(SpeedButton1, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
+                     auto* self = static_cast<TfmCOnfig*>(p);
+                     self->FModel.SpeedButton6Click();
+                     self->Sync();
+                   }),
+                   this);
+  gtk_box_pack_start(GTK_BOX(speed), SpeedButton1, FALSE, FALSE, 0);
+
+  // The boxes, and the clock's corner beside Show Clock.
+  GtkWidget* grid = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 16);
+  gtk_box_pack_start(GTK_BOX(page), grid, FALSE, FALSE, 0);
+  cbStretch = Check("S_tretch", &TConfigModel::SetStretch);
+  cbProportional = Check("_Proportional", &TConfigModel::SetProportional);
+  cbSound = Check("_Sound", &TConfigModel::SetSound);
+  cbMusic = Check("_Music", &TConfigModel::SetMusic);
+  cbShowClock = Check("Show _Clock", &TConfigModel::SetShowClock);
+  cbClockPos = gtk_combo_box_text_new();
+  for (const char* c : kClockCorners) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(cbClockPos), c);
+  g_signal_connect(cbClockPos, "changed", G_CALLBACK(+[](GtkComboBox* c, gpointer p) {
+                     auto* self = static_cast<TfmCOnfig*>(p);
+                     if (self->FSyncing) return;
+                     self->FModel.SetClockPos(gtk_combo_box_get_active(c));
+                     self->Sync();
+                   }),
+                   this);
+  gtk_grid_attach(GTK_GRID(grid), cbStretch, 0, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), cbProportional, 1, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), cbSound, 0, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), cbMusic, 1, 1, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), cbShowClock, 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(grid), cbClockPos, 1, 2, 1, 1);
+
+  // Auto Preview on the left, OK and Cancel on the right.
+  GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_box_pack_end(GTK_BOX(page), bottom, FALSE, FALSE, 0);
+  CheckBox1 = Check("_Auto Preview", &TConfigModel::CheckBox1Click);
+  gtk_box_pack_start(GTK_BOX(bottom), CheckBox1, FALSE, FALSE, 0);
+  Button1 = gtk_button_new_with_label("Cancel");
+  OKButton = gtk_button_new_with_label("OK");
+  gtk_box_pack_end(GTK_BOX(bottom), Button1, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(bottom), OKButton, FALSE, FALSE, 0);
+  g_signal_connect(OKButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->OK(); }),
+                   this);
+  g_signal_connect(Button1, "clicked",
+                   G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->Cancel(); }), this);
+  gtk_widget_set_can_default(OKButton, TRUE);
+  gtk_window_set_default(GTK_WINDOW(FWindow), OKButton);
+
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) FSignalSources.push_back(g_unix_signal_add(sig, OnStopSignal, this));
+}
+
+void TfmCOnfig::FormShow() {
+  gtk_widget_show_all(FWindow);
+  const std::string error = FModel.FormShow();
+  gtk_label_set_text(GTK_LABEL(lblTitle), FModel.TitleText().c_str());
+  gtk_label_set_text(GTK_LABEL(lblDesc), FModel.DescriptionText().c_str());
+  // An empty description is greyed the way the theme greys secondary text.
+  GtkStyleContext* style = gtk_widget_get_style_context(lblDesc);
+  if (FModel.DescriptionGreyed()) gtk_style_context_add_class(style, "dim-label");
+  else gtk_style_context_remove_class(style, "dim-label");
+  Sync();
+  gtk_widget_queue_draw(imgPreview);
+  if (!error.empty()) ShowError("The screensaver's scene cannot be shown.", error);
+}
+
+void TfmCOnfig::Sync() {
+  FSyncing = true;
+  gtk_range_set_value(GTK_RANGE(tbSpeed), FModel.SpeedPosition());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbStretch), FModel.Stretch());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbProportional), FModel.Proportional());
+  gtk_widget_set_sensitive(cbProportional, FModel.ProportionalEnabled());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbSound), FModel.Sound());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbMusic), FModel.Music());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbShowClock), FModel.ShowClock());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(cbClockPos), FModel.ClockPos());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(CheckBox1), FModel.AutoPreview());
+  FSyncing = false;
+  UpdateTimer();
+}
+
+// The timer exists only while the preview runs: stopped, the preview costs nothing.
+void TfmCOnfig::UpdateTimer() {
+  if (FModel.PreviewRunning() && tmrAnim == 0) {
+    tmrAnim = g_timeout_add(1, OnTimer, this);
+  } else if (!FModel.PreviewRunning() && tmrAnim != 0) {
+    g_source_remove(tmrAnim);
+    tmrAnim = 0;
+  }
+}
+
+gboolean TfmCOnfig::OnTimer(gpointer p) {
+  auto* self = static_cast<TfmCOnfig*>(p);
+  self->tmrAnim = 0;
+  if (!self->FModel.tmrAnimTimer()) return G_SOURCE_REMOVE;
+  gtk_widget_queue_draw(self->imgPreview);
+  // The next frame when the period is over; the main loop serves the controls meanwhile.
+  self->tmrAnim = g_timeout_add(self->FModel.PreviewDelay(GetTickCount()), OnTimer, self);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
+  const TBitmap32& bmp = static_cast<TfmCOnfig*>(p)->FModel.PreviewBitmap();
+  if (bmp.Empty()) return FALSE;
+  // Cairo only reads the pixels of a source surface.
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<TColor32*>(bmp.Bits())), CAIRO_FORMAT_RGB24, bmp.Width(),
+      bmp.Height(), bmp.Width() * 4);
+  cairo_set_source_surface(cr, s, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(s);
+  return TRUE;
+}
+
+void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason) {
+  std::fprintf(stderr, "lumivale: %s %s\n", headline.c_str(), reason.c_str());
+  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_OK, "%s", headline.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), "Settings");
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+// OK: written, the dialog closes; not written, the reason is shown and the dialog stays.
+void TfmCOnfig::OK() {
+  const std::string error = FModel.MyButton21Click();
+  Sync();
+  if (error.empty()) gtk_widget_destroy(FWindow);
+  else ShowError("The settings could not be saved.", error);
+}
+
+void TfmCOnfig::Cancel() {
+  FModel.btnCancelClick();
+  Sync();
+  gtk_widget_destroy(FWindow);
+}
+
+gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
+  auto* self = static_cast<TfmCOnfig*>(p);
+  switch (e->keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      self->OK();
+      return TRUE;
+    case GDK_KEY_Escape:
+      self->Cancel();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// A stop signal closes the dialog as its window's close command does: nothing is written.
+gboolean TfmCOnfig::OnStopSignal(gpointer p) {
+  auto* self = static_cast<TfmCOnfig*>(p);
+  if (self->FWindow) gtk_widget_destroy(self->FWindow);
+  return G_SOURCE_CONTINUE;
+}
+
+void TfmCOnfig::FormClose() {
+  FWindow = nullptr;
+  if (tmrAnim != 0) g_source_remove(tmrAnim);
+  tmrAnim = 0;
+  for (guint id : FSignalSources) g_source_remove(id);
+  FSignalSources.clear();
+  FModel.FormClose();
+}
+
+void TfmCOnfig::OnDestroy(GtkWidget*, gpointer p) {
+  static_cast<TfmCOnfig*>(p)->FormClose();
+  gtk_main_quit();
+}
+
+}  // namespace
+
+int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFileName) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "lumivale: the settings dialog needs a display, and %s cannot be opened\n",
+                 display && *display ? display : "none (DISPLAY is not set)");
+    return 1;
+  }
+  TfmCOnfig form(bundleSource, iniFileName);
+  form.Create();
+  form.FormShow();
+  gtk_main();
+  return 0;
+}
+
+}  // namespace lumi
