@@ -181,6 +181,11 @@ void TAnimEngine::RenderNext() {
   ComposeFrame(elapsed);
 }
 
+void TAnimEngine::ResumeAfterPause() {
+  const uint32_t now = GetTickCount();
+  if (now - FTick > 1000) FTick = now - 10;
+}
+
 // The frame's values of every wave set, and how far amplitude and frequency move per row
 // down a perspective area.
 void TAnimEngine::PrepareSets(TSetSteps& steps) {

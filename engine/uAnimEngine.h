@@ -69,6 +69,10 @@ public:
   void BuildMirror();
   // One frame: water, counters, then the composed frame.
   void RenderNext();
+  // After the process was stopped and continued (SIGSTOP, SIGCONT): a pause of more than a
+  // second then counts as the weather's long stall, one step of 10 ms, so that the next
+  // frame goes on from where the picture stood instead of leaping ahead.
+  void ResumeAfterPause();
   // Waves row y into Result with the row's wave values computed by RenderNext.
   void RenderRow(int y);
   // Copies the picture into Result and rebuilds the mirror picture.

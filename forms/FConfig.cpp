@@ -26,6 +26,10 @@ public:
   void FormShow();
 
 private:
+  void CreateTexts(GtkWidget* page);
+  void CreateSpeed(GtkWidget* page);
+  void CreateBoxes(GtkWidget* page);
+  void CreateButtons(GtkWidget* page);
   GtkWidget* Check(const char* caption, void (TConfigModel::*handler)(bool));
   void Sync();  // the widgets show the model's state
   void UpdateTimer();
@@ -84,8 +88,15 @@ void TfmCOnfig::Create() {
   GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
   gtk_container_set_border_width(GTK_CONTAINER(page), 12);
   gtk_container_add(GTK_CONTAINER(FWindow), page);
+  CreateTexts(page);
+  CreateSpeed(page);
+  CreateBoxes(page);
+  CreateButtons(page);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) FSignalSources.push_back(g_unix_signal_add(sig, OnStopSignal, this));
+}
 
-  // The preview beside the title and description.
+// The preview beside the title and description.
+void TfmCOnfig::CreateTexts(GtkWidget* page) {
   GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_box_pack_start(GTK_BOX(page), top, FALSE, FALSE, 0);
   imgPreview = gtk_drawing_area_new();
@@ -110,8 +121,10 @@ void TfmCOnfig::Create() {
     gtk_label_set_max_width_chars(GTK_LABEL(l), 28);
     gtk_box_pack_start(GTK_BOX(texts), l, FALSE, FALSE, 0);
   }
+}
 
-  // Speed: 21 positions over the speed table, a mark every 5.
+// Speed: 21 positions over the speed table, a mark every 5, and Reset.
+void TfmCOnfig::CreateSpeed(GtkWidget* page) {
   GtkWidget* speed = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_box_pack_start(GTK_BOX(page), speed, FALSE, FALSE, 0);
   GtkWidget* Label5 = gtk_label_new_with_mnemonic("Spee_d");
@@ -138,8 +151,10 @@ void TfmCOnfig::Create() {
                    }),
                    this);
   gtk_box_pack_start(GTK_BOX(speed), SpeedButton1, FALSE, FALSE, 0);
+}
 
-  // The boxes, and the clock's corner beside Show Clock.
+// The boxes, and the clock's corner beside Show Clock.
+void TfmCOnfig::CreateBoxes(GtkWidget* page) {
   GtkWidget* grid = gtk_grid_new();
   gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
   gtk_grid_set_column_spacing(GTK_GRID(grid), 16);
@@ -164,8 +179,10 @@ void TfmCOnfig::Create() {
   gtk_grid_attach(GTK_GRID(grid), cbMusic, 1, 1, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), cbShowClock, 0, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(grid), cbClockPos, 1, 2, 1, 1);
+}
 
-  // Auto Preview on the left, OK and Cancel on the right.
+// Auto Preview on the left, OK and Cancel on the right; OK is the default button.
+void TfmCOnfig::CreateButtons(GtkWidget* page) {
   GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_box_pack_end(GTK_BOX(page), bottom, FALSE, FALSE, 0);
   CheckBox1 = Check("_Auto Preview", &TConfigModel::CheckBox1Click);
@@ -180,8 +197,6 @@ void TfmCOnfig::Create() {
                    G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->Cancel(); }), this);
   gtk_widget_set_can_default(OKButton, TRUE);
   gtk_window_set_default(GTK_WINDOW(FWindow), OKButton);
-
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) FSignalSources.push_back(g_unix_signal_add(sig, OnStopSignal, this));
 }
 
 void TfmCOnfig::FormShow() {

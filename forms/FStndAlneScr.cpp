@@ -282,6 +282,12 @@ void TfmStndAlneScr::HandlePendingEvents() {
     Close();
     return;
   }
+  // Continued after a stop: the next frame follows on at once and the animation takes a
+  // short step, not the whole pause.
+  if (TakeResumed() && FIdleInstalled) {
+    FWaveGenerator->ResumeAfterPause();
+    LastFrameTick = GetTickCount();
+  }
   SDL_Event e;
   while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
   // SDL hears nothing of a foreign window's size or end: ask the X server now and then.

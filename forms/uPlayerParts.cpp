@@ -77,6 +77,7 @@ public:
     FEngine.SetWeatherActive(weatherActive);
   }
   void RenderNext() override { FEngine.RenderNext(); }
+  void ResumeAfterPause() override { FEngine.ResumeAfterPause(); }
   void Stop() override { FEngine.RenderStop(); }
   const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
 

@@ -51,6 +51,8 @@ public:
   // SetProject, ShowClock, Clock.Position, InitRender, SetWeatherActive, in that order.
   virtual void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) = 0;
   virtual void RenderNext() = 0;
+  // The process was stopped and continued: a long pause plays as one short step.
+  virtual void ResumeAfterPause() = 0;
   // Stops the objects' motion threads (Start plays them again).
   virtual void Stop() = 0;
   virtual const TBitmap32& RenderResult() = 0;

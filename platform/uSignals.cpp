@@ -1,11 +1,14 @@
 #include "platform/uSignals.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace lumi {
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+std::atomic<bool> g_resumed{false};  // lock-free, so safe to set from a handler
 extern "C" void OnStopSignal(int) { g_stop = 1; }
+extern "C" void OnContinue(int) { g_resumed.store(true, std::memory_order_relaxed); }
 }  // namespace
 
 void InstallStopSignals() {
@@ -16,6 +19,8 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
   // Past a file-size limit a write fails with an error its writer reports, instead of
   // killing the player with its temporary files left behind.
   signal(SIGXFSZ, SIG_IGN);
@@ -23,5 +28,6 @@ void InstallStopSignals() {
 
 bool StopRequested() { return g_stop != 0; }
 void RequestStop() { g_stop = 1; }
+bool TakeResumed() { return g_resumed.exchange(false, std::memory_order_relaxed); }
 
 }  // namespace lumi

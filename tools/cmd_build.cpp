@@ -18,13 +18,15 @@ const char* const kUsage =
     "when asked, its sound effects (--sound) and a background music file (--music FILE).\n"
     "Volumes are 0..100 (default 100). PROJECT may also be a built program.\n\n"
     "The player file is PATH when --player is given; otherwise the first that exists of\n"
-    "VXScr.dat beside this tool, the player 'lumivale' beside this tool, and\n"
+    "VXScr.dat beside this tool, ../lib/lumivale/VXScr.dat from this tool's folder (the\n"
+    "installed copy), the player 'lumivale' beside this tool, and\n"
     "app/lumivale below this tool's folder (the layout of a build tree).\n"
     "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
 
 std::string FindPlayer() {
   std::string dir = ExtractFilePath(ProgramPath());
-  for (const char* name : {"VXScr.dat", "lumivale", "app/lumivale"})
+  // Beside the tool; where `cmake --install` puts it; the player itself; a build tree.
+  for (const char* name : {"VXScr.dat", "../lib/lumivale/VXScr.dat", "lumivale", "app/lumivale"})
     if (FileExists(dir + name)) return dir + name;
   return std::string();
 }

@@ -29,6 +29,7 @@ start_counted() {
   (cd "$FRAMES" && SDL_VIDEO_DUMMY_SAVE_FRAMES=1 exec "$@") 2>"$STDERR" &
   pid=$!
 }
+stopped() { [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = T ]; }
 frames_of() { sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$1"; }
 
 STDERR="$WORK/stats.txt"
@@ -36,6 +37,12 @@ start_counted "$WORK/Lake.scr" /s
 poll 30 test -d "$XDG_RUNTIME_DIR/Lake.scr" && pass "bundle extracted" || fail "no run folder while playing"
 # Some frames more than the count checked below: the first one shown is a cleared window.
 poll 60 shown_at_least 30 || fail "only $SHOWN frames shown"
+# xscreensaver pauses its screensavers with SIGSTOP and resumes them with SIGCONT.
+kill -STOP $pid
+poll 30 stopped $pid && pass "SIGSTOP pauses" || fail "SIGSTOP: still running"
+count_shown; paused_at=$SHOWN
+kill -CONT $pid
+poll 60 shown_at_least $((paused_at + 10)) && pass "SIGCONT resumes" || fail "SIGCONT: no frames after"
 kill -TERM $pid
 wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "SIGTERM ends with 0" || fail "SIGTERM: exit $rc"

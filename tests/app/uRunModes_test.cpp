@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/uRunModes.h"
+
+#include <regex>
+#include <sstream>
 #include "support/uTestFiles.h"
 
 namespace lumi {
@@ -215,6 +218,29 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
     EXPECT_EQ(xss.Kind, c.kind);
     EXPECT_NE(xss.BadText.find(c.named), std::string::npos) << xss.BadText;
   }
+}
+
+// Every switch the settings description offers xscreensaver's settings program is one the
+// player takes, and it changes what the run plays with.
+TEST(RunModes, SettingsDescriptionOffersOnlyOptionsThePlayerTakes) {
+  const std::string xml = test::ReadFile(std::string(LUMI_SOURCE_DIR) + "/data/xscreensaver/lumivale.xml");
+  ASSERT_FALSE(xml.empty());
+  const std::regex attr(R"re(\b(arg|arg-set|arg-unset)="([^"]*)")re");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attr); it != std::sregex_iterator(); ++it) {
+    std::string value = (*it)[2];
+    SCOPED_TRACE(value);
+    std::vector<std::string> args;
+    std::istringstream words(value);
+    for (std::string w; words >> w;) args.push_back(w == "%" ? "250" : w);
+    const TXssOptions xss = ParseXssOptions(args);
+    EXPECT_NE(xss.Kind, TXssKind::xkBadOption) << xss.BadText;
+    EXPECT_TRUE(xss.Rest.empty());
+    if (args[0] == "--root") EXPECT_EQ(xss.Kind, TXssKind::xkRoot);
+    else EXPECT_FALSE(xss.Overrides.Empty());
+    ++seen;
+  }
+  EXPECT_GE(seen, 11);  // the command, the slider, four boxes and five menu entries
 }
 
 TEST(RunModes, ArgumentsThatSelectNoModeAreNamed) {

@@ -695,6 +695,33 @@ TEST_F(EngineTest, CountersInTimedAndUntimedMode) {
   EXPECT_EQ(e.Counter(0), 32);  // 50 x 32 / 50
 }
 
+// A stopped and continued process: a long pause advances the timed water by 10 ms only,
+// a short one by the time that passed.
+TEST_F(EngineTest, ResumeAfterPauseTreatsALongPauseAsAStall) {
+  struct Case {
+    uint32_t pauseMs;
+    int expectDelta;  // speed 50, master 100: one degree a millisecond
+  } cases[] = {{60000, 10}, {1001, 10}, {1000, 1000}, {400, 400}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pauseMs);
+    TFixture f(2, 2);
+    f.project.WaveParam(0).SetSpeed(50);
+    f.project.WaveParam(0).SetDirection(1);
+    TAnimEngine e;
+    e.SetProject(&f.project);
+    e.InitRender();
+    const int before = e.Counter(0);
+    AdvanceFakeTick(c.pauseMs);
+    e.ResumeAfterPause();
+    e.RenderNext();
+    EXPECT_EQ(e.Counter(0) - before, c.expectDelta);
+    // Frames after it run on real time again.
+    AdvanceFakeTick(32);
+    e.RenderNext();
+    EXPECT_EQ(e.Counter(0) - before, c.expectDelta + 32);
+  }
+}
+
 TEST_F(EngineTest, OutOfRangeWaveValuesPlaySafelyAndStayInTheProject) {
   // Remainder 0 plays as 360, a negative Distortion as 0: same frame as those values.
   auto render = [](int remainder, int distortion) {

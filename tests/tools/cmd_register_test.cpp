@@ -1,0 +1,194 @@
+// lumivale-studio register / unregister, run as a program (LUMI_STUDIO) with HOME in a
+// temporary folder: what lands where, and that unregister gives back the files as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
+
+using namespace lumi;
+using namespace lumi::test;
+
+namespace {
+
+// A sample ~/.xscreensaver as xscreensaver's settings program writes it.
+const char kSample[] =
+    "# XScreenSaver Preferences File\n"
+    "# Written by xscreensaver-settings 6.06 for u on Mon Dec 14 10:00:00 2026.\n"
+    "\n"
+    "mode:\t\tone\n"
+    "selected:\t1\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+    "\t\t\t\tripples --root\t\t\t\t    \\n\\\n"
+    "\n"
+    "\n"
+    "pointerHysteresis:\t10\n";
+
+class RegisterTest : public ToolTest {
+protected:
+  TTempDir dir;
+  std::string home = dir / "home";
+  std::string config = dir / "config";
+  TEnvGuard homeGuard{"HOME", home};
+  TEnvGuard dataGuard{"XDG_DATA_HOME", std::nullopt};
+
+  void SetUp() override {
+    ToolTest::SetUp();
+    MakeBuilt(dir / "Lake.scr");
+  }
+  static void MakeBuilt(const std::string& path) {
+    WriteFile(path, Cat({Bytes(3000, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat"}))})}));
+  }
+  int Register(const std::string& extra, std::string* out) {
+    return Studio("register " + Quote(dir / "Lake.scr") + " --config-dir " + Quote(config) + extra, out);
+  }
+  int Unregister(const std::string& name, std::string* out) {
+    return Studio("unregister " + name + " --config-dir " + Quote(config), out);
+  }
+  std::string Copy() const { return home + "/.local/lib/lumivale/Lake.scr"; }
+};
+
+// The lines of a that are not in b, when a is b with lines added.
+std::vector<std::string> AddedLines(const std::string& a, const std::string& b) {
+  const auto split = [](const std::string& t) {
+    std::vector<std::string> lines;
+    for (size_t s = 0, e; s < t.size(); s = e) {
+      e = t.find('\n', s);
+      e = e == std::string::npos ? t.size() : e + 1;
+      lines.push_back(t.substr(s, e - s));
+    }
+    return lines;
+  };
+  const std::vector<std::string> la = split(a), lb = split(b);
+  std::vector<std::string> out;
+  size_t j = 0;
+  for (const auto& l : la) {
+    if (j < lb.size() && l == lb[j]) ++j;
+    else out.push_back(l);
+  }
+  EXPECT_EQ(j, lb.size()) << "every line of the original is kept, in order";
+  return out;
+}
+
+TEST_F(RegisterTest, RoundTripKeepsTheUsersFileByteForByte) {
+  dir.MakeFile("home/.xscreensaver", kSample);
+  ::chmod((home + "/.xscreensaver").c_str(), 0640);
+  std::string out;
+  ASSERT_EQ(Register("", &out), 0) << out;
+
+  const std::string after = ReadFile(home + "/.xscreensaver");
+  const auto added = AddedLines(after, kSample);
+  ASSERT_EQ(added.size(), 1u) << after;
+  EXPECT_NE(added[0].find("\"Lake\""), std::string::npos);
+  EXPECT_NE(added[0].find(Copy() + " --root"), std::string::npos);
+  // At the end of the list, so that "selected:" still counts the same entries.
+  EXPECT_LT(after.find("ripples"), after.find(Copy()));
+  EXPECT_LT(after.find(Copy()), after.find("pointerHysteresis"));
+  EXPECT_EQ(ReadFile(home + "/.xscreensaver.bak"), kSample);
+  struct stat st {};
+  ::stat((home + "/.xscreensaver").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+
+  EXPECT_EQ(ReadFile(Copy()), ReadFile(dir / "Lake.scr"));
+  ::stat(Copy().c_str(), &st);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  const std::string description = config + "/lake.scr.xml";
+  EXPECT_NE(ReadFile(description).find("<screensaver name=\"Lake.scr\" _label=\"Lake\">"), std::string::npos);
+  EXPECT_EQ(ReadFile(home + "/.local/share/lumivale/xscreensaver/lake.scr.xml"), ReadFile(description));
+  std::string check;
+  EXPECT_EQ(test::Run("python3 " + Quote(std::string(LUMI_SOURCE_DIR) + "/scripts/check-xss-config") + " " +
+                    Quote(description), &check), 0) << check;
+  const std::string desktop = ReadFile(home + "/.local/share/applications/screensavers/lumivale-Lake.desktop");
+  EXPECT_NE(desktop.find("Exec=" + Copy() + " -root\n"), std::string::npos) << desktop;
+
+  // Again: nothing more is added.
+  ASSERT_EQ(Register("", &out), 0) << out;
+  EXPECT_EQ(ReadFile(home + "/.xscreensaver"), after);
+
+  ASSERT_EQ(Unregister("Lake", &out), 0) << out;
+  EXPECT_EQ(ReadFile(home + "/.xscreensaver"), kSample);
+  EXPECT_EQ(ReadFile(home + "/.xscreensaver.bak"), after);
+  for (const std::string& gone : {Copy(), description, home + "/.local/share/lumivale/xscreensaver/lake.scr.xml",
+                                  home + "/.local/share/applications/screensavers/lumivale-Lake.desktop"}) {
+    SCOPED_TRACE(gone);
+    EXPECT_FALSE(Exists(gone));
+  }
+  ASSERT_EQ(Unregister("Lake", &out), 0) << out;
+  EXPECT_EQ(ReadFile(home + "/.xscreensaver"), kSample);
+}
+
+TEST_F(RegisterTest, MissingFileIsMadeWithTheListAloneAndGoesAgain) {
+  std::string out;
+  ASSERT_EQ(Register(" --name Dusk", &out), 0) << out;
+  const std::string made = ReadFile(home + "/.xscreensaver");
+  const std::string copy = home + "/.local/lib/lumivale/Dusk.scr";
+  EXPECT_EQ(made.rfind("programs:", 0), 0u) << made;
+  EXPECT_NE(made.find("\"Dusk\"\t" + copy + " --root"), std::string::npos) << made;
+  EXPECT_EQ(std::count(made.begin(), made.end(), '\n'), 3) << made;
+  EXPECT_FALSE(Exists(home + "/.xscreensaver.bak"));
+  EXPECT_TRUE(Exists(config + "/dusk.scr.xml"));
+  EXPECT_FALSE(Exists(config + "/Dusk.xml"));
+
+  ASSERT_EQ(Unregister("Dusk", &out), 0) << out;
+  EXPECT_FALSE(Exists(home + "/.xscreensaver"));
+  EXPECT_FALSE(Exists(copy));
+  EXPECT_FALSE(Exists(home + "/.local/lib/lumivale"));
+}
+
+TEST_F(RegisterTest, SettingsFileTravelsWithTheCopy) {
+  WriteFile(dir / "Lake.ini", "[Config]\r\nSpeed=200\r\n");
+  std::string out;
+  ASSERT_EQ(Register("", &out), 0) << out;
+  EXPECT_EQ(ReadFile(home + "/.local/lib/lumivale/Lake.ini"), "[Config]\r\nSpeed=200\r\n");
+  // The copy's own settings are not overwritten by a later register.
+  WriteFile(home + "/.local/lib/lumivale/Lake.ini", "[Config]\r\nSpeed=50\r\n");
+  ASSERT_EQ(Register("", &out), 0) << out;
+  EXPECT_EQ(ReadFile(home + "/.local/lib/lumivale/Lake.ini"), "[Config]\r\nSpeed=50\r\n");
+  ASSERT_EQ(Unregister("Lake", &out), 0) << out;
+  EXPECT_FALSE(Exists(home + "/.local/lib/lumivale/Lake.ini"));
+}
+
+TEST_F(RegisterTest, UnwritableDescriptionFolderIsReportedNotFatal) {
+  WriteFile(dir / "blocker", "a file where a folder should be");
+  std::string out;
+  ASSERT_EQ(Studio("register " + Quote(dir / "Lake.scr") + " --config-dir " + Quote(dir / "blocker/config"), &out), 0)
+      << out;
+  EXPECT_NE(out.find("sudo install -m 644 " + home + "/.local/share/lumivale/xscreensaver/lake.scr.xml"),
+            std::string::npos) << out;
+  EXPECT_TRUE(Exists(home + "/.local/share/lumivale/xscreensaver/lake.scr.xml"));
+  EXPECT_TRUE(Exists(Copy()));
+}
+
+TEST_F(RegisterTest, Refusals) {
+  WriteFile(dir / "Plain.scr", "no bundle in here");
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {Quote(dir / "Plain.scr"), 1, "no bundle"},
+      {Quote(dir / "Missing.scr"), 1, "no such file"},
+      {Quote(dir / "Lake.scr") + " --name ../evil", 2, "NAME"},
+      {Quote(dir / "Lake.scr") + " --name 'a b'", 2, "NAME"},
+      {Quote(dir / "Lake.scr") + " --name .hidden", 2, "NAME"},
+      {"", 2, "TARGET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(Studio("register " + c.args + " --config-dir " + Quote(config), &out), c.status);
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    EXPECT_FALSE(Exists(home + "/.xscreensaver"));
+    EXPECT_FALSE(Exists(home + "/.local"));
+  }
+  std::string out;
+  EXPECT_EQ(Studio("unregister ../x", &out), 2);
+  EXPECT_EQ(Studio("unregister", &out), 2);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// lumivale-studio register / unregister: installs a built screensaver for the user the way
+// xscreensaver finds its screensavers, and takes it away again.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/uPaths.h"
+#include "project/uProjectExtractor.h"
+#include "tools/uToolCommands.h"
+#include "tools/uXscreensaverFiles.h"
+
+namespace lumi::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kRegisterUsage =
+    "usage: lumivale-studio register TARGET [--name NAME] [--config-dir DIR]\n\n"
+    "Installs the built screensaver TARGET for this user, for xscreensaver:\n"
+    "  - copies it to ~/.local/lib/lumivale/NAME.scr (with TARGET's .ini, when there is one\n"
+    "    and the copy has none yet);\n"
+    "  - adds it to the programs: list of ~/.xscreensaver (made when missing), keeping\n"
+    "    every other line, with the file as it was saved in ~/.xscreensaver.bak;\n"
+    "  - writes its settings description, name.scr.xml (lower-case), to DIR, where\n"
+    "    xscreensaver's settings program reads them (default /usr/share/xscreensaver/config,\n"
+    "    writable by root only: without the right, the command says how to copy it there\n"
+    "    from ~/.local/share/lumivale/xscreensaver/);\n"
+    "  - writes a screensaver entry for MATE and Xfce to\n"
+    "    ~/.local/share/applications/screensavers/lumivale-NAME.desktop.\n"
+    "NAME defaults to TARGET's file name without its extension; it may hold letters,\n"
+    "digits, '.', '_', '+' and '-'. Registering again refreshes the copy and the files.\n"
+    "Exit codes: 0 registered, 1 refused (no bundle in TARGET, a file that cannot be written), 2 usage.\n";
+
+const char* const kUnregisterUsage =
+    "usage: lumivale-studio unregister NAME [--config-dir DIR]\n\n"
+    "Takes away what 'register' installed under NAME: the programs: entry of ~/.xscreensaver\n"
+    "(every other line kept, the file as it was saved in ~/.xscreensaver.bak), the copy\n"
+    "and its .ini, the settings descriptions and the MATE/Xfce entry. Nothing registered\n"
+    "under NAME: nothing changes.\n"
+    "Exit codes: 0 done, 1 a file that cannot be changed, 2 usage.\n";
+
+const char kDefaultConfigDir[] = "/usr/share/xscreensaver/config";
+
+struct TPlaces {
+  std::string LibDir;      // ~/.local/lib/lumivale/
+  std::string Copy;        // LibDir + NAME.scr
+  std::string XssFile;     // ~/.xscreensaver
+  std::string Staged;      // ~/.local/share/lumivale/xscreensaver/name.scr.xml
+  std::string Description; // DIR/name.scr.xml
+  std::string Desktop;     // ~/.local/share/applications/screensavers/lumivale-NAME.desktop
+};
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("._+-", c)) return false;
+  return true;
+}
+
+// xscreensaver runs the command through the shell and its settings program splits it at
+// white space: the path must need no quoting.
+bool PlainPath(const std::string& path) {
+  for (char c : path)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/._+-@", c)) return false;
+  return true;
+}
+
+std::string DataHome(const std::string& home) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  return (xdg && xdg[0] == '/') ? std::string(xdg) : home + "/.local/share";
+}
+
+TPlaces PlacesFor(const std::string& home, const std::string& name, const std::string& configDir) {
+  TPlaces p;
+  p.LibDir = home + "/.local/lib/lumivale/";
+  p.Copy = p.LibDir + name + ".scr";
+  p.XssFile = home + "/.xscreensaver";
+  const std::string descName = XssDescriptionName(p.Copy);
+  p.Staged = DataHome(home) + "/lumivale/xscreensaver/" + descName;
+  p.Description = IncludeTrailingSlash(configDir) + descName;
+  p.Desktop = DataHome(home) + "/applications/screensavers/lumivale-" + name + ".desktop";
+  return p;
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+// Writes through a temporary file beside path and a rename, so that a reader never sees
+// half a file. Throws with the reason.
+void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
+  fs::create_directories(fs::path(path).parent_path());
+  const std::string tmp = path + ".lumivale-new";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
+  }
+  ::chmod(tmp.c_str(), mode);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(tmp.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+}
+
+mode_t ModeOf(const std::string& path, mode_t otherwise) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : otherwise;
+}
+
+// Replaces ~/.xscreensaver with text, the old file saved beside it first.
+void UpdateXssFile(const TPlaces& p, const std::string& old, bool existed, const std::string& text) {
+  if (existed) WriteWhole(p.XssFile + ".bak", old, 0600);
+  WriteWhole(p.XssFile, text, ModeOf(p.XssFile, 0644));
+}
+
+std::string DesktopEntry(const std::string& name, const std::string& copy) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=" + name + "\n"
+         "Comment=A lumivale living picture\n"
+         "TryExec=" + copy + "\n"
+         "Exec=" + copy + " -root\n"
+         "StartupNotify=false\n"
+         "Terminal=false\n"
+         "Categories=Screensaver;\n"
+         "OnlyShowIn=MATE;XFCE;\n";
+}
+
+bool RemoveFile(const std::string& path, std::string& failed) {
+  if (std::remove(path.c_str()) == 0 || errno == ENOENT) return true;
+  failed = path + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string HomeDir() {
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') throw std::runtime_error("HOME is not set to a folder");
+  return home;
+}
+
+int RunRegister(const TCommand& self, const TArgs& args) {
+  std::string target, name, configDir = kDefaultConfigDir;
+  TToolOptions options;
+  options.Positional("TARGET", target).Text("--name", "NAME", name).Text("--config-dir", "DIR", configDir);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  if (name.empty()) name = ChangeFileExt(ExtractFileName(target), "");
+  if (!ValidName(name))
+    return UsageError(self, "NAME '" + name + "' must be letters, digits, '.', '_', '+' or '-' (give one with --name)");
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!FileExists(target)) return Fail(target + ": no such file");
+  if (!LocateBundle(target, pos, count)) return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
+
+  const std::string home = HomeDir();
+  const TPlaces p = PlacesFor(home, name, configDir);
+  if (!PlainPath(p.Copy)) return Fail(p.Copy + ": xscreensaver cannot run a path with these characters");
+
+  // The copy first: the list never names a file that is not there.
+  std::string bytes;
+  if (!ReadWhole(target, bytes)) return Fail("cannot read " + target);
+  WriteWhole(p.Copy, bytes, 0755);
+  const std::string ini = ChangeFileExt(target, ".ini"), copyIni = ChangeFileExt(p.Copy, ".ini");
+  std::string iniBytes;
+  if (!FileExists(copyIni) && ReadWhole(ini, iniBytes)) WriteWhole(copyIni, iniBytes, 0644);
+  std::printf("copied to %s\n", p.Copy.c_str());
+
+  std::string old;
+  const bool existed = ReadWhole(p.XssFile, old);
+  const std::string text = AddXssProgram(existed ? old : std::string(), name, p.Copy);
+  if (!existed || text != old) {
+    UpdateXssFile(p, old, existed, text);
+    std::printf("added to %s\n", p.XssFile.c_str());
+  } else {
+    std::printf("already in %s\n", p.XssFile.c_str());
+  }
+
+  const std::string description = XssDescription(ExtractFileName(p.Copy), name);
+  WriteWhole(p.Staged, description, 0644);
+  try {
+    WriteWhole(p.Description, description, 0644);
+    std::printf("settings description %s\n", p.Description.c_str());
+  } catch (const std::exception& e) {
+    std::printf("settings description %s\n", p.Staged.c_str());
+    std::fprintf(stderr,
+                 "lumivale-studio: %s\n  xscreensaver's settings show its options once it is there:\n"
+                 "  sudo install -m 644 %s %s\n",
+                 e.what(), p.Staged.c_str(), IncludeTrailingSlash(configDir).c_str());
+  }
+  WriteWhole(p.Desktop, DesktopEntry(name, p.Copy), 0644);
+  std::printf("MATE/Xfce entry %s\n", p.Desktop.c_str());
+  return 0;
+}
+
+int RunUnregister(const TCommand& self, const TArgs& args) {
+  std::string name, configDir = kDefaultConfigDir;
+  TToolOptions options;
+  options.Positional("NAME", name).Text("--config-dir", "DIR", configDir);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  if (!ValidName(name)) return UsageError(self, "NAME '" + name + "' is no registered name");
+  const TPlaces p = PlacesFor(HomeDir(), name, configDir);
+
+  std::string old;
+  if (ReadWhole(p.XssFile, old)) {
+    std::string text = RemoveXssProgram(old, p.Copy);
+    if (text != old) {
+      if (text == EmptyXssPrograms()) {
+        // Nothing left but what register made: the file goes, as before register.
+        WriteWhole(p.XssFile + ".bak", old, 0600);
+        std::remove(p.XssFile.c_str());
+      } else {
+        UpdateXssFile(p, old, true, text);
+      }
+      std::printf("removed from %s\n", p.XssFile.c_str());
+    }
+  }
+  int status = 0;
+  for (const std::string& f : {p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Staged, p.Desktop}) {
+    std::string failed;
+    if (!RemoveFile(f, failed)) {
+      std::fprintf(stderr, "lumivale-studio: cannot remove %s\n", failed.c_str());
+      status = 1;
+    }
+  }
+  std::string failed;
+  if (!RemoveFile(p.Description, failed))
+    std::fprintf(stderr, "lumivale-studio: cannot remove %s\n  sudo rm %s\n", failed.c_str(), p.Description.c_str());
+  ::rmdir(p.LibDir.c_str());  // only when empty
+  return status;
+}
+
+const TCommandRegistrar kRegister({"register", "install a built screensaver for xscreensaver", kRegisterUsage,
+                                   RunRegister});
+const TCommandRegistrar kUnregister({"unregister", "take away what register installed", kUnregisterUsage,
+                                     RunUnregister});
+
+}  // namespace
+}  // namespace lumi::tool
