@@ -1,5 +1,6 @@
 #include "forms/FStndAlneScr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -7,12 +8,14 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
+#include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "forms/uFrameTiming.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
+#include "platform/uMonitors.h"
 #include "platform/uPresenter.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
@@ -33,6 +36,10 @@ TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options)
     : FOptions(std::move(options)), FInput(FOptions.WindowedMode || FOptions.Foreign) {}
 
 TfmStndAlneScr::~TfmStndAlneScr() {
+  for (THead& h : FHeads) {
+    h.Presenter.reset();
+    SDL_DestroyWindow(h.Window);
+  }
   FPresenter.reset();
   if (FWindow) SDL_DestroyWindow(FWindow);
   if (FSdlStarted) SDL_Quit();
@@ -94,11 +101,50 @@ SDL_Window* TfmStndAlneScr::CreateOwnWindow() {
     return SDL_CreateWindow("fmStndAlneScr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   }
-  SDL_DisplayMode dm{};
-  SDL_GetDesktopDisplayMode(0, &dm);
-  return SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
-                          SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN |
-                              SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+  FMonitors = QueryMonitors();
+  const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+  if (FMonitors.size() == 1) {
+    SDL_DisplayMode dm{};
+    SDL_GetDesktopDisplayMode(0, &dm);
+    return SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
+                            flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  // One borderless window on each monitor; the first (the primary) is the window the
+  // project is fitted to, the others show the same frame.
+  for (size_t i = 1; i < FMonitors.size(); ++i) {
+    const TMonitor& m = FMonitors[i];
+    if (SDL_Window* w = SDL_CreateWindow("fmStndAlneScr", m.X, m.Y, m.W, m.H, flags))
+      FHeads.push_back({w, std::make_unique<TPresenter>(w)});
+  }
+  const TMonitor& m = FMonitors[0];
+  return SDL_CreateWindow("fmStndAlneScr", m.X, m.Y, m.W, m.H, flags);
+}
+
+void TfmStndAlneScr::ShowHeads() {
+  for (THead& h : FHeads) {
+    SDL_ShowWindow(h.Window);
+    h.Presenter->Clear();
+  }
+}
+
+void TfmStndAlneScr::DrawHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed) {
+  // The frame as a screen of that size would show it: stretched to fill it, or fitted with
+  // its proportions kept, when "Stretch" is on; centred at its own size otherwise.
+  for (THead& h : FHeads) {
+    TPresenter& p = *h.Presenter;
+    const int w = p.Width(), hh = p.Height();
+    if (FStretch && !FProportional && (w != frame.Width() || hh != frame.Height())) {
+      p.Stretch(frame);
+    } else if (FStretch && (w != frame.Width() || hh != frame.Height()) && frame.Width() > 0 && frame.Height() > 0) {
+      // Proportional: the largest copy that fits, centred.
+      const double scale = std::min(static_cast<double>(w) / frame.Width(), static_cast<double>(hh) / frame.Height());
+      const int dw = Round(frame.Width() * scale), dh = Round(frame.Height() * scale);
+      p.StretchTo(frame, (w - dw) / 2, (hh - dh) / 2, dw, dh);
+    } else {
+      const TFrameOffset o = FrameOffset(false, false, w, hh, frame.Width(), frame.Height());
+      p.Copy(frame, o.X, o.Y, changed);
+    }
+  }
 }
 
 bool TfmStndAlneScr::TakeForeignTarget() {
@@ -160,6 +206,7 @@ void TfmStndAlneScr::FormShow() {
   if (FullScreen()) {
     SDL_ShowWindow(FWindow);
     FPresenter->Clear();
+    ShowHeads();
   }
   LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
   FSoundOutput->SetVolume(FBundle.SoundVol);
@@ -220,8 +267,8 @@ void TfmStndAlneScr::FitProjectToWindow() {
   } else {
     SDL_DisplayMode dm{};
     SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(FWindow), &dm);
-    clientW = dm.w;
-    clientH = dm.h;
+    clientW = FMonitors.size() > 1 ? FMonitors[0].W : dm.w;
+    clientH = FMonitors.size() > 1 ? FMonitors[0].H : dm.h;
   }
   // Fitted once here, so that a full-screen frame is copied without scaling.
   if (FStretch && clientW > 0 && clientH > 0 && (clientW != picW || clientH != picH))
@@ -309,7 +356,10 @@ void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FormResize(e.window.data1, e.window.data2);
-      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) FPresenter->Invalidate();
+      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) {
+        FPresenter->Invalidate();
+        for (THead& h : FHeads) h.Presenter->Invalidate();
+      }
       else if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
       break;
     case SDL_KEYDOWN:
@@ -369,6 +419,7 @@ void TfmStndAlneScr::DrawFrame() {
   const TFrameOffset o = FrameOffset(FStretch, FProportional, w, h, frame.Width(), frame.Height());
   // Dry land never changes once shown: only the water rows are copied and pushed.
   FPresenter->Copy(frame, o.X, o.Y, changed);
+  DrawHeads(frame, changed);
 }
 
 void TfmStndAlneScr::InitSoundEffects() {

@@ -11,7 +11,8 @@
 // frame (the sound scheduler lets events through): the frame then stops touching what the
 // close destroyed.
 //
-// Three kinds of target: full screen (a screensaver, SDL_WINDOW_FULLSCREEN_DESKTOP, cursor
+// Three kinds of target: full screen (a screensaver: SDL_WINDOW_FULLSCREEN_DESKTOP, or one
+// borderless window per monitor when there are several, each showing the one frame; cursor
 // hidden, any input closes), a normal resizable window (a program build: sized to the
 // picture, centred, input ignored) and a foreign X11 window (xscreensaver: no input, no
 // cursor changes, the frame follows the window's size, only a signal ends it).
@@ -25,6 +26,7 @@
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
+#include "platform/uMonitors.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
 
@@ -64,6 +66,9 @@ private:
   // Create: SDL and the target window; false (after telling the user) when there is none.
   bool FormCreate();
   SDL_Window* CreateOwnWindow();
+  // The windows on the monitors after the first (full screen on several monitors).
+  void ShowHeads();
+  void DrawHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed);
   bool TakeForeignTarget();
   // Show: FormShow, whose failure leaves a black window that input still closes.
   void Show();
@@ -92,6 +97,12 @@ private:
   TPlayerOptions FOptions;
   SDL_Window* FWindow = nullptr;
   std::unique_ptr<TPresenter> FPresenter;
+  std::vector<TMonitor> FMonitors;  // full screen: every monitor, the primary first
+  struct THead {
+    SDL_Window* Window;
+    std::unique_ptr<TPresenter> Presenter;
+  };
+  std::vector<THead> FHeads;        // full screen: the windows on FMonitors[1..]
   TScrInput FInput;
   bool FIdleInstalled = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop

@@ -108,6 +108,24 @@ void TPresenter::Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* ch
   Push(d);
 }
 
+void TPresenter::StretchTo(const TBitmap32& frame, int x, int y, int w, int h) {
+  if (frame.Empty() || w <= 0 || h <= 0 || !Acquire()) return;
+  SDL_Rect d{x, y, w, h};
+  const SDL_Rect all{0, 0, FSurface->w, FSurface->h};
+  SDL_Rect clipped{};
+  if (!SDL_IntersectRect(&d, &all, &clipped)) return;
+  SDL_Surface* src = Wrap(frame);
+  if (!src) return;
+  // The linear stretch takes no clipping: a target outside the window goes through the
+  // clipping blit.
+  if (src->format->format == FSurface->format->format && SDL_RectEquals(&d, &clipped)) {
+    SDL_SoftStretchLinear(src, nullptr, FSurface, &d);
+  } else {
+    SDL_BlitScaled(src, nullptr, FSurface, &d);
+  }
+  Push(clipped);
+}
+
 void TPresenter::Clear() {
   if (!Acquire()) return;
   SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));

@@ -37,6 +37,8 @@ public:
   // Scales the whole frame onto the whole window (a plain copy when the sizes agree, with
   // changedRows as in Copy).
   void Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows = nullptr);
+  // Scales the whole frame into (x, y, w, h) of the window, clipped; the rest stays black.
+  void StretchTo(const TBitmap32& frame, int x, int y, int w, int h);
   // Paints the window black (a window without a frame yet, or after a failed load).
   void Clear();
   // Clear, but only when the surface was invalidated since the last paint.

@@ -96,5 +96,24 @@ TEST_F(PresenterTest, StretchFillsTheWholeWindow) {
   }
 }
 
+TEST_F(PresenterTest, StretchToFillsItsRectangleOnly) {
+  TPresenter p(window);
+  TBitmap32 f(8, 6);
+  f.Clear(0xFF20A040);
+  p.StretchTo(f, 8, 0, 48, 36);  // the 4:3 frame scaled into 48 x 36 at (8, 0)
+  struct {
+    int x, y;
+    uint32_t expected;
+  } points[] = {{8, 0, 0x20A040u}, {55, 35, 0x20A040u}, {30, 20, 0x20A040u},
+                {7, 10, 0u}, {56, 10, 0u}, {30, 36, 0u}, {0, 47, 0u}};
+  for (const auto& pt : points) {
+    SCOPED_TRACE(testing::Message() << pt.x << "," << pt.y);
+    EXPECT_EQ(At(pt.x, pt.y), pt.expected);
+  }
+  p.StretchTo(f, -100, -100, 10, 10);  // wholly outside: nothing happens
+  p.StretchTo(f, 60, 40, 20, 20);      // partly outside: clipped
+  EXPECT_EQ(At(63, 47), 0x20A040u);
+}
+
 }  // namespace
 }  // namespace lumi
