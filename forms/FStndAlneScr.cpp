@@ -13,6 +13,8 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "forms/uFrameTiming.h"
+#include "forms/uMessagePicture.h"
+#include "platform/uAppIcon.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
 #include "platform/uMonitors.h"
@@ -94,30 +96,45 @@ bool TfmStndAlneScr::FormCreate() {
   return true;
 }
 
+std::string TfmStndAlneScr::ProgramName() const {
+  const std::string name = ExtractFileName(FOptions.ProgramPath);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 SDL_Window* TfmStndAlneScr::CreateOwnWindow() {
-  // Both start hidden: show decides when each becomes visible.
+  // All start hidden: show decides when each becomes visible. The program's name is the
+  // title until the project's title is known.
+  const std::string title = ProgramName();
+  SDL_Window* w = nullptr;
   if (FOptions.WindowedMode) {
     // Placed and sized to the picture once the bundle is loaded.
-    return SDL_CreateWindow("fmStndAlneScr", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  } else {
+    FMonitors = QueryMonitors();
+    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    if (FMonitors.size() == 1) {
+      SDL_DisplayMode dm{};
+      SDL_GetDesktopDisplayMode(0, &dm);
+      w = SDL_CreateWindow(title.c_str(), 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
+                           flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      // One borderless window on each monitor; the first (the primary) is the window the
+      // project is fitted to, the others show the same frame.
+      for (size_t i = 1; i < FMonitors.size(); ++i) {
+        const TMonitor& m = FMonitors[i];
+        if (SDL_Window* head = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags)) {
+          SetAppIcon(head);
+          FHeads.push_back({head, std::make_unique<TPresenter>(head)});
+        }
+      }
+      const TMonitor& m = FMonitors[0];
+      w = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags);
+    }
   }
-  FMonitors = QueryMonitors();
-  const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-  if (FMonitors.size() == 1) {
-    SDL_DisplayMode dm{};
-    SDL_GetDesktopDisplayMode(0, &dm);
-    return SDL_CreateWindow("fmStndAlneScr", 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
-                            flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
-  // One borderless window on each monitor; the first (the primary) is the window the
-  // project is fitted to, the others show the same frame.
-  for (size_t i = 1; i < FMonitors.size(); ++i) {
-    const TMonitor& m = FMonitors[i];
-    if (SDL_Window* w = SDL_CreateWindow("fmStndAlneScr", m.X, m.Y, m.W, m.H, flags))
-      FHeads.push_back({w, std::make_unique<TPresenter>(w)});
-  }
-  const TMonitor& m = FMonitors[0];
-  return SDL_CreateWindow("fmStndAlneScr", m.X, m.Y, m.W, m.H, flags);
+  if (w) SetAppIcon(w);
+  return w;
 }
 
 void TfmStndAlneScr::ShowHeads() {
@@ -190,11 +207,23 @@ void TfmStndAlneScr::Show() {
   try {
     FormShow();
   } catch (const std::exception& e) {
-    // The window stays black; input closes it as usual.
-    ShowPlayerMessage(kAppTitle, e.what(), true, FWindow);
+    // The reason goes on stderr, in a box where one can be shown, and into the window,
+    // which input closes as usual.
+    FLoadError = e.what();
+    ShowPlayerMessage(kAppTitle, FLoadError, true, FWindow);
   }
   if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
-  if (!FIdleInstalled) FPresenter->Clear();
+  if (!FIdleInstalled) PaintStill();
+}
+
+void TfmStndAlneScr::PaintStill() {
+  if (FLoadError.empty()) {
+    FPresenter->Clear();
+    return;
+  }
+  FMessagePicture.SetSize(FPresenter->Width(), FPresenter->Height());
+  DrawMessagePicture(FMessagePicture, "This screensaver cannot play", FLoadError);
+  FPresenter->Copy(FMessagePicture, 0, 0);
 }
 
 void TfmStndAlneScr::FormShow() {
@@ -233,7 +262,11 @@ void TfmStndAlneScr::FormShow() {
     CheckSoundEffects();  // looping effects start with the show, not a frame later
     if (FClosed) return;  // its event pass closed the window: the project is gone
   }
-  if (!FOptions.Foreign) SDL_SetWindowTitle(FWindow, AnsiToUtf8(FProject->Title).c_str());
+  if (!FOptions.Foreign && !FProject->Title.empty()) {
+    const std::string title = AnsiToUtf8(FProject->Title);
+    SDL_SetWindowTitle(FWindow, title.c_str());
+    for (THead& h : FHeads) SDL_SetWindowTitle(h.Window, title.c_str());
+  }
 }
 
 int TfmStndAlneScr::ReadSettings() {
@@ -253,11 +286,23 @@ void TfmStndAlneScr::FitProjectToWindow() {
   const int picW = FProject->Image().Width(), picH = FProject->Image().Height();
   int clientW = picW, clientH = picH;
   if (FOptions.WindowedMode) {
-    // The client area takes the picture's size; the window is centred on the screen.
+    // The client area takes the picture's size, centred on the screen; a picture larger
+    // than the usable area (less panels and the window's frame) gets the largest window of
+    // its aspect that fits, instead of one that reaches off the screen.
     SDL_DisplayMode dm{};
     SDL_GetDesktopDisplayMode(0, &dm);
-    const TFrameOffset pos = CentredWindowPos(dm.w, dm.h, picW, picH);
-    if (picW > 0 && picH > 0) SDL_SetWindowSize(FWindow, picW, picH);
+    SDL_Rect area{0, 0, dm.w, dm.h};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &area);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const TWindowFit fit = FitWindowToArea(area.x, area.y, area.w, area.h, left + right, top + bottom, picW, picH);
+    TFrameOffset pos = CentredWindowPos(dm.w, dm.h, picW, picH);
+    if (fit.Shrunk) {
+      clientW = fit.W;
+      clientH = fit.H;
+      pos = TFrameOffset{fit.X + left, fit.Y + top};
+    }
+    if (clientW > 0 && clientH > 0) SDL_SetWindowSize(FWindow, clientW, clientH);
     SDL_SetWindowPosition(FWindow, pos.X, pos.Y);
     SDL_ShowWindow(FWindow);
     FPresenter->Invalidate();
@@ -346,7 +391,7 @@ void TfmStndAlneScr::WaitForEvent() {
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
-  if (!FIdleInstalled && !FClosed) FPresenter->ClearIfInvalid();
+  if (!FIdleInstalled && !FClosed && FPresenter->NeedsRepaint()) PaintStill();
 }
 
 void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {

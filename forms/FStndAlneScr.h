@@ -14,8 +14,9 @@
 // Three kinds of target: full screen (a screensaver: SDL_WINDOW_FULLSCREEN_DESKTOP, or one
 // borderless window per monitor when there are several, each showing the one frame; cursor
 // hidden, any input closes), a normal resizable window (a program build: sized to the
-// picture, centred, input ignored) and a foreign X11 window (xscreensaver: no input, no
-// cursor changes, the frame follows the window's size, only a signal ends it).
+// picture and centred, or fitted inside the usable area when the picture is larger; input
+// ignored) and a foreign X11 window (xscreensaver: no input, no cursor changes, the frame
+// follows the window's size, only a signal ends it).
 #include <SDL.h>
 
 #include <cstdint>
@@ -66,13 +67,17 @@ private:
   // Create: SDL and the target window; false (after telling the user) when there is none.
   bool FormCreate();
   SDL_Window* CreateOwnWindow();
+  std::string ProgramName() const;  // the program file's name without its extension
   // The windows on the monitors after the first (full screen on several monitors).
   void ShowHeads();
   void DrawHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed);
   bool TakeForeignTarget();
-  // Show: FormShow, whose failure leaves a black window that input still closes.
+  // Show: FormShow, whose failure leaves a black window with the reason drawn on it,
+  // which input still closes.
   void Show();
   void FormShow();
+  // The window of a show that failed: black, with the reason drawn on it.
+  void PaintStill();
   int ReadSettings();  // answers the speed
   void FitProjectToWindow();
   void FormResize(int w, int h);
@@ -95,6 +100,8 @@ private:
   bool FullScreen() const { return !FOptions.WindowedMode && !FOptions.Foreign; }
 
   TPlayerOptions FOptions;
+  std::string FLoadError;     // why the show failed (drawn in the window), or empty
+  TBitmap32 FMessagePicture;
   SDL_Window* FWindow = nullptr;
   std::unique_ptr<TPresenter> FPresenter;
   std::vector<TMonitor> FMonitors;  // full screen: every monitor, the primary first

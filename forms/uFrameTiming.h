@@ -1,5 +1,6 @@
 #pragma once
 // The arithmetic of the frame loop, kept apart so it can be checked without a window.
+#include <algorithm>
 #include <cstdint>
 
 namespace lumi {
@@ -35,6 +36,36 @@ inline TFrameOffset FrameOffset(bool stretch, bool proportional, int screenW, in
 // picture is larger than the screen).
 inline TFrameOffset CentredWindowPos(int screenW, int screenH, int picW, int picH) {
   return TFrameOffset{(screenW - picW) / 2, (screenH - picH) / 2};
+}
+
+// A program build's window when its picture does not fit the usable area (the screen less
+// panels, docks and the window's own frame, frameW x frameH extra): the largest client
+// size of the picture's aspect that fits, centred in the area. A picture that fits keeps
+// its size and the centring on the screen above.
+struct TWindowFit {
+  bool Shrunk = false;
+  int W = 0, H = 0;  // client size
+  int X = 0, Y = 0;  // outer position
+};
+inline TWindowFit FitWindowToArea(int areaX, int areaY, int areaW, int areaH, int frameW, int frameH, int picW,
+                                  int picH) {
+  TWindowFit f;
+  f.W = picW;
+  f.H = picH;
+  const int availW = areaW - frameW, availH = areaH - frameH;
+  if (picW <= 0 || picH <= 0 || availW <= 0 || availH <= 0 || (picW <= availW && picH <= availH)) return f;
+  f.Shrunk = true;
+  // Compared as cross products so that no rounding decides which side binds.
+  if (static_cast<int64_t>(availW) * picH <= static_cast<int64_t>(availH) * picW) {
+    f.W = availW;
+    f.H = static_cast<int>(std::max<int64_t>(1, static_cast<int64_t>(availW) * picH / picW));
+  } else {
+    f.H = availH;
+    f.W = static_cast<int>(std::max<int64_t>(1, static_cast<int64_t>(availH) * picW / picH));
+  }
+  f.X = areaX + (areaW - f.W - frameW) / 2;
+  f.Y = areaY + (areaH - f.H - frameH) / 2;
+  return f;
 }
 
 }  // namespace lumi

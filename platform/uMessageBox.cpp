@@ -21,8 +21,11 @@ void ShowPlayerMessage(const std::string& title, const std::string& text, bool e
   // Under a test run the box would wait for a click nobody makes.
   const char* quiet = std::getenv("LUMI_NO_MESSAGE_BOX");
   if (!HaveDisplay() || (quiet && *quiet && std::strcmp(quiet, "0") != 0)) return;
-  SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, title.c_str(),
-                           text.c_str(), parent);
+  // SDL's box needs zenity or kdialog on some systems; without them it fails, and stderr
+  // (and, for a failed show, the window itself) must do.
+  if (SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, title.c_str(),
+                               text.c_str(), parent) != 0)
+    std::fprintf(stderr, "%s: (the message box could not be shown: %s)\n", title.c_str(), SDL_GetError());
 }
 
 }  // namespace lumi

@@ -41,6 +41,8 @@ public:
   void StretchTo(const TBitmap32& frame, int x, int y, int w, int h);
   // Paints the window black (a window without a frame yet, or after a failed load).
   void Clear();
+  // The surface was invalidated since the last paint (a resize or an expose).
+  bool NeedsRepaint() const { return !FSurface; }
   // Clear, but only when the surface was invalidated since the last paint.
   void ClearIfInvalid() {
     if (!FSurface) Clear();

@@ -271,5 +271,82 @@ kill -TERM $pid
 wait_exit $pid 50
 rm -f "$WORK/Lake.ini"
 
+# --- a screensaver whose project is cut short says why, in its window ---------------------
+# Lake.scr with its project file (bundle file 1) cut to half its length.
+python3 - "$WORK/Lake.scr" "$WORK/Broken.scr" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+marker = bytes(b + 1 for b in b"{ZQRESROURCE}")
+at = data.index(marker) + len(marker)
+n = struct.unpack_from("<i", data, at)[0]
+pos, files = at + 4, []
+for _ in range(n):
+    size = struct.unpack_from("<i", data, pos)[0]
+    files.append(data[pos + 4:pos + 4 + size])
+    pos += 4 + size
+files[1] = files[1][:len(files[1]) // 2]
+out = data[:at] + struct.pack("<i", n) + b"".join(struct.pack("<i", len(f)) + f for f in files)
+open(sys.argv[2], "wb").write(out)
+PY
+chmod +x "$WORK/Broken.scr"
+"$WORK/Broken.scr" /s 2>"$WORK/broken.txt" &
+pid=$!
+wid=$(find_window Broken)
+# Light pixels in the middle of the screen: the reason drawn as text.
+text_shown() { shot root && [ "$(convert "$S/poll.png" -crop 1024x400+0+184 -format "%[fx:maxima]" info:)" != 0 ]; }
+if [ -n "$wid" ]; then
+  pass "a screensaver that cannot play is titled with the program's name"
+  poll 30 text_shown && pass "it shows the reason in its window" || fail "its window is all black"
+  cp "$S/poll.png" "$S/broken.png"
+else
+  fail "Broken.scr: no window named Broken"
+fi
+grep -q "Broken.scr\|project" "$WORK/broken.txt" && pass "the reason is on stderr too" || fail "stderr: $(cat "$WORK/broken.txt")"
+xdotool key space
+wait_exit $pid; rc=$RC
+[ "$rc" = 0 ] && pass "it still ends on a key with 0" || fail "Broken.scr after a key: $rc"
+kill $pid 2>/dev/null
+
+# --- the window's title, class and icon; a picture larger than the screen ---------------
+"$STUDIO" new "$SRC/data/examples/scene.ini" --out "$WORK/Bay.zqp" >/dev/null 2>&1 &&
+  "$STUDIO" build "$WORK/Bay.zqp" --out "$WORK/Bay.scr" --player "$PLAYER" >/dev/null || fail "example scene: no build"
+chmod +x "$WORK/Bay.scr"
+"$WORK/Bay.scr" -window &
+pid=$!
+wid=$(find_window "Moonlit bay")
+if [ -n "$wid" ]; then
+  pass "the window is titled with the project's title"
+  props=$(xprop -id "$wid" WM_CLASS _NET_WM_ICON 2>/dev/null | head -3)
+  grep -q 'WM_CLASS(STRING) = "lumivale", "lumivale"' <<<"$props" && pass "WM_CLASS is lumivale" || fail "class: $props"
+  # xprop draws an icon as text ("Icon (48 x 48):"), older ones list its numbers.
+  grep -qE '_NET_WM_ICON\(CARDINAL\) = ([[:space:]]*Icon \(48 x 48\)|48, 48)' <<<"$props" && pass "the window has an icon" ||
+    fail "icon: $props"
+else
+  fail "no window titled Moonlit bay"
+fi
+kill -TERM $pid
+wait_exit $pid
+
+mkdir -p "$WORK/big"
+convert -size 1600x1000 gradient:skyblue-darkgreen "$WORK/big/big.png"
+printf '[Project]\nPicture=big.png\n' >"$WORK/big/scene.ini"
+"$STUDIO" new "$WORK/big/scene.ini" --out "$WORK/big/Big.zqp" >/dev/null &&
+  "$STUDIO" build "$WORK/big/Big.zqp" --out "$WORK/Big.exe" --player "$PLAYER" >/dev/null || fail "big: no build"
+chmod +x "$WORK/Big.exe"
+"$WORK/Big.exe" &
+pid=$!
+wid=$(find_window Big)
+if [ -n "$wid" ]; then
+  poll 30 geometry_is "$wid" 1024x640
+  geom=$(geometry "$wid")
+  pos=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x "," y}')
+  [ "$geom" = 1024x640 ] && [ "$pos" = 0,64 ] && pass "a 1600x1000 picture gets a fitted window (1024x640 at 0,64)" ||
+    fail "big picture: window $geom at $pos"
+else
+  fail "Big.exe: no window"
+fi
+kill -TERM $pid
+wait_exit $pid
+
 echo "xvfb_test: $FAILS failures"
 [ $FAILS = 0 ] || exit 1

@@ -55,5 +55,35 @@ TEST(FrameTiming, WindowCentredOnScreen) {
   EXPECT_EQ(b.Y, -216);  // -433 / 2 truncates toward zero
 }
 
+TEST(FrameTiming, APictureLargerThanTheScreenGetsAFittedWindow) {
+  struct Case {
+    const char* name;
+    int areaX, areaY, areaW, areaH, frameW, frameH, picW, picH;
+    bool shrunk;
+    int w, h, x, y;
+  } cases[] = {
+      {"fits: unchanged", 0, 0, 1920, 1050, 0, 0, 800, 600, false, 800, 600, 0, 0},
+      {"exactly the area", 0, 0, 1024, 768, 0, 0, 1024, 768, false, 1024, 768, 0, 0},
+      {"too wide", 0, 0, 1024, 768, 0, 0, 2048, 512, true, 1024, 256, 0, 256},
+      {"too tall", 0, 0, 1024, 768, 0, 0, 600, 1536, true, 300, 768, 362, 0},
+      // A panel of 30 pixels on top and a frame of 2 + 2 by 24 + 2.
+      {"panel and frame", 0, 30, 1920, 1050, 4, 26, 3840, 2160, true, 1820, 1024, 48, 30},
+      {"second monitor", 1920, 0, 1280, 1024, 0, 0, 2560, 1440, true, 1280, 720, 1920, 152},
+      {"one pixel tall", 0, 0, 1000, 700, 0, 0, 100000, 10, true, 1000, 1, 0, 349},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TWindowFit f = FitWindowToArea(c.areaX, c.areaY, c.areaW, c.areaH, c.frameW, c.frameH, c.picW, c.picH);
+    EXPECT_EQ(f.Shrunk, c.shrunk);
+    EXPECT_EQ(f.W, c.w);
+    EXPECT_EQ(f.H, c.h);
+    if (!c.shrunk) continue;
+    EXPECT_EQ(f.X, c.x);
+    EXPECT_EQ(f.Y, c.y);
+    EXPECT_LE(f.X + f.W + c.frameW, c.areaX + c.areaW);
+    EXPECT_LE(f.Y + f.H + c.frameH, c.areaY + c.areaH);
+  }
+}
+
 }  // namespace
 }  // namespace lumi
