@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
       TPlayerOptions o;
       o.ProgramPath = programPath;
       o.BundleSource = programPath;
-      o.Unlocked = true;
       o.Overrides = xss.Overrides;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;

@@ -50,7 +50,9 @@ TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::stri
   const bool development = IsDevelopmentPlayer(programPath) && !firstArg.empty() && firstArgIsFile;
   const bool isExe = ProgramIsExe(programPath) || development;
   TLaunch l;
-  l.Mode = SelectMode(MakeModeArg(firstArg), isExe);
+  // A file given to the development player plays, whatever its path begins with: its
+  // first two characters are no mode letters ("/srv/...", "/proc/...", "-c").
+  l.Mode = development ? TRunMode::rmPlay : SelectMode(MakeModeArg(firstArg), isExe);
   l.HandleArg = MakeHandleArg(args.size() > 1 ? args[1] : std::string());
   l.BundleSource = development ? firstArg : programPath;
   l.WindowedMode = DecideWindowedMode(isExe, firstArg);

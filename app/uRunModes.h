@@ -48,7 +48,8 @@ bool IsDevelopmentPlayer(const std::string& programPath);
 // The Windows-style decision for one command line: the mode, and for play where the
 // bundle comes from and whether it plays in a window. firstArgIsFile: the first argument
 // names an existing file (the unbuilt player then plays that file's bundle, as a program
-// build would: a ".scr" full screen, anything else in a window).
+// build would: a ".scr" full screen, anything else in a window; its path is not read as a
+// mode, so "/srv/Lake.scr" plays rather than selecting mode S).
 struct TLaunch {
   TRunMode Mode = TRunMode::rmNothing;
   std::string HandleArg;

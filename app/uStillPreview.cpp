@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <exception>
-
 #include "app/uRunModes.h"
 #include "core/uTickClock.h"
 #include "forms/uPlayerParts.h"
@@ -44,18 +41,8 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
     SleepMs(10);
   }
 
-  std::string tempDir;
   TProject project;
-  try {
-    tempDir = PreviewTempFolder();
-    const std::string tempFile = tempDir + "~ZQTemp.ZQP";
-    if (ExtractBundleProject(programPath, tempFile)) project.LoadFromFile(tempFile);
-    std::remove(tempFile.c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "preview: %s\n", e.what());
-  }
-  if (!tempDir.empty()) RemoveTempFolder(tempDir);
-  if (project.Image().Empty()) return 0;
+  if (!LoadBundleProject(programPath, project) || project.Image().Empty()) return 0;
 
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

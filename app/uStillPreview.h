@@ -1,8 +1,8 @@
 #pragma once
 // The still preview: the bundle's picture, scaled to fill the X11 window whose decimal id
 // the command line gives, drawn once; then the program ends. No water, sound or clock.
-// The project is copied out as "~ZQTemp.ZQP" in the user's private temporary folder and
-// removed again.
+// The project is copied out as "~ZQTemp.ZQP" in a private folder of this run's own and
+// removed again with the folder.
 #include <string>
 
 namespace lumi {

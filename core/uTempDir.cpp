@@ -2,64 +2,267 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <fstream>
+#include <sstream>
 
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 
 namespace lumi {
 
-static std::string ErrnoText() { return std::strerror(errno); }
+namespace {
+
+constexpr char kPrefix[] = "lumivale-run.";
+constexpr char kMarker[] = ".lumivale-run";
+constexpr size_t kMaxMarker = 128;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+std::string WithoutTrailingSlash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// A base folder we may make folders in: not a link, and nobody else can remove or rename
+// what we put there.
+bool SafeBase(const std::string& dir) {
+  struct stat st {};
+  if (dir.empty() || dir[0] != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  const uid_t me = ::geteuid();
+  if (st.st_uid == me && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+  return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == me || st.st_uid == 0);
+}
+
+// Closes a descriptor when the scope ends.
+struct TFdGuard {
+  int Fd;
+  ~TFdGuard() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+// The start time of a process (field 22 of /proc/<pid>/stat), which tells a process from
+// a later one that got the same id; empty when it cannot be read.
+std::string ProcessStart(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(f, line)) return {};
+  const size_t paren = line.rfind(')');  // the command name may hold spaces and brackets
+  if (paren == std::string::npos) return {};
+  std::istringstream rest(line.substr(paren + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(rest >> field)) return {};
+  return field;
+}
+
+std::string MarkerText() {
+  const pid_t pid = ::getpid();
+  return std::to_string(pid) + " " + ProcessStart(pid) + "\n";
+}
+
+// The marker names a process that still runs (or cannot be read: then the folder is not
+// provably a leftover, and stays).
+bool MarkerProcessRuns(const std::string& text) {
+  std::istringstream in(text);
+  long long pid = 0;
+  std::string start;
+  if (!(in >> pid) || pid <= 0 || pid > 0x7FFFFFFF) return true;
+  in >> start;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+  const std::string now = ProcessStart(static_cast<pid_t>(pid));
+  return start.empty() || now.empty() || now == start;
+}
+
+// The names in the folder open at `fd`, "." and ".." left out.
+std::vector<std::string> ListNames(int fd) {
+  std::vector<std::string> names;
+  const int dupFd = ::dup(fd);
+  if (dupFd < 0) return names;
+  DIR* d = ::fdopendir(dupFd);
+  if (!d) {
+    ::close(dupFd);
+    return names;
+  }
+  ::rewinddir(d);
+  while (dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  return names;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the folder `name` in base when it is a leftover of ours; true when it went.
+bool RemoveIfStale(int baseFd, const std::string& name) {
+  TFdGuard dir{::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (dir.Fd < 0) return false;
+  struct stat st {};
+  if (::fstat(dir.Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return false;
+  TFdGuard marker{::openat(dir.Fd, kMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (marker.Fd < 0) return false;
+  struct stat ms {};
+  if (::fstat(marker.Fd, &ms) != 0 || !S_ISREG(ms.st_mode) || ms.st_uid != ::geteuid() ||
+      ms.st_size > static_cast<off_t>(kMaxMarker))
+    return false;
+  char buf[kMaxMarker + 1] = {};
+  const ssize_t n = ::read(marker.Fd, buf, kMaxMarker);
+  if (n <= 0 || MarkerProcessRuns(std::string(buf, static_cast<size_t>(n)))) return false;
+
+  // A run writes files only; a sub-folder was put there by someone else, and then the
+  // whole folder stays as it is.
+  const std::vector<std::string> entries = ListNames(dir.Fd);
+  for (const auto& entry : entries) {
+    struct stat es {};
+    if (::fstatat(dir.Fd, entry.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(es.st_mode)) return false;
+  }
+  for (const auto& entry : entries)
+    if (entry != kMarker) ::unlinkat(dir.Fd, entry.c_str(), 0);
+  ::unlinkat(dir.Fd, kMarker, 0);
+  struct stat now {};
+  if (::fstatat(baseFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) return false;
+  return ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int StaleRunFolders(int baseFd) {
+  int removed = 0;
+  for (const auto& name : ListNames(baseFd))
+    if (name.compare(0, sizeof kPrefix - 1, kPrefix) == 0 && RemoveIfStale(baseFd, name)) ++removed;
+  return removed;
+}
+
+std::string CleanLabel(const std::string& label) {
+  std::string out;
+  for (char c : label.substr(0, 64)) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_';
+    out += ok ? c : '_';
+  }
+  return out.empty() ? "run" : out;
+}
+
+void WriteAllFd(int fd, const std::string& text, const std::string& path) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw ELumiError(path + ": cannot write: " + ErrnoText());
+    }
+    done += static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
 
 std::string UserTempDir() {
   for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
     const char* v = std::getenv(var);
-    if (v && *v && DirectoryExists(v)) {
-      std::string s = v;
-      while (s.size() > 1 && s.back() == '/') s.pop_back();
-      return s;
-    }
+    if (v && *v && SafeBase(WithoutTrailingSlash(v))) return WithoutTrailingSlash(v);
   }
-  return "/tmp";
+  if (SafeBase("/tmp")) return "/tmp";
+  throw ELumiError("no safe temporary folder: $XDG_RUNTIME_DIR, $TMPDIR and /tmp are unset, links, or writable by others");
 }
 
-// A folder we may use: a real folder (not a link to one) that belongs to us. Its mode is
-// narrowed to 0700 so files from an earlier, looser run do not stay readable.
-static void CheckOwnFolder(const std::string& dir) {
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) throw ELumiError(dir + ": " + ErrnoText());
-  if (S_ISLNK(st.st_mode)) throw ELumiError(dir + ": is a symbolic link, refusing to use it as a temporary folder");
-  if (!S_ISDIR(st.st_mode)) throw ELumiError(dir + ": exists and is not a folder");
-  if (st.st_uid != ::geteuid()) throw ELumiError(dir + ": temporary folder belongs to another user");
-  if ((st.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
-    throw ELumiError(dir + ": cannot make the temporary folder private: " + ErrnoText());
-}
+// ------------------------------------------------------------------ TRunFolder
 
-std::string PrivateTempDir(const std::string& name, const std::string& base) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-    throw ELumiError("'" + name + "': not a usable temporary folder name");
-  std::string dir = JoinPath(base.empty() ? UserTempDir() : base, name);
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    throw ELumiError(dir + ": cannot create the temporary folder: " + ErrnoText());
-  CheckOwnFolder(dir);
-  return dir + "/";
-}
+TRunFolder::TRunFolder(const std::string& label, const std::string& base) {
+  const std::string b = base.empty() ? UserTempDir() : WithoutTrailingSlash(base);
+  FBaseFd = ::open(b.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (FBaseFd < 0) throw ELumiError(b + ": cannot open the temporary folder: " + ErrnoText());
+  StaleRunFolders(FBaseFd);
 
-std::string RunTempDir() { return PrivateTempDir(ExtractFileName(ProgramPath())); }
-
-std::string UniqueTempDir(const std::string& prefix, const std::string& base) {
-  std::string templ = JoinPath(base.empty() ? UserTempDir() : base, prefix + ".XXXXXX");
+  std::string templ = JoinPath(b, kPrefix + CleanLabel(label) + ".XXXXXX");
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) throw ELumiError(templ + ": cannot create a temporary folder: " + ErrnoText());
-  return std::string(buf.data()) + "/";
+  if (!::mkdtemp(buf.data())) {
+    const std::string why = ErrnoText();
+    ::close(FBaseFd);
+    throw ELumiError(templ + ": cannot create a temporary folder: " + why);
+  }
+  FPath = std::string(buf.data()) + "/";
+  FName = FPath.substr(b.size() + (b == "/" ? 0 : 1));
+  FName.pop_back();
+  FFd = ::openat(FBaseFd, FName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  try {
+    if (FFd < 0) throw ELumiError(FPath + ": cannot open the new temporary folder: " + ErrnoText());
+    // mkdtemp asks for 0700, but a strict umask could take the owner's own rights away.
+    ::fchmod(FFd, 0700);
+    const int m = ::openat(FFd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m < 0) throw ELumiError(FPath + kMarker + ": cannot create: " + ErrnoText());
+    FMarker = true;
+    TFdGuard guard{m};
+    WriteAllFd(m, MarkerText(), FPath + kMarker);
+  } catch (...) {
+    Remove();
+    throw;
+  }
 }
+
+TRunFolder::~TRunFolder() { Remove(); }
+
+void TRunFolder::CheckName(const std::string& name) const {
+  if (name.empty() || name == "." || name == ".." || name == kMarker ||
+      name.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    throw ELumiError(FPath + name + ": not a usable file name in a temporary folder");
+  if (FFd < 0) throw ELumiError(FPath + ": the temporary folder is already removed");
+}
+
+int TRunFolder::CreateFile(const std::string& name) {
+  CheckName(name);
+  const int fd = ::openat(FFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw ELumiError(FPath + name + ": cannot create: " + ErrnoText());
+  FFiles.push_back(name);
+  return fd;
+}
+
+std::string TRunFolder::NewFilePath(const std::string& name) {
+  CheckName(name);
+  struct stat st {};
+  if (::fstatat(FFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    throw ELumiError(FPath + name + ": cannot create: " + std::strerror(EEXIST));
+  if (errno != ENOENT) throw ELumiError(FPath + name + ": cannot create: " + ErrnoText());
+  FFiles.push_back(name);
+  return FPath + name;
+}
+
+bool TRunFolder::Remove() {
+  if (FFd < 0) {
+    if (FBaseFd >= 0) ::close(FBaseFd);
+    FBaseFd = -1;
+    return true;
+  }
+  for (const auto& f : FFiles) ::unlinkat(FFd, f.c_str(), 0);
+  FFiles.clear();
+  if (FMarker) ::unlinkat(FFd, kMarker, 0);
+  FMarker = false;
+  struct stat mine {}, now {};
+  bool gone = false;
+  if (::fstat(FFd, &mine) == 0) {
+    if (::fstatat(FBaseFd, FName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) gone = errno == ENOENT;
+    else if (SameFile(mine, now)) gone = ::unlinkat(FBaseFd, FName.c_str(), AT_REMOVEDIR) == 0;
+  }
+  ::close(FFd);
+  ::close(FBaseFd);
+  FFd = FBaseFd = -1;
+  return gone;
+}
+
+int RemoveStaleRunFolders(const std::string& base) {
+  TFdGuard fd{::open(WithoutTrailingSlash(base).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  return fd.Fd < 0 ? 0 : StaleRunFolders(fd.Fd);
+}
+
+// ------------------------------------------------------------------ plain files
 
 int CreatePrivateFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
@@ -71,6 +274,14 @@ int CreatePrivateFile(const std::string& path) {
     throw ELumiError(path + ": not a regular file");
   }
   return fd;
+}
+
+std::string UniqueTempDir(const std::string& prefix, const std::string& base) {
+  std::string templ = JoinPath(base.empty() ? UserTempDir() : base, prefix + ".XXXXXX");
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw ELumiError(templ + ": cannot create a temporary folder: " + ErrnoText());
+  return std::string(buf.data()) + "/";
 }
 
 void RemoveTempDir(const std::string& dir) {

@@ -237,7 +237,7 @@ void TfmStndAlneScr::FormShow() {
     FPresenter->Clear();
     ShowHeads();
   }
-  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle, RunTempFolder(FOptions.Unlocked));
+  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle);
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   const int speed = ReadSettings();
@@ -343,12 +343,8 @@ void TfmStndAlneScr::FormClose() {
       FSoundOutput->CloseMusic();
     }
     FIdleInstalled = false;
-    // The project file and the sounds go now; the rest of the folder at destroy.
-    if (FProject) {
-      for (int i = 0; i < FProject->SoundEffectCount() && i < kSoundSlots; ++i)
-        std::remove(FProject->SoundEffect[static_cast<size_t>(i)].SoundFile.c_str());
-    }
-    if (!FBundle.Filename.empty()) std::remove(FBundle.Filename.c_str());
+    // The project file and the sounds go with the run's folder (FormDestroy), which
+    // deletes exactly the files this run wrote: never a path taken from the project.
     // The engine borrows from the project: it goes first. The object threads stop here.
     FWaveGenerator.reset();
     FProject.reset();

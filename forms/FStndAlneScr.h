@@ -43,9 +43,6 @@ struct TPlayerOptions {
   bool WindowedMode = false;
   bool Foreign = false;        // play into ForeignWindow (xscreensaver)
   uint64_t ForeignWindow = 0;
-  // Started without the single-instance lock (the xscreensaver options): other copies
-  // may run at once, so the bundle goes into a folder of this run alone.
-  bool Unlocked = false;
   // Playback options from the command line: they beat the settings file for this run.
   TScrOverrides Overrides;
 };

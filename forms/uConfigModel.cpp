@@ -23,8 +23,8 @@ std::string TConfigModel::FormShow() {
   std::string error;
   FProject = std::make_unique<TProject>();
   try {
-    // A folder of this run alone: another copy may show its dialog or play meanwhile.
-    LoadBundleInto(FBundleSource, *FProject, FBundle, RunTempFolder(true));
+    // Into a folder of this run alone: another copy may show its dialog or play meanwhile.
+    LoadBundleInto(FBundleSource, *FProject, FBundle);
     FLoaded = true;
     FWaveGenerator = CreateEngineLink();
   } catch (const std::exception& e) {

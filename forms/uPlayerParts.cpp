@@ -13,15 +13,12 @@
 
 namespace lumi {
 
-void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files,
-                    const std::string& tempPath) {
+void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files) {
   TBundleLoad load;
-  try {
-    LoadBundle(source, project, load, TBundleLoadForm::blWindow, tempPath);
-  } catch (...) {
-    if (!tempPath.empty()) RemoveTempDir(tempPath);  // a folder made for this run alone
-    throw;
-  }
+  LoadBundle(source, project, load, TBundleLoadForm::blWindow);
+  // The show goes on without what could not be written; the user learns what is missing.
+  for (const auto& w : load.Warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  files.Folder = std::move(load.Folder);
   files.TempPath = load.TempPath;
   files.Resfile = load.Resfile;
   files.Filename = load.Filename;
@@ -30,40 +27,37 @@ void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& 
   files.MusicVol = load.MusicVol;
   files.SoundVol = load.SoundVol;
   // An empty project would only show a black screen: say why instead.
-  if (!load.ProjectLoaded)
+  if (!load.ProjectLoaded) {
+    ClearBundleFiles(files);
     throw ELumiError(source + ": the project cannot be loaded" +
                      (load.ProjectError.empty() ? std::string() : ": " + load.ProjectError));
+  }
 }
 
 bool ClearBundleFiles(TBundleFiles& files) {
   bool ok = true;
-  try {
-    ClearTempFiles(files.Resfile, files.TempPath);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+  if (files.Folder && !files.Folder->Remove()) {
+    std::fprintf(stderr, "cannot remove the temporary folder '%s': it holds files this run did not write\n",
+                 files.TempPath.c_str());
     ok = false;
   }
-  // The folder is ours alone: what an earlier, interrupted run left in it goes too.
-  if (!ok && !files.TempPath.empty()) {
-    RemoveTempDir(files.TempPath);
-    ok = !DirectoryExists(files.TempPath);
-  }
+  files.Folder.reset();
   files.Resfile.clear();
   files.TempPath.clear();
   return ok;
 }
 
-bool ExtractBundleProject(const std::string& source, const std::string& target) {
-  return ExtractBundleFile(source, 1, target);
+bool LoadBundleProject(const std::string& source, TProject& project) {
+  try {
+    TRunFolder folder("preview");
+    if (!ExtractBundleFile(source, 1, folder, "~ZQTemp.ZQP")) return false;
+    if (project.LoadFromFile(folder.Path() + "~ZQTemp.ZQP")) return true;
+    std::fprintf(stderr, "%s: %s\n", source.c_str(), project.LastError().c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  return false;
 }
-
-std::string RunTempFolder(bool unique) {
-  return unique ? UniqueTempDir(ExtractFileName(ProgramPath())) : std::string();
-}
-
-std::string PreviewTempFolder() { return UniqueTempDir("lumivale-preview"); }
-
-void RemoveTempFolder(const std::string& dir) { RemoveTempDir(dir); }
 
 namespace {
 class TAnimEngineLink final : public TEngineLink {

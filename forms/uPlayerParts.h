@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTempDir.h"
 #include "core/uTypes.h"
 
 namespace lumi {
@@ -16,8 +17,9 @@ class TProject;
 
 // What LoadBundle leaves behind for the window.
 struct TBundleFiles {
-  std::string TempPath;               // the run's private folder, ending with "/"
-  std::vector<std::string> Resfile;   // every extracted file, in bundle order
+  std::unique_ptr<TRunFolder> Folder;  // the run's own folder, holding the extracted files
+  std::string TempPath;               // its path, ending with "/"
+  std::vector<std::string> Resfile;   // every file the bundle lists, in bundle order
   std::string Filename;               // the extracted project file
   bool Music = false;
   std::string MusicFile;
@@ -25,24 +27,18 @@ struct TBundleFiles {
   int SoundVol = 100;
 };
 
-// Extracts the bundle of source into the run's temporary folder (tempPath, or the folder
-// named after the program when empty) and loads the project. Throws ELumiError with a
-// reason a person can read (no bundle, bad project file, ...).
-void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files,
-                    const std::string& tempPath = std::string());
-// Deletes the extracted files and the folder; never throws. Answers false when the folder
-// could not be removed.
+// Extracts the bundle of source into a new private folder of this run and loads the
+// project. Each file that could not be written is reported on stderr, one line each.
+// Throws ELumiError with a reason a person can read (no bundle, bad project file, ...);
+// nothing of the run is left then.
+void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files);
+// Deletes the files this run extracted and then its folder; never throws. Answers false
+// when the folder could not be removed (it holds something this run did not write).
 bool ClearBundleFiles(TBundleFiles& files);
-// Copies the bundle's project file (file 1) of source to target; false when there is no
-// bundle or it holds no project file.
-bool ExtractBundleProject(const std::string& source, const std::string& target);
-// The run's folder: empty (LoadBundle's own, named after the program) or, when several
-// copies may run at once (xscreensaver starts one per screen), a new unique folder.
-std::string RunTempFolder(bool unique);
-// A new private folder for the preview's project file, ending with "/".
-std::string PreviewTempFolder();
-// Removes the files in dir and dir itself; errors are ignored.
-void RemoveTempFolder(const std::string& dir);
+// Loads the bundle's project file (file 1) of source through a private folder that is
+// gone again on return; false when there is no bundle, it holds no project file, or the
+// project does not load (the reason then goes to stderr).
+bool LoadBundleProject(const std::string& source, TProject& project);
 
 // The water engine as the window uses it.
 class TEngineLink {

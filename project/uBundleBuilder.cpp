@@ -34,8 +34,9 @@ bool IsUtf8(const std::string& s) {
 
 std::string Shown(const std::string& s) { return IsUtf8(s) ? s : AnsiToUtf8(s); }
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  int fd = CreatePrivateFile(path);
+void WriteTextFile(TRunFolder& folder, const std::string& name, const std::string& text) {
+  const std::string path = folder.Path() + name;
+  int fd = folder.CreateFile(name);
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
@@ -59,11 +60,10 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
                       const std::string& playerPath, std::string* error) {
   // The working files live in a folder of this build's own, so that two builds (or a
   // build and a player run) never share a header, and nothing of it is left afterwards.
-  std::string temp;
   try {
-    temp = UniqueTempDir(ExtractFileName(ProgramPath()) + ".build");
-    const std::string headerPath = temp + "ZQHeader.dat";
-    const std::string projectCopy = temp + "ZQTEMP.ZQP";
+    TRunFolder temp(ExtractFileName(ProgramPath()) + ".build");
+    const std::string headerPath = temp.Path() + "ZQHeader.dat";
+    const std::string projectCopy = temp.Path() + "ZQTEMP.ZQP";
     TMemIniFile ini;
     std::vector<std::string> files;
     auto AddResFile = [&](const std::string& path) { files.push_back(path); };
@@ -103,13 +103,11 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
       }
     }
     ini.WriteInteger("Header", "ResCount", static_cast<int32_t>(files.size()));
-    WriteTextFile(headerPath, ini.Text("\r\n"));
-    project.SaveToFile(projectCopy);
+    WriteTextFile(temp, "ZQHeader.dat", ini.Text("\r\n"));
+    project.SaveToFile(temp.NewFilePath("ZQTEMP.ZQP"));
     AppendBundleFiles(playerPath, fileName, files);
-    RemoveTempDir(temp);
     return true;
   } catch (const std::exception& e) {
-    if (!temp.empty()) RemoveTempDir(temp);
     std::string text = Shown(e.what()) + "\r\n" + kBuildCancelled;
     if (error) *error = text;
     ShowMessage(text);

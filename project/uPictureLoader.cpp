@@ -13,6 +13,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "project/uJpeg.h"
 
@@ -195,15 +196,43 @@ TLoadedPicture DecodeGif(const std::string& fileName) {
   return out;
 }
 
+// ---- Windows metafiles ----
+// The metafile loader draws a whole file before it tells its size, so the size it will
+// draw at is worked out here first. A placeable file carries a bounding box in units of
+// 1/inch of an inch, drawn at 72 dots an inch; a plain one is bounded by its 16-bit
+// coordinates (at most 65535 twips, 3277 dots a side). Answers false when head is no
+// metafile.
+bool WmfSize(const uint8_t* head, size_t n, int64_t& w, int64_t& h) {
+  auto word = [&](size_t at) { return static_cast<int>(head[at] | head[at + 1] << 8); };
+  auto sword = [&](size_t at) { return static_cast<int>(static_cast<int16_t>(word(at))); };
+  if (n >= 22 && GetLE32(head) == static_cast<int32_t>(0x9AC6CDD7u)) {
+    // key, handle, left, top, right, bottom, units an inch
+    const int inch = word(14);
+    if (inch == 0) throw ELumiError("the metafile gives no scale (0 units an inch)");
+    w = (std::abs(sword(10) - sword(6)) * int64_t{72} + inch - 1) / inch;
+    h = (std::abs(sword(12) - sword(8)) * int64_t{72} + inch - 1) / inch;
+    return true;
+  }
+  if (n >= 6 && (word(0) == 1 || word(0) == 2) && word(2) == 9 && (word(4) == 0x0100 || word(4) == 0x0300)) {
+    w = h = 3277;
+    return true;
+  }
+  return false;
+}
+
 // ---- everything else ----
-TLoadedPicture DecodePixbuf(const std::string& fileName) {
+TLoadedPicture DecodePixbuf(const std::string& fileName, const uint8_t* head, size_t headSize) {
   int w = 0, h = 0;
-  if (!gdk_pixbuf_get_file_info(fileName.c_str(), &w, &h)) Fail(fileName, "unknown picture format");
+  bool known = false;
   try {
-    CheckSize(w, h);
+    int64_t mw = 0, mh = 0;
+    // Metafiles first: asking their loader for the size only makes it complain.
+    if ((known = WmfSize(head, headSize, mw, mh))) CheckSize(mw, mh);
+    else if ((known = gdk_pixbuf_get_file_info(fileName.c_str(), &w, &h) != nullptr)) CheckSize(w, h);
   } catch (const ELumiError& e) {
     Fail(fileName, e.what());
   }
+  if (!known) Fail(fileName, "unknown picture format");
   GError* gerr = nullptr;
   GdkPixbuf* pb = gdk_pixbuf_new_from_file(fileName.c_str(), &gerr);
   if (!pb) {
@@ -251,14 +280,19 @@ TLoadedPicture LoadPngFromMemory(const uint8_t* data, size_t size) {
 TLoadedPicture LoadGifFirstFrame(const std::string& fileName) { return DecodeGif(fileName); }
 
 TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
-  uint8_t head[8] = {};
+  uint8_t head[44] = {};
+  size_t n = 0;
   {
     FILE* f = std::fopen(fileName.c_str(), "rb");
     if (!f) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
-    size_t n = std::fread(head, 1, sizeof head, f);
+    n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     if (n < 3) Fail(fileName, "too short for a picture");
   }
+  // An enhanced metafile: its first record is the header (type 1) with " EMF" at 40.
+  // Debian has no loader for it, so the user learns what is wrong with the file.
+  if (std::memcmp(head, "\x01\0\0\0", 4) == 0 && std::memcmp(head + 40, " EMF", 4) == 0)
+    Fail(fileName, "EMF pictures are not supported");
   if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
     std::vector<uint8_t> d = ReadWholeFile(fileName);
     TLoadedPicture out;
@@ -277,7 +311,7 @@ TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
     return out;
   }
   if (std::memcmp(head, "GIF8", 4) == 0) return DecodeGif(fileName);
-  return DecodePixbuf(fileName);
+  return DecodePixbuf(fileName, head, n);
 }
 
 }  // namespace lumi

@@ -1,7 +1,9 @@
 #pragma once
 // Picture files into 32-bit bitmaps: JPEG (TurboJPEG), PNG (libpng), the first frame of a
-// GIF (giflib) and every other format gdk-pixbuf knows (BMP, ICO, TIFF, ...). The format
-// is recognised by the file's first bytes, not its name. Sizes are checked against
+// GIF (giflib) and every other format gdk-pixbuf knows (BMP, ICO, TIFF, and through the
+// loaders scripts/install-deps adds, WMF, WebP and HEIF/HEIC). EMF has no loader on
+// Debian and is refused by name. The format is recognised by the file's first bytes, not
+// its name. Sizes are checked against
 // kMaxBitmapPixels before pixels are allocated. Errors throw ELumiError naming the file.
 //
 // Pixels come back as straight (not premultiplied) 0xAARRGGBB; formats without alpha

@@ -199,13 +199,15 @@ std::vector<TPart> PlanBundle(int fd, const std::string& path, int64_t dataPos, 
   return parts;
 }
 
-// Writes the planned files; a target that cannot be created is reported and skipped.
+// Writes the planned files; a target that cannot be created (create(i) throws) is
+// reported and skipped.
+template <class TCreate>
 void WriteParts(int fd, const std::string& path, const std::vector<TPart>& parts,
-                const std::vector<std::string>& names, std::vector<std::string>* warnings) {
+                const std::vector<std::string>& names, std::vector<std::string>* warnings, TCreate create) {
   for (size_t i = 0; i < parts.size(); ++i) {
     int out = -1;
     try {
-      out = CreatePrivateFile(names[i]);
+      out = create(i);
     } catch (const ELumiError& e) {
       if (warnings) warnings->push_back(e.what());
       continue;
@@ -219,15 +221,6 @@ void WriteParts(int fd, const std::string& path, const std::vector<TPart>& parts
     }
     guard.fd = -1;
   }
-}
-
-// Makes `dir` (ending in '/') the private folder of this run.
-std::string MakeRunFolder(const std::string& dir) {
-  std::string d = dir;
-  while (d.size() > 1 && d.back() == '/') d.pop_back();
-  size_t slash = d.rfind('/');
-  std::string parent = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : d.substr(0, slash));
-  return PrivateTempDir(d.substr(slash == std::string::npos ? 0 : slash + 1), parent);
 }
 
 }  // namespace
@@ -255,17 +248,18 @@ int ExtractBundleFiles(const std::string& fileName, const std::vector<std::strin
   int32_t count = 0;
   if (!LocateInFd(fd.fd, fileName, pos, count)) return 0;
   auto parts = PlanBundle(fd.fd, fileName, pos, count, static_cast<int32_t>(std::min<size_t>(names.size(), INT32_MAX)));
-  WriteParts(fd.fd, fileName, parts, names, warnings);
+  WriteParts(fd.fd, fileName, parts, names, warnings, [&](size_t i) { return CreatePrivateFile(names[i]); });
   return static_cast<int>(parts.size());
 }
 
-bool ExtractBundleFile(const std::string& fileName, int32_t index, const std::string& target) {
+bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& folder, const std::string& name) {
   TFd fd(OpenRead(fileName));
   int64_t pos = 0;
   int32_t count = 0;
   if (index < 0 || !LocateInFd(fd.fd, fileName, pos, count) || index >= count) return false;
   auto parts = PlanBundle(fd.fd, fileName, pos, count, index + 1);
-  TFd out(CreatePrivateFile(target));
+  TFd out(folder.CreateFile(name));
+  const std::string target = folder.Path() + name;
   if (CopyRange(fd.fd, parts.back().Offset, out.fd, parts.back().Size, fileName, target) != parts.back().Size)
     throw ELumiError(fileName + ": the file shrank while its bundle was read");
   return true;
@@ -328,7 +322,7 @@ bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& ent
 }
 
 void LoadBundle(const std::string& source, TProject& project, TBundleLoad& result, TBundleLoadForm form,
-                const std::string& tempPath) {
+                const std::string& base) {
   result = TBundleLoad{};
   TFd fd(OpenRead(source));
   TBundleIndex index;
@@ -336,25 +330,16 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
   if (index.Names.size() < 2) throw ELumiError(source + ": the bundle lists no project file");
   if (index.Parts.size() < 2) throw ELumiError(source + ": the bundle holds no project file");
   const TMemIniFile& header = index.Header;
-  const auto& parts = index.Parts;
 
-  std::string dir = tempPath.empty() ? IncludeTrailingSlash(JoinPath(UserTempDir(), ExtractFileName(ProgramPath())))
-                                     : IncludeTrailingSlash(tempPath);
-  std::vector<std::string> resfile;
-  for (const auto& name : index.Names) resfile.push_back(dir + name);
-
-  result.TempPath = MakeRunFolder(dir);
-  result.Resfile = resfile;
-  try {
-    WriteParts(fd.fd, source, parts, resfile, &result.Warnings);
-  } catch (...) {
-    // Leave nothing half-written behind.
-    try {
-      ClearTempFiles(result.Resfile, result.TempPath);
-    } catch (const ELumiError&) {
-    }
-    throw;
-  }
+  // A folder of this run's own: nothing that was there before is written over, and
+  // removing it removes only what this run wrote. The folder goes when this throws.
+  auto folder = std::make_unique<TRunFolder>(ExtractFileName(ProgramPath()), base);
+  TRunFolder& dir = *folder;
+  WriteParts(fd.fd, source, index.Parts, index.Names, &result.Warnings,
+             [&](size_t i) { return dir.CreateFile(index.Names[i]); });
+  result.TempPath = dir.Path();
+  for (const auto& name : index.Names) result.Resfile.push_back(dir.Path() + name);
+  result.Folder = std::move(folder);
 
   result.Sound = header.ReadBool("Header", "Sound", false);
   if (form == TBundleLoadForm::blWindow) {
@@ -383,11 +368,12 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
   }
 }
 
-void ClearTempFiles(const std::vector<std::string>& resfile, const std::string& tempPath) {
-  for (const auto& f : resfile) ::unlink(f.c_str());
-  if (tempPath.empty()) return;
-  if (::rmdir(tempPath.c_str()) != 0 && errno != ENOENT)
-    throw ELumiError("cannot remove the temporary folder '" + tempPath + "': " + ErrnoText());
+void ClearTempFiles(TBundleLoad& load) {
+  if (!load.Folder) return;
+  const std::string path = load.Folder->Path();
+  const bool gone = load.Folder->Remove();
+  load.Folder.reset();
+  if (!gone) throw ELumiError("cannot remove the temporary folder '" + path + "': it holds files this run did not write");
 }
 
 void AppendBundleFiles(const std::string& source, const std::string& target, const std::vector<std::string>& files) {

@@ -12,8 +12,11 @@
 // names the file and the fault. Nothing here shows a message; the forms and the tool do.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/uTempDir.h"
 
 namespace lumi {
 
@@ -39,9 +42,9 @@ bool LocateBundle(const std::string& fileName, int64_t& dataPos, int32_t& count)
 int ExtractBundleFiles(const std::string& fileName, const std::vector<std::string>& names,
                        std::vector<std::string>* warnings = nullptr);
 
-// Writes bundle file `index` alone to `target` (the still preview needs file 1 only).
-// False when there is no bundle or it has fewer files.
-bool ExtractBundleFile(const std::string& fileName, int32_t index, const std::string& target);
+// Writes bundle file `index` alone as the new file `name` in `folder` (the still preview
+// needs file 1 only). False when there is no bundle or it has fewer files.
+bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& folder, const std::string& name);
 
 // A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\'
 // (and no NUL byte). Throws ELumiError naming the key otherwise.
@@ -59,10 +62,12 @@ struct TBundleEntry {
 // the files that would be extracted: as many as both the header and the count allow.
 bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& entries);
 
-// What LoadBundle hands to the form that called it.
+// What LoadBundle hands to the form that called it. The run's folder comes with it: the
+// extracted files live as long as it does.
 struct TBundleLoad {
-  std::string TempPath;               // the run's private folder, ending in '/'
-  std::vector<std::string> Resfile;   // full paths of all extracted files, bundle order
+  std::unique_ptr<TRunFolder> Folder; // the run's private folder and the files written in it
+  std::string TempPath;               // its path, ending in '/'
+  std::vector<std::string> Resfile;   // full paths of all files the header lists, bundle order
   std::string Filename;               // the extracted project file (Resfile[1])
   bool Sound = false;                 // header "Sound" (the window's own setting decides)
   bool Music = false;                 // header "Music"
@@ -71,7 +76,7 @@ struct TBundleLoad {
   int32_t SoundVol = 100;
   bool ProjectLoaded = false;         // TProject::LoadFromFile answered true
   std::string ProjectError;           // its reason when it did not
-  std::vector<std::string> Warnings;  // files that could not be written
+  std::vector<std::string> Warnings;  // files that could not be written, one message each
 };
 
 enum class TBundleLoadForm {
@@ -79,19 +84,20 @@ enum class TBundleLoadForm {
   blDialog,  // the settings dialog: no music fields
 };
 
-// Extracts the whole bundle of `source` into the run's folder (RunTempDir(), or
-// `tempPath` when given), reads its header, loads `project` from file 1 and points the
-// project's sound-effect and object files at the extracted copies. Throws when the file
-// holds no bundle, when the bundle is refused (bad header names, sizes past the end) or
-// when it lists fewer than two files; a refused bundle writes nothing. A project that does
-// not load is not an error here: ProjectLoaded stays false and the rest still runs.
+// Extracts the whole bundle of `source` into a new private folder of this run (a
+// TRunFolder made in `base`, UserTempDir() when empty), reads its header, loads `project`
+// from file 1 and points the project's sound-effect and object files at the extracted
+// copies. Throws when the file holds no bundle, when the bundle is refused (bad header
+// names, sizes past the end) or when it lists fewer than two files; a refused bundle
+// writes nothing and leaves no folder. A file that cannot be written is reported in
+// Warnings and the rest still lands. A project that does not load is not an error here:
+// ProjectLoaded stays false and the rest still runs.
 void LoadBundle(const std::string& source, TProject& project, TBundleLoad& result,
-                TBundleLoadForm form = TBundleLoadForm::blWindow, const std::string& tempPath = std::string());
+                TBundleLoadForm form = TBundleLoadForm::blWindow, const std::string& base = std::string());
 
-// Deletes every file of `resfile` (missing ones ignored), then removes `tempPath`;
-// throws when the folder cannot be removed (for example a file is still in it).
-void ClearTempFiles(const std::vector<std::string>& resfile, const std::string& tempPath);
-inline void ClearTempFiles(const TBundleLoad& load) { ClearTempFiles(load.Resfile, load.TempPath); }
+// Deletes the files the load wrote, then its folder; throws when the folder cannot be
+// removed (something else was put in it, which then stays). Does nothing the second time.
+void ClearTempFiles(TBundleLoad& load);
 
 // Copies `source` (when not empty) over `target` and appends a bundle of `files` to it;
 // with an empty `source` the bundle goes onto whatever `target` holds (or a new file).

@@ -11,6 +11,7 @@
 #include "core/uPaths.h"
 #include "config/uConfig.h"
 #include "config/uFolders.h"
+#include "project/uJpeg.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {
@@ -87,7 +88,13 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     FSaved = true;
     reader.GetMask(FMask);
     reader.GetImage(FImage);
-    reader.GetThumbnail(FThumbnail);
+    // The thumbnail is only a preview of the picture: one that does not decode loses the
+    // preview, not the project, and the next save makes it anew.
+    try {
+      reader.GetThumbnail(FThumbnail);
+    } catch (const ELumiError&) {
+      FThumbnail.SetSize(0, 0);
+    }
     reader.GetParam(FWaveParamRefs);
     reader.GetWeather(*FWeatherParam);
     reader.GetSoundEffect(SoundEffect);
@@ -131,7 +138,7 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     FExtraInfo->FromText(reader.ExtraInfo());
 
     FLoadedImageJpeg = reader.ImageJpeg();
-    FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
+    if (!FThumbnail.Empty()) FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
     FLoadedImagePrint = PictureFingerprint(FImage);
     return true;
   } catch (const std::exception& e) {
@@ -166,11 +173,19 @@ void TProject::SaveToFile(const std::string& fileName) {
   // JPEG is lossy: encoding the decoded picture again would change the file at every
   // save. While the picture is still the one loaded, its stored streams (picture and the
   // thumbnail made from it) are written back unchanged, so a file this program wrote
-  // comes back byte for byte after a load and a save.
-  if (!FLoadedImageJpeg.empty() && !FImage.Empty() && PictureFingerprint(FImage) == FLoadedImagePrint)
-    saver.SetEncodedImage(FLoadedImageJpeg, FLoadedThumbnailJpeg);
-  else
+  // comes back byte for byte after a load and a save. A thumbnail that was missing or
+  // did not decode is made from the picture.
+  if (!FLoadedImageJpeg.empty() && !FImage.Empty() && PictureFingerprint(FImage) == FLoadedImagePrint) {
+    std::string thumbnail = FLoadedThumbnailJpeg;
+    if (thumbnail.empty()) {
+      TBitmap32 thumb;
+      MakeThumbnail(FImage, thumb);
+      thumbnail = EncodeJpeg(thumb, kThumbnailJpegQuality);
+    }
+    saver.SetEncodedImage(FLoadedImageJpeg, thumbnail);
+  } else {
     saver.SetImage(FImage);
+  }
   saver.SetParam(FWaveParamRefs);
   saver.SetWeather(*FWeatherParam);
   saver.SetSoundEffect(SoundEffect);

@@ -32,18 +32,17 @@ std::unique_ptr<TMemIniFile> BundleHeader(const std::string& path) {
   int64_t pos = 0;
   int32_t count = 0;
   if (!LocateBundle(path, pos, count)) return nullptr;
-  const std::string dir = UniqueTempDir("lumivale-studio.info");
-  const std::string file = dir + "/ZQHeader.dat";
   std::unique_ptr<TMemIniFile> header;
   std::string error;
   try {
-    if (ExtractBundleFile(path, 0, file)) header = std::make_unique<TMemIniFile>(file);
-    else error = "the bundle holds no header";
+    TRunFolder dir("lumivale-studio.info");
+    if (ExtractBundleFile(path, 0, dir, "ZQHeader.dat"))
+      header = std::make_unique<TMemIniFile>(dir.Path() + "ZQHeader.dat");
+    else
+      error = "the bundle holds no header";
   } catch (const ELumiError& e) {
     error = e.what();
   }
-  std::remove(file.c_str());
-  RemoveTempDir(dir);
   if (!error.empty()) throw ELumiError(path + ": " + error);
   return header;
 }

@@ -1,7 +1,6 @@
 #include "tools/uToolInput.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <vector>
 
 #include "core/uErrors.h"
@@ -13,18 +12,10 @@ namespace lumi::tool {
 namespace {
 
 // Bundles extracted for this run of the tool. Their files stay until the tool ends,
-// because objects read their pictures only when they start playing (render).
+// because objects read their pictures only when they start playing (render); each load's
+// folder then goes with exactly the files it wrote.
 struct TExtracted {
   std::vector<TBundleLoad> Loads;
-  ~TExtracted() {
-    for (const auto& l : Loads) {
-      try {
-        ClearTempFiles(l);
-      } catch (const ELumiError&) {
-        RemoveTempDir(l.TempPath);
-      }
-    }
-  }
 };
 
 TExtracted& Extracted() {
@@ -49,14 +40,13 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
     return;
   }
   // A program file: its file 1 is the project, extracted into a folder of this run's own.
-  std::string dir = UniqueTempDir("lumivale-studio.input");
   if (files == TInputFiles::ifAsStored) {
-    const std::string copy = dir + "/project.zqp";
     bool loaded = false;
     std::string error;
     try {
-      if (ExtractBundleFile(path, 1, copy)) {
-        loaded = project.LoadFromFile(copy);
+      TRunFolder dir("lumivale-studio");
+      if (ExtractBundleFile(path, 1, dir, "project.zqp")) {
+        loaded = project.LoadFromFile(dir.Path() + "project.zqp");
         error = project.LastError();
       } else {
         error = "the bundle holds no project file";
@@ -64,24 +54,23 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
     } catch (const ELumiError& e) {
       error = e.what();
     }
-    ::unlink(copy.c_str());
-    RemoveTempDir(dir);
     if (!loaded)
       throw ELumiError(path + ": the bundled project cannot be loaded: " + (error.empty() ? "not a project file" : error));
     return;
   }
   TBundleLoad load;
   try {
-    LoadBundle(path, project, load, TBundleLoadForm::blDialog, dir);
+    LoadBundle(path, project, load, TBundleLoadForm::blDialog);
   } catch (const ELumiError& e) {
-    RemoveTempDir(dir);
     std::string msg = e.what();
     throw ELumiError(msg.find(path) != std::string::npos ? msg : path + ": " + msg);
   }
-  Extracted().Loads.push_back(load);
-  if (!load.ProjectLoaded)
-    throw ELumiError(path + ": the bundled project cannot be loaded: " +
-                     (load.ProjectError.empty() ? "not a project file" : load.ProjectError));
+  for (const auto& w : load.Warnings) std::fprintf(stderr, "lumivale-studio: %s\n", w.c_str());
+  const bool loaded = load.ProjectLoaded;
+  const std::string error = load.ProjectError;
+  Extracted().Loads.push_back(std::move(load));
+  if (!loaded)
+    throw ELumiError(path + ": the bundled project cannot be loaded: " + (error.empty() ? "not a project file" : error));
 }
 
 }  // namespace lumi::tool

@@ -43,7 +43,12 @@ wait_exit() {
   RC=$?
 }
 
-# No folder is left in the runtime folder but what the tests put there.
+# The private folders of player runs (each run makes one of its own) in the runtime folder.
+run_folders() {
+  find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -name 'lumivale-run.*' | head -5
+}
+has_run_folder() { [ -n "$(run_folders)" ]; }
+# What runs left behind.
 temp_left() {
-  find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -type d | head -5
+  run_folders
 }

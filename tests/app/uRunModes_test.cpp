@@ -96,6 +96,12 @@ TEST(RunModes, LaunchDecisions) {
       {"/d/lumivale", {}, false, TRunMode::rmSettings, "/d/lumivale", false},
       {"/d/lumivale", {"/x/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
       {"/d/lumivale", {"/s"}, false, TRunMode::rmPlay, "/d/lumivale", false},
+      // A file given by a path plays, whatever its first two characters look like.
+      {"/d/lumivale", {"/proc/self/cwd/Lake.scr"}, true, TRunMode::rmPlay, "/proc/self/cwd/Lake.scr", false},
+      {"/d/lumivale", {"/amber/Lake.exe"}, true, TRunMode::rmPlay, "/amber/Lake.exe", true},
+      {"/d/lumivale", {"/srv/Lake.scr"}, true, TRunMode::rmPlay, "/srv/Lake.scr", false},
+      {"/d/lumivale", {"-c"}, true, TRunMode::rmPlay, "-c", true},
+      {"/d/lumivale", {"p"}, true, TRunMode::rmPlay, "p", true},
       // A built copy with another name is not the development player.
       {"/d/Lake.scr", {"/x/Other.exe"}, true, TRunMode::rmNothing, "/d/Lake.scr", false},
   };

@@ -86,7 +86,7 @@ else
   sky=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x150+0+0)
   [ "$sky" = 0 ] && pass "dry land stays" || fail "dry land changed in $sky pixels"
   [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
-  poll 30 test -d "$XDG_RUNTIME_DIR/Lake.scr" && pass "bundle extracted" || fail "no run folder while playing"
+  poll 30 has_run_folder && pass "bundle extracted" || fail "no run folder while playing"
 
   # A second instance ends by itself, showing nothing.
   "$WORK/Lake.scr" /s &

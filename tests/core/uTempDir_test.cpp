@@ -1,10 +1,13 @@
-// The private temporary folders of the player and the builder.
+// The private temporary folders of the player, the preview, the builder and the tool.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
@@ -14,54 +17,217 @@
 using namespace lumi;
 using namespace lumi::test;
 
-TEST(PrivateTempDir, CreatesAPrivateFolderAndReusesOnlyARealOwnOne) {
-  TTempDir base;
-  std::string d = PrivateTempDir("Sea.scr", base.Path());
-  EXPECT_EQ(d, base / "Sea.scr/");
-  struct stat st {};
-  ASSERT_EQ(::lstat(d.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // An existing folder of ours is used again, narrowed to 0700.
-  ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
-  EXPECT_EQ(PrivateTempDir("Sea.scr", base.Path()), d);
-  ASSERT_EQ(::lstat(d.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+namespace {
+
+std::vector<std::string> RunFoldersIn(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& n : ListDir(dir))
+    if (n.rfind("lumivale-run.", 0) == 0) out.push_back(n);
+  return out;
 }
 
-TEST(PrivateTempDir, RefusesWhatIsNotARealFolder) {
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A folder that a run left behind when it died: made by a child process that ends
+// without removing it. Answers the folder's path.
+std::string LeftoverOfADeadRun(const std::string& base, const std::string& file) {
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFd[0]);
+    auto* folder = new TRunFolder("Sea.scr", base);  // never destroyed: the run "crashes"
+    ::close(folder->CreateFile(file));
+    const std::string& p = folder->Path();
+    if (::write(pipeFd[1], p.data(), p.size()) < 0) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(pipeFd[1]);
+  std::string path;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(pipeFd[0], buf, sizeof buf)) > 0) path.append(buf, static_cast<size_t>(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return path;
+}
+
+}  // namespace
+
+TEST(TRunFolder, EachRunGetsAFreshPrivateFolderAndRemovesExactlyItsFiles) {
+  TTempDir base;
+  TRunFolder a("Sea.scr", base.Path()), b("Sea.scr", base.Path());
+  EXPECT_NE(a.Path(), b.Path());
+  EXPECT_EQ(a.Path().rfind(base / "lumivale-run.Sea.scr.", 0), 0u) << a.Path();
+  EXPECT_EQ(a.Path().back(), '/');
+  EXPECT_EQ(ModeOf(a.Path()), 0700u);
+
+  const int fd = a.CreateFile("obj0.png");
+  ASSERT_EQ(::write(fd, "png", 3), 3);
+  ::close(fd);
+  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Bytes("png"));
+  // A name that is already there is refused, never truncated.
+  EXPECT_THROW(a.CreateFile("obj0.png"), ELumiError);
+  EXPECT_EQ(ReadFile(a.Path() + "obj0.png"), Bytes("png"));
+  EXPECT_THROW(a.NewFilePath("obj0.png"), ELumiError);
+  WriteFile(a.NewFilePath("ZQTemp.zqp"), Bytes("project"));
+  for (const char* bad : {"", ".", "..", "a/b", ".lumivale-run"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(a.CreateFile(bad), ELumiError);
+  }
+  EXPECT_TRUE(a.Remove());
+  EXPECT_FALSE(Exists(a.Path()));
+  EXPECT_TRUE(a.Remove());  // a second time does nothing
+
+  // A file the run did not write keeps the folder, and stays itself.
+  ::close(b.CreateFile("mine"));
+  WriteFile(b.Path() + "not-mine", Bytes("keep"));
+  EXPECT_FALSE(b.Remove());
+  EXPECT_EQ(ListDir(b.Path()), std::vector<std::string>{"not-mine"});
+  EXPECT_EQ(ReadFile(b.Path() + "not-mine"), Bytes("keep"));
+}
+
+TEST(TRunFolder, AFolderWithTheProgramsNameIsNeverTouched) {
+  TTempDir base;
+  ASSERT_EQ(::mkdir((base / "Sea.scr").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((base / "Sea.scr").c_str(), 0755), 0);
+  WriteFile(base / "Sea.scr/README.md", Bytes("notes"));
+  WriteFile(base / "Sea.scr/ZQTemp.zqp", Bytes("the user's own"));
+  {
+    TRunFolder run("Sea.scr", base.Path());
+    ::close(run.CreateFile("ZQTemp.zqp"));
+  }
+  EXPECT_EQ(ModeOf(base / "Sea.scr"), 0755u);
+  EXPECT_EQ(ListDir(base / "Sea.scr"), (std::vector<std::string>{"README.md", "ZQTemp.zqp"}));
+  EXPECT_EQ(ReadFile(base / "Sea.scr/ZQTemp.zqp"), Bytes("the user's own"));
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"Sea.scr"});
+}
+
+// Leftovers of crashed runs go at the next start only when they are provably ours.
+TEST(TRunFolder, LeftoversOfDeadRunsGoAndNothingElse) {
   struct Case {
-    const char* name;
-    std::function<void(const std::string& path, const std::string& other)> plant;
+    const char* Name;
+    std::function<std::string(const std::string& base)> Make;  // answers the folder
+    bool Removed;
   };
+  auto renameTo = [](const std::string& dir, const std::string& to) {
+    std::string d = dir.substr(0, dir.size() - 1);
+    std::string target = d.substr(0, d.rfind('/') + 1) + to;
+    EXPECT_EQ(::rename(d.c_str(), target.c_str()), 0);
+    return target + "/";
+  };
+  std::unique_ptr<TRunFolder> live;
   const Case cases[] = {
-      {"symlink to a folder", [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink(o.c_str(), p.c_str()), 0); }},
-      {"dangling symlink", [](const std::string& p, const std::string& o) { ASSERT_EQ(::symlink((o + "/nope").c_str(), p.c_str()), 0); }},
-      {"plain file", [](const std::string& p, const std::string&) { WriteFile(p, Bytes("x")); }},
+      {"a dead run's folder", [](const std::string& b) { return LeftoverOfADeadRun(b, "obj0.png"); }, true},
+      {"its marker names a reused process id",
+       [](const std::string& b) {
+         // A process of that id runs, but it started at another time: the id was reused.
+         std::string d = LeftoverOfADeadRun(b, "x");
+         WriteFile(d + ".lumivale-run", Bytes(std::to_string(::getpid()) + " 1\n"));
+         return d;
+       },
+       true},
+      {"a live run's folder",
+       [&](const std::string& b) {
+         live = std::make_unique<TRunFolder>("Sea.scr", b);
+         ::close(live->CreateFile("obj0.png"));
+         return live->Path();
+       },
+       false},
+      {"no marker",
+       [](const std::string& b) {
+         std::string d = LeftoverOfADeadRun(b, "x");
+         ::unlink((d + ".lumivale-run").c_str());
+         return d;
+       },
+       false},
+      {"unreadable marker",
+       [](const std::string& b) {
+         std::string d = LeftoverOfADeadRun(b, "x");
+         WriteFile(d + ".lumivale-run", Bytes("not a process"));
+         return d;
+       },
+       false},
+      {"another prefix", [&](const std::string& b) { return renameTo(LeftoverOfADeadRun(b, "x"), "Sea.scr"); }, false},
+      {"opened up to others",
+       [](const std::string& b) {
+         std::string d = LeftoverOfADeadRun(b, "x");
+         ::chmod(d.c_str(), 0755);
+         return d;
+       },
+       false},
+      {"a sub-folder inside",
+       [](const std::string& b) {
+         std::string d = LeftoverOfADeadRun(b, "x");
+         ::mkdir((d + "photos").c_str(), 0700);
+         return d;
+       },
+       false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TTempDir base;
-    std::string other = base / "elsewhere";
-    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
-    c.plant(base / "prog", other);
-    EXPECT_THROW(PrivateTempDir("prog", base.Path()), ELumiError);
-    EXPECT_EQ(ListDir(other), std::vector<std::string>{});
+    const std::string dir = c.Make(base.Path());
+    ASSERT_FALSE(dir.empty());
+    const std::vector<std::string> before = ListDir(dir);
+    {
+      TRunFolder next("Sea.scr", base.Path());
+      EXPECT_NE(next.Path(), dir);
+    }
+    EXPECT_EQ(!Exists(dir), c.Removed);
+    if (!c.Removed) {
+      EXPECT_EQ(ListDir(dir), before);
+    }
+    // The next run's own folder is gone again: what is left is the kept folder alone.
+    const std::string name = dir.substr(base.Path().size(), dir.size() - base.Path().size() - 1);
+    std::vector<std::string> left;
+    if (!c.Removed && name.rfind("lumivale-run.", 0) == 0) left.push_back(name);
+    EXPECT_EQ(RunFoldersIn(base.Path()), left);
+    live.reset();
   }
-  EXPECT_THROW(PrivateTempDir("../up", "/tmp"), ELumiError);
-  EXPECT_THROW(PrivateTempDir("", "/tmp"), ELumiError);
 }
 
-TEST(UserTempDir, FollowsTheEnvironmentInOrder) {
-  TTempDir a, b;
-  std::string sa = a.Path().substr(0, a.Path().size() - 1), sb = b.Path().substr(0, b.Path().size() - 1);
-  setenv("XDG_RUNTIME_DIR", sa.c_str(), 1);
-  setenv("TMPDIR", sb.c_str(), 1);
-  EXPECT_EQ(UserTempDir(), sa);
+TEST(TRunFolder, ALinkWithOurPrefixIsNotFollowed) {
+  TTempDir base, elsewhere;
+  const std::string dead = LeftoverOfADeadRun(elsewhere.Path(), "precious");
+  const std::string target = dead.substr(0, dead.size() - 1);
+  ASSERT_EQ(::symlink(target.c_str(), (base / "lumivale-run.Sea.scr.AAAAAA").c_str()), 0);
+  EXPECT_EQ(RemoveStaleRunFolders(base.Path()), 0);
+  EXPECT_TRUE(Exists(dead + "precious"));
+}
+
+TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
+  TTempDir a, b, loose, sticky;
+  auto bare = [](const TTempDir& s) { return s.Path().substr(0, s.Path().size() - 1); };
+  ASSERT_EQ(::chmod(bare(loose).c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(bare(sticky).c_str(), 01777), 0);
+  ASSERT_EQ(::symlink(bare(a).c_str(), (b / "link").c_str()), 0);
+  struct Case {
+    const char* Name;
+    std::string Runtime, Tmp, Expected;
+  } cases[] = {
+      {"runtime first", bare(a), bare(b), bare(a)},
+      {"then TMPDIR", "", bare(b), bare(b)},
+      {"a trailing slash", a.Path(), "", bare(a)},
+      {"writable by others", bare(loose), bare(b), bare(b)},
+      {"sticky like /tmp", bare(sticky), bare(b), bare(sticky)},
+      {"a link to a folder", b / "link", bare(a), bare(a)},
+      {"missing", "/nonexistent-lumi", "/nonexistent-lumi", "/tmp"},
+      {"relative", "tmp", "", "/tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+    else setenv("XDG_RUNTIME_DIR", c.Runtime.c_str(), 1);
+    if (c.Tmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", c.Tmp.c_str(), 1);
+    EXPECT_EQ(UserTempDir(), c.Expected);
+  }
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(UserTempDir(), sb);
-  setenv("TMPDIR", "/nonexistent-lumi", 1);
-  EXPECT_EQ(UserTempDir(), "/tmp");
   unsetenv("TMPDIR");
 }
 

@@ -105,7 +105,7 @@ TEST_F(BuildFixture, SevenFileExampleBuildsAndLoadsBack) {
   // Read back as the player does: every reference points into the run's folder.
   TProject loaded;
   TBundleLoad load;
-  LoadBundle(Dir / "Sea.scr", loaded, load, TBundleLoadForm::blWindow, Dir / "Sea.scr.run");
+  LoadBundle(Dir / "Sea.scr", loaded, load, TBundleLoadForm::blWindow, Dir.Path());
   ASSERT_TRUE(load.ProjectLoaded) << load.ProjectError;
   const std::string t = load.TempPath;
   EXPECT_EQ(loaded.Title, "Sea");

@@ -4,10 +4,12 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
+#include "core/uPngWrite.h"
 #include "project/uJpeg.h"
 #include "project/uProject_support.h"
 
@@ -133,6 +135,112 @@ TEST(PictureLoader, BmpThroughTheGeneralLoader) {
   EXPECT_EQ(p.Bitmap.Pixel(1, 0), 0xFFFFFFFFu);
   EXPECT_EQ(p.Bitmap.Pixel(0, 1), 0xFFFF0000u);
   EXPECT_EQ(p.Bitmap.Pixel(1, 1), 0xFF00FF00u);
+}
+
+// A Windows metafile drawing one red rectangle over its whole frame of w x h units,
+// written record by record (sizes in 16-bit words).
+std::string RedWmf(int w = 64, int h = 48, int inch = 96) {
+  auto le16s = [](std::initializer_list<int> v) {
+    std::string out;
+    for (int x : v) out += Le16(x);
+    return out;
+  };
+  // placeable header: key, handle, bounding box 0,0 - w,h, units an inch, reserved
+  std::string head = Le32(static_cast<int32_t>(0x9AC6CDD7u)) + le16s({0, 0, 0, w, h, inch}) + Le32(0);
+  int sum = 0;
+  for (size_t i = 0; i < head.size(); i += 2) sum ^= static_cast<uint8_t>(head[i]) | static_cast<uint8_t>(head[i + 1]) << 8;
+  head += Le16(sum);  // checksum: the XOR of the ten words before it
+  const std::string records =
+      Le32(5) + le16s({0x020B, 0, 0}) +                                    // SetWindowOrg y, x
+      Le32(5) + le16s({0x020C, h, w}) +                                    // SetWindowExt y, x
+      Le32(7) + le16s({0x02FC, 0}) + Le32(0x000000FF) + Le16(0) +          // CreateBrushIndirect solid red
+      Le32(4) + le16s({0x012D, 0}) +                                       // SelectObject 0
+      Le32(8) + le16s({0x02FA, 5, 0, 0}) + Le32(0) +                       // CreatePenIndirect PS_NULL
+      Le32(4) + le16s({0x012D, 1}) +                                       // SelectObject 1
+      Le32(7) + le16s({0x041B, h, w, 0, 0}) +                              // Rectangle bottom, right, top, left
+      Le32(3) + Le16(0);                                                   // EOF
+  const int words = static_cast<int>((18 + records.size()) / 2);
+  // metafile header: memory metafile, 9 words, version 3, size, 2 objects, largest record, 0
+  return head + le16s({1, 9, 0x0300}) + Le32(words) + Le16(2) + Le32(8) + Le16(0) + records;
+}
+
+// The formats a Linux user's pictures come in beyond the built-in ones, through the
+// gdk-pixbuf loaders that scripts/install-deps installs. WebP and HEIF files are made by
+// the command-line encoders from a PNG written here.
+TEST(PictureLoader, MetafileWebpAndHeifThroughTheGeneralLoader) {
+  TTempDir dir;
+  test::WriteFile((dir / "red.wmf"), RedWmf());
+  TBitmap32 src(64, 48);
+  src.Clear(0xFFE01010);
+  SavePngRGB(src, (dir / "red.png"));
+  struct TCase {
+    const char* Name;
+    const char* Make;  // shell command from red.png to the file, run in the folder
+    const char* File;
+  } cases[] = {
+      {"WMF", nullptr, "red.wmf"},
+      {"WebP", "cwebp -quiet -q 90 red.png -o red.webp", "red.webp"},
+      {"HEIF", "heif-enc -q 90 red.png -o red.heic", "red.heic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Make) {
+      const std::string cmd = "cd '" + dir.Path() + "' && " + c.Make + " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd << " failed: run scripts/install-deps";
+    }
+    TLoadedPicture p;
+    try {
+      p = LoadPictureFromFile(dir / c.File);
+    } catch (const ELumiError& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    ASSERT_GT(p.Bitmap.Width(), 0);
+    ASSERT_GT(p.Bitmap.Height(), 0);
+    const TColor32 mid = p.Bitmap.Pixel(p.Bitmap.Width() / 2, p.Bitmap.Height() / 2);
+    EXPECT_GT(static_cast<int>((mid >> 16) & 0xFF), 0xC0) << std::hex << mid;
+    EXPECT_LT(static_cast<int>((mid >> 8) & 0xFF), 0x40) << std::hex << mid;
+    EXPECT_LT(static_cast<int>(mid & 0xFF), 0x40) << std::hex << mid;
+  }
+}
+
+// The metafile loader draws the whole file before it tells its size: the size its header
+// asks for is checked first, so a small file cannot ask for gigabytes.
+TEST(PictureLoader, MetafileSizeIsCheckedBeforeDrawing) {
+  TTempDir dir;
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Message;
+  } cases[] = {
+      {"32767 units at 1 an inch", RedWmf(32767, 32767, 1), "out of range"},
+      {"no scale", RedWmf(64, 48, 0), "no scale"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    test::WriteFile((dir / "a.wmf"), c.Bytes);
+    try {
+      LoadPictureFromFile((dir / "a.wmf"));
+      ADD_FAILURE() << "accepted";
+    } catch (const ELumiError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Enhanced metafiles have no Linux loader: the refusal says so instead of calling the
+// format unknown.
+TEST(PictureLoader, EmfIsRefusedByName) {
+  TTempDir dir;
+  // EMR_HEADER: type 1, size 88, bounds, frame, then the signature " EMF" at offset 40
+  std::string emf = Le32(1) + Le32(88) + std::string(32, '\0') + " EMF" + Le32(0x10000) + std::string(44, '\0');
+  test::WriteFile((dir / "a.emf"), emf);
+  try {
+    LoadPictureFromFile((dir / "a.emf"));
+    ADD_FAILURE() << "accepted";
+  } catch (const ELumiError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir / "a.emf") + ": EMF pictures are not supported");
+  }
 }
 
 TEST(PictureLoader, RefusesWhatItCannotRead) {

@@ -247,12 +247,14 @@ TEST(ExtractBundleFiles, SizesPastTheEndAreRefusedBeforeAnythingIsWritten) {
 TEST(ExtractBundleFile, CopiesOneFileAlone) {
   TTempDir dir;
   WriteFile(dir / "prog", Cat({Filler(100), BundleOf({Bytes("header"), Bytes("project bytes"), Bytes("x")})}));
-  EXPECT_TRUE(ExtractBundleFile(dir / "prog", 1, dir / "p"));
-  EXPECT_EQ(ReadFile(dir / "p"), Bytes("project bytes"));
-  EXPECT_FALSE(ExtractBundleFile(dir / "prog", 3, dir / "q"));
-  EXPECT_FALSE(Exists(dir / "q"));
+  TRunFolder run("prog", dir.Path());
+  EXPECT_TRUE(ExtractBundleFile(dir / "prog", 1, run, "p"));
+  EXPECT_EQ(ReadFile(run.Path() + "p"), Bytes("project bytes"));
+  EXPECT_FALSE(ExtractBundleFile(dir / "prog", 3, run, "q"));
+  EXPECT_FALSE(Exists(run.Path() + "q"));
   WriteFile(dir / "plain", Filler(100));
-  EXPECT_FALSE(ExtractBundleFile(dir / "plain", 1, dir / "q"));
+  EXPECT_FALSE(ExtractBundleFile(dir / "plain", 1, run, "q"));
+  EXPECT_TRUE(run.Remove());
 }
 
 // The folder layout of a run, with the six-file example: object 1 is a caption, so the
@@ -278,9 +280,10 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
     SCOPED_TRACE(form == TBundleLoadForm::blWindow ? "window" : "dialog");
     TProject project;
     TBundleLoad load;
-    LoadBundle(base / "saver/Sea.scr", project, load, form, base / "Sea.scr");
-    const std::string t = base / "Sea.scr/";
-    EXPECT_EQ(load.TempPath, t);
+    LoadBundle(base / "saver/Sea.scr", project, load, form, base.Path());
+    const std::string t = load.TempPath;
+    EXPECT_EQ(t.rfind(base / "lumivale-run.", 0), 0u) << t;
+    EXPECT_EQ(t.find('/', base.Path().size()), t.size() - 1) << t;
     ASSERT_EQ(load.Resfile.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(load.Resfile[i], t + names[i]);
@@ -311,9 +314,16 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
   }
 }
 
-TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
+// The run folder is a new one in the user's temporary folder; a folder that carries the
+// program's name there (the user's own, or one an earlier version left) is not touched.
+TEST(LoadBundle, TheRunFolderIsFreshAndNothingElseIsTouched) {
   TTempDir base, runtime;
   std::string rt = runtime.Path().substr(0, runtime.Path().size() - 1);
+  const std::string program = ExtractFileName(ProgramPath());
+  ASSERT_EQ(::mkdir((runtime / program).c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((runtime / program).c_str(), 0755), 0);
+  WriteFile(runtime / (program + "/README.md"), Bytes("notes"));
+  WriteFile(runtime / (program + "/ZQTemp.zqp"), Bytes("mine"));
   setenv("XDG_RUNTIME_DIR", rt.c_str(), 1);
   std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp"};
   WriteFile(base / "Other.scr", BundleOf({Bytes(HeaderText(names)), Bytes("not a project")}));
@@ -321,11 +331,16 @@ TEST(LoadBundle, TheRunFolderIsNamedAfterTheRunningProgram) {
   TBundleLoad load;
   LoadBundle(base / "Other.scr", project, load);
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(load.TempPath, runtime / (ExtractFileName(ProgramPath()) + "/"));
+  EXPECT_EQ(load.TempPath.rfind(runtime / ("lumivale-run." + program + "."), 0), 0u) << load.TempPath;
   EXPECT_FALSE(load.ProjectLoaded);
   EXPECT_FALSE(load.ProjectError.empty());
   ClearTempFiles(load);
-  EXPECT_EQ(ListDir(runtime.Path()), std::vector<std::string>{});
+  EXPECT_EQ(ListDir(runtime.Path()), std::vector<std::string>{program});
+  EXPECT_EQ(ListDir(runtime / program), (std::vector<std::string>{"README.md", "ZQTemp.zqp"}));
+  EXPECT_EQ(ReadFile(runtime / (program + "/ZQTemp.zqp")), Bytes("mine"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((runtime / program).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
@@ -358,7 +373,7 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
     TProject project;
     TBundleLoad load;
     try {
-      LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
+      LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
       ADD_FAILURE() << "accepted";
     } catch (const ELumiError& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
@@ -373,40 +388,49 @@ TEST(LoadBundle, NoBundleIsAnError) {
   TProject project;
   TBundleLoad load;
   try {
-    LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
+    LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
     ADD_FAILURE() << "accepted";
   } catch (const ELumiError& e) {
     EXPECT_EQ(std::string(e.what()), "no bundle found in " + base / "prog");
   }
-  EXPECT_FALSE(Exists(base / "run"));
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
 }
 
 TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
   TTempDir base;
-  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"};
-  std::vector<Bytes> files = {Bytes(HeaderText(names)), Bytes("proj"), Bytes("png"), Bytes("wav")};
+  const std::string tooLong = std::string(300, 'o') + ".png";  // longer than a file name may be
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", tooLong, "sound0.wav", "ZQTemp.zqp"};
+  std::vector<Bytes> files = {Bytes(HeaderText(names)), Bytes("proj"), Bytes("png"), Bytes("wav"), Bytes("again")};
   WriteFile(base / "prog", BundleOf(files));
-  // A planted link under one of the names must not be written through.
-  ASSERT_EQ(::mkdir((base / "run").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink((base / "victim").c_str(), (base / "run/obj0.png").c_str()), 0);
   TProject project;
   TBundleLoad load;
-  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base / "run");
-  ASSERT_EQ(load.Warnings.size(), 1u);
-  EXPECT_NE(load.Warnings[0].find("obj0.png"), std::string::npos);
-  EXPECT_FALSE(Exists(base / "victim"));
-  EXPECT_EQ(ReadFile(base / "run/sound0.wav"), Bytes("wav"));
-  EXPECT_EQ(ReadFile(base / "run/ZQTemp.zqp"), Bytes("proj"));
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
+  ASSERT_EQ(load.Warnings.size(), 2u);
+  EXPECT_NE(load.Warnings[0].find(tooLong), std::string::npos) << load.Warnings[0];
+  // A second file of the same name does not replace the first.
+  EXPECT_NE(load.Warnings[1].find("ZQTemp.zqp"), std::string::npos) << load.Warnings[1];
+  EXPECT_EQ(ReadFile(load.TempPath + "sound0.wav"), Bytes("wav"));
+  EXPECT_EQ(ReadFile(load.TempPath + "ZQTemp.zqp"), Bytes("proj"));
+  ClearTempFiles(load);
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
 }
 
-TEST(ClearTempFiles, RemovesTheListedFilesAndTheFolder) {
+TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
   TTempDir base;
-  std::string run = PrivateTempDir("run", base.Path());
-  WriteFile(run + "a", Bytes("1"));
-  ClearTempFiles({run + "a", run + "never-written"}, run);
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"};
+  WriteFile(base / "prog", BundleOf({Bytes(HeaderText(names)), Bytes("proj"), Bytes("png")}));
+  TProject project;
+  TBundleLoad load;
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
+  const std::string run = load.TempPath;
+  ASSERT_EQ(ListDir(run), (std::vector<std::string>{".lumivale-run", "ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}));
+  ClearTempFiles(load);
   EXPECT_FALSE(Exists(run));
-  // A file the list does not name keeps the folder, and that is reported.
-  run = PrivateTempDir("run", base.Path());
-  WriteFile(run + "stray", Bytes("1"));
-  EXPECT_THROW(ClearTempFiles({}, run), ELumiError);
+  ClearTempFiles(load);  // a second time does nothing
+
+  // A file the run did not write keeps the folder, and that is reported.
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
+  WriteFile(load.TempPath + "stray", Bytes("1"));
+  EXPECT_THROW(ClearTempFiles(load), ELumiError);
+  EXPECT_EQ(ListDir(load.TempPath), std::vector<std::string>{"stray"});
 }

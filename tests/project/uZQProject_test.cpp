@@ -6,10 +6,12 @@
 
 #include <cstdlib>
 
+#include "core/uByteIO.h"
 #include "core/uCommaText.h"
 #include "core/uErrors.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "project/uFileIO.h"
 #include "project/uJpeg.h"
 #include "project/uProject_support.h"
 
@@ -284,6 +286,46 @@ TEST(Project, SaveLoadSaveIsByteForByte) {
   c.Image().SetPixel(0, 0, c.Image().Pixel(0, 0) ^ 0x00808080u);
   c.SaveToFile(dir / "4.zqp");
   EXPECT_NE(test::ReadFile(dir / "4.zqp"), test::ReadFile(dir / "1.zqp"));
+}
+
+// A stored thumbnail that is empty or does not decode is made anew from the picture at
+// the next save; the picture's own stream is still written back unchanged.
+TEST(Project, MissingOrBrokenThumbnailIsRebuiltOnSave) {
+  TTempDir dir;
+  TProject a;
+  test::MakeFixtureProject(a);
+  a.SaveToFile((dir / "a.zqp"));
+  const std::string good = test::ReadFile((dir / "a.zqp"));
+  // magic, counted title, counted description, then the counted thumbnail
+  const size_t thumbAt = 8 + 4 + a.Title.size() + 4 + a.Description.size();
+  const size_t thumbLen = static_cast<size_t>(GetLE32(reinterpret_cast<const uint8_t*>(good.data() + thumbAt)));
+  TFileLoader original;
+  original.LoadFromFile((dir / "a.zqp"));
+  const struct {
+    const char* Name;
+    std::string Thumb;
+  } cases[] = {
+      {"empty", ""},
+      {"not a JPEG", "no picture here"},
+      {"cut inside its header", original.ThumbnailJpeg().substr(0, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBytes b;
+    b.Raw(good.substr(0, thumbAt)).Text(c.Thumb).Raw(good.substr(thumbAt + 4 + thumbLen));
+    test::WriteFile((dir / "b.zqp"), b.Data);
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile((dir / "b.zqp"))) << p.LastError();
+    EXPECT_EQ(p.Image().Width(), 16);
+    p.SaveToFile((dir / "c.zqp"));
+    TFileLoader r;
+    r.LoadFromFile((dir / "c.zqp"));
+    TBitmap32 t;
+    r.GetThumbnail(t);
+    EXPECT_EQ(t.Width(), kThumbnailWidth);
+    EXPECT_EQ(t.Height(), kThumbnailHeight);
+    EXPECT_EQ(r.ImageJpeg(), original.ImageJpeg());
+  }
 }
 
 TEST(Project, NewProjectSavesAndLoads) {

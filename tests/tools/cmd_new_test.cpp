@@ -161,6 +161,41 @@ TEST_F(SceneTest, ABuiltProgramReadsBackThroughTheTool) {
   EXPECT_EQ(ReadFile(Dir / "Sea.scr"), Bytes("old"));
 }
 
+// A scene given by a relative path: the project stores absolute paths, so a build started
+// from any other folder still finds every file.
+TEST_F(SceneTest, RelativeSceneStoresAbsolutePaths) {
+  ::mkdir((Dir / "scenes").c_str(), 0700);
+  ::mkdir((Dir / "elsewhere").c_str(), 0700);
+  WritePng(Dir / "scenes/lake.png", 8, 6, 0xFF204060);
+  WritePng(Dir / "scenes/fish.png", 2, 2, 0xFFFF8000);
+  WriteFile(Dir / "scenes/drop.wav", Bytes("RIFF"));
+  WriteFile(Dir / "scenes/lake.ini",
+            "[Project]\nPicture=lake.png\n"
+            "[Sound0]\nSoundFile=drop.wav\n"
+            "[Obj0]\nObjType=IMG\nFilename=fish.png\n");
+  std::string out;
+  ASSERT_EQ(lumi::test::Run("cd " + Quote(Dir.Path()) + " && " + Quote(StudioPath()) +
+                                " new scenes/lake.ini --out lake.zqp",
+                            &out),
+            0)
+      << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "lake.zqp")) << p.LastError();
+  ASSERT_EQ(p.Objects().Count(), 1);
+  auto* img = dynamic_cast<TImgObject*>(p.Objects().Objects(0));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Filename(), Dir / "scenes/fish.png");
+  EXPECT_EQ(p.SoundEffect[0].SoundFile, Dir / "scenes/drop.wav");
+
+  WriteFile(Dir / "VXScr.dat", Bytes(100, 0x90));
+  EXPECT_EQ(lumi::test::Run("cd " + Quote(Dir / "elsewhere") + " && " + Quote(StudioPath()) + " build " +
+                                Quote(Dir / "lake.zqp") + " --out Lake.scr --sound --player " +
+                                Quote(Dir / "VXScr.dat"),
+                            &out),
+            0)
+      << out;
+}
+
 // Scenes that `new` still turns into projects, each with the warning a person needs.
 TEST_F(SceneTest, NewWarnsAndStillWrites) {
   // A mask whose water edge was painted with a soft brush: 30 in-between blues, a white
