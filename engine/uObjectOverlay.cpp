@@ -1,11 +1,35 @@
 #include "engine/uObjectOverlay.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "core/uAnsiText.h"
+#include "core/uMath.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uObjectBlend.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {
+namespace {
+
+constexpr int32_t kTextMargin = 15;
+
+enum THAlign { haLeft, haCentre, haRight };
+enum TVAlign { vaTop, vaMiddle, vaBottom };
+
+// The nine caption places; any other Position is drawn top centre.
+void Placement(int32_t position, THAlign& h, TVAlign& v) {
+  static constexpr THAlign kH[9] = {haCentre, haCentre, haCentre, haLeft, haRight, haLeft, haRight, haLeft, haRight};
+  static constexpr TVAlign kV[9] = {vaTop, vaBottom, vaMiddle, vaMiddle, vaMiddle, vaTop, vaTop, vaBottom, vaBottom};
+  const int32_t p = position >= 0 && position <= 8 ? position : 0;
+  h = kH[p];
+  v = kV[p];
+}
+
+}  // namespace
 
 TObjectOverlay::TObjectOverlay(const TAnimEngine& engine) : FEngine(engine) {
   // The objects load their pictures at Play (InitRender); they sit below the project's
@@ -20,18 +44,153 @@ TObjectOverlay::TObjectOverlay(const TAnimEngine& engine) : FEngine(engine) {
   (void)installed;
 }
 
+TObjectOverlay::~TObjectOverlay() { ReleaseCanvas(); }
+
 void TObjectOverlay::Init(int32_t width, int32_t height) {
   FWidth = width;
   FHeight = height;
+  FCols.assign(static_cast<size_t>(std::max(width, 0)), 0);
+  FCaptions.clear();
+  ReleaseCanvas();
 }
 
 bool TObjectOverlay::Active() const { return FEngine.Objects() != nullptr && FEngine.Objects()->Count() > 0; }
 
-// The objects' drawing comes with the object kinds; until then a frame shows none.
 void TObjectOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
-  (void)frame;
   (void)elapsedMs;
+  DrawObjects(frame);
+}
+
+void TObjectOverlay::DrawObjects(TBitmap32& frame) {
   if (!FEngine.ObjectEnabled) return;
+  TAnimObjects* objects = FEngine.Objects();
+  if (objects == nullptr) return;
+  for (int32_t i = 0; i < objects->Count(); ++i) {
+    TAnimObject* o = objects->Objects(i);
+    if (!o->Enabled() || !o->Visible()) continue;
+    if (const auto* t = dynamic_cast<const TTextObject*>(o))
+      DrawText(frame, *t, 255);
+    else
+      DrawPicture(frame, *o);
+  }
+}
+
+void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o) {
+  o.LatchFrame();
+  // IntLeft and IntTop are Left and Top as the step last wrote them, one value each.
+  const int32_t L = o.IntLeft(), T = o.IntTop();
+  int32_t R, B;
+  if (o.Scaled()) {
+    R = Round(L + o.ObjWidth() * o.WidthScale() * o.WidthSize() / 100.0);
+    B = Round(T + o.ObjHeight() * o.HeightScale() * o.HeightSize() / 100.0);
+  } else {
+    R = L + o.ObjWidth();
+    B = T + o.ObjHeight();
+  }
+  if (o.Bmp().Empty() || o.Bmp().Width() != o.ObjWidth() || o.Bmp().Height() != o.ObjHeight()) return;
+  const bool flip = o.Flip();
+  TObjectSource s;
+  s.Bmp = &o.Bmp();
+  if (flip) {
+    MirrorInto(o.Bmp(), o.FlipBmp());
+    s.Bmp = &o.FlipBmp();
+  }
+  s.Master = static_cast<uint32_t>(std::clamp(o.MasterAlpha(), 0, 255));
+  if (const auto* img = dynamic_cast<const TImgObject*>(&o)) {
+    s.SkipKey = img->SkipsKeyColor();
+    s.Key = img->BackgroundColor();
+    // The PNG's own alpha weighs every pixel, at its own size and scaled alike.
+    if (img->UsesPixelAlpha() && img->PngAlpha().size() == static_cast<size_t>(o.ObjWidth()) * o.ObjHeight())
+      s.Alpha = flip ? img->FlipAlpha().data() : img->PngAlpha().data();
+  } else if (dynamic_cast<const TGifObject*>(&o)) {
+    s.SkipKey = true;
+    s.Key = TGifObject::kKeyColor;
+  } else {
+    return;
+  }
+  DrawObjectPixels(frame, s, L, T, R, B, FCols);
+}
+
+// ---- captions ----
+
+const TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObject& obj) {
+  auto it = std::find_if(FCaptions.begin(), FCaptions.end(), [&](const TCaptionText& c) { return c.Obj == &obj; });
+  if (it == FCaptions.end()) {
+    FCaptions.push_back({});
+    it = FCaptions.end() - 1;
+    it->Obj = &obj;
+  }
+  if (it->Lines != obj.Text() || it->Font != obj.Font() || it->Utf8.size() != it->Lines.size()) {
+    it->Lines = obj.Text();
+    it->Utf8.clear();
+    for (const std::string& l : it->Lines) it->Utf8.push_back(AnsiToUtf8(l));
+    it->Font = obj.Font();
+    it->FontUtf8 = AnsiToUtf8(obj.Font());
+  }
+  return *it;
+}
+
+cairo_t* TObjectOverlay::Canvas(TBitmap32& frame) {
+  if (FCairo && (FSurfaceBits != frame.Bits() || FSurfaceW != frame.Width() || FSurfaceH != frame.Height()))
+    ReleaseCanvas();
+  if (!FCairo) {
+    FSurface = CreateCairoSurface(frame, false);
+    FCairo = cairo_create(FSurface);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);  // unsmoothed glyph edges
+    cairo_set_font_options(FCairo, fo);
+    cairo_font_options_destroy(fo);
+    FSurfaceBits = frame.Bits();
+    FSurfaceW = frame.Width();
+    FSurfaceH = frame.Height();
+  }
+  cairo_surface_mark_dirty(FSurface);  // the water and earlier objects changed the pixels
+  return FCairo;
+}
+
+void TObjectOverlay::ReleaseCanvas() {
+  if (FCairo) cairo_destroy(FCairo);
+  if (FSurface) cairo_surface_destroy(FSurface);
+  FCairo = nullptr;
+  FSurface = nullptr;
+  FSurfaceBits = nullptr;
+}
+
+void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha) {
+  (void)alpha;
+  const int32_t A = obj.CurrOpacity() & 0xFF;
+  const TCaptionText& text = CaptionText(obj);
+  if (A == 0 || text.Utf8.empty() || frame.Empty()) return;  // invisible either way
+  const int32_t Hr = frame.Height(), Wr = frame.Width(), n = static_cast<int32_t>(text.Utf8.size());
+  const int32_t size = Round(obj.FontSize() * Hr / 768.0);
+  const int32_t gap = Round(Hr * 2 / 768.0);
+  const int32_t step = size + gap;  // the point size taken as a pixel height
+  THAlign h;
+  TVAlign v;
+  Placement(obj.Position(), h, v);
+  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
+
+  cairo_t* cr = Canvas(frame);
+  cairo_select_font_face(cr, text.FontUtf8.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  // A point size on a 96 dpi screen, as the studio showed it.
+  cairo_set_font_size(cr, size * 96.0 / 72.0);
+  const uint32_t c = static_cast<uint32_t>(obj.Color());
+  cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0, A / 255.0);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  for (int32_t i = 0; i < n; ++i) {
+    const std::string& line = text.Utf8[static_cast<size_t>(i)];
+    if (line.empty()) continue;
+    const int32_t y = step * i + firstY;
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, line.c_str(), &te);
+    const int32_t w = Round(te.x_advance);
+    const int32_t x = h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin;
+    // (x, y) is the top of the line's cell; cairo places the baseline.
+    cairo_move_to(cr, x, y + fe.ascent);
+    cairo_show_text(cr, line.c_str());
+  }
+  cairo_surface_flush(FSurface);
 }
 
 }  // namespace lumi

@@ -5,28 +5,69 @@
 // the window presents does not switch bitmaps when objects are toggled), and draws only
 // while the engine's ObjectEnabled is on.
 //
-// The objects' motion threads write their positions as std::atomic values; Draw reads
-// them on the engine's thread. The engine starts and stops the objects themselves
-// (InitRender, RenderStop).
+// Drawing (DrawObjects): every enabled, visible object in list order, a later one over an
+// earlier one. A picture or GIF goes into the rectangle from (Left, Top) to its scaled
+// size (halves rounded to even), mirrored when Flip is set, clipped to the frame, with its
+// own combine rule and master alpha; a caption is drawn by DrawText at its place.
+//
+// The objects' motion threads write their positions, flags and alphas as std::atomic
+// values; Draw reads them on the engine's thread. A GIF's painter hands over whole frames
+// (LatchFrame). The engine starts and stops the objects themselves (InitRender,
+// RenderStop). Constructing the overlay hands the objects the project's picture loader.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/uOverlay.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace lumi {
 
 class TAnimEngine;
+class TAnimObject;
+class TTextObject;
 
 class TObjectOverlay final : public TOverlay {
 public:
   explicit TObjectOverlay(const TAnimEngine& engine);
+  ~TObjectOverlay() override;
+  TObjectOverlay(const TObjectOverlay&) = delete;
+  TObjectOverlay& operator=(const TObjectOverlay&) = delete;
 
   void Init(int32_t width, int32_t height) override;
   bool Active() const override;
   void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
 
+  void DrawObjects(TBitmap32& frame);
+  // One caption at its place; the glyphs' alpha is the caption's CurrOpacity (alpha does
+  // not enter the drawing).
+  void DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha);
+
 private:
+  void DrawPicture(TBitmap32& frame, TAnimObject& obj);
+  // A cairo context over the frame's pixels, made again only when they move.
+  cairo_t* Canvas(TBitmap32& frame);
+  void ReleaseCanvas();
+
+  // A caption's lines and font name as UTF-8 (the texts are Windows-1252 bytes), kept
+  // while they do not change.
+  struct TCaptionText {
+    const TTextObject* Obj = nullptr;
+    std::vector<std::string> Lines, Utf8;
+    std::string Font, FontUtf8;
+  };
+  const TCaptionText& CaptionText(const TTextObject& obj);
+
   const TAnimEngine& FEngine;
   int32_t FWidth = 0, FHeight = 0;
+  std::vector<int32_t> FCols;
+  std::vector<TCaptionText> FCaptions;
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCairo = nullptr;
+  const void* FSurfaceBits = nullptr;
+  int32_t FSurfaceW = 0, FSurfaceH = 0;
 };
 
 }  // namespace lumi

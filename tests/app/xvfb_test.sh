@@ -83,8 +83,21 @@ else
     [ "${lake%.*}" -gt 500 ] 2>/dev/null
   }
   poll 30 lake_moved
-  sky=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x150+0+0)
+  # The sky above the demo's drifting cloud (design rows 75..145, screen 96..186).
+  sky=$(diff_pixels "$S/s1.png" "$S/s2.png" 1024x80+0+0)
   [ "$sky" = 0 ] && pass "dry land stays" || fail "dry land changed in $sky pixels"
+  # The demo's objects: the cloud drifts across the sky, the caption shows bottom left.
+  cloud_moved() {
+    import -window root "$S/s3.png"
+    band=$(diff_pixels "$S/s1.png" "$S/s3.png" 1024x100+0+90)
+    [ "${band%.*}" -gt 50 ] 2>/dev/null
+  }
+  poll 30 cloud_moved && pass "the cloud moves" || fail "no object moves in the sky"
+  caption_shown() {
+    import -window root "$S/s4.png"
+    [ "$(convert "$S/s4.png" -crop 300x40+10+720 +repage -fill black +opaque white -fill white -opaque white -format "%[fx:mean*w*h]" info:)" != 0 ]
+  }
+  poll 30 caption_shown && pass "the caption shows" || fail "no caption"
   [ "${lake%.*}" -gt 500 ] 2>/dev/null && pass "water moves ($lake pixels)" || fail "water changed in $lake pixels"
   poll 30 has_run_folder && pass "bundle extracted" || fail "no run folder while playing"
 

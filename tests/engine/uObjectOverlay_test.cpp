@@ -1,0 +1,234 @@
+// The object overlay: placement, scaling, mirroring, clipping and the combine rules of
+// pictures, and the caption's placement, through the engine's composed frame.
+#include "engine/uObjectOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/uPixelBlend.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
+#include "engine/uObjectBlend.h"
+#include "objects/uObject.h"
+#include "project/uZQProject.h"
+
+using namespace lumi;
+
+namespace {
+
+constexpr TColor32 kGround = 0xFF406080;
+
+// A picture object with its pixels given in code.
+class TPictureProbe : public TImgObject {
+public:
+  TPictureProbe(const TBitmap32& pic, bool pngAlpha) {
+    SetData("");
+    FBmp.Assign(pic);
+    FFlipBmp.SetSize(pic.Width(), pic.Height());
+    FObjWidth = pic.Width();
+    FObjHeight = pic.Height();
+    FBackgroundColor = pic.Pixel(0, pic.Height() - 1);
+    FTransparentType = pngAlpha ? ttGif : ttAuto;
+    if (pngAlpha) {
+      FPngImg = FPngHasAlpha = true;
+      for (int y = 0; y < pic.Height(); ++y)
+        for (int x = 0; x < pic.Width(); ++x) FPngAlpha.push_back(static_cast<uint8_t>(pic.Pixel(x, y) >> 24));
+      FFlipAlpha = FPngAlpha;
+      for (int y = 0; y < pic.Height(); ++y)
+        for (int x = 0; x < pic.Width(); ++x)
+          FFlipAlpha[static_cast<size_t>(y * pic.Width() + x)] = FPngAlpha[static_cast<size_t>(y * pic.Width() + pic.Width() - 1 - x)];
+    }
+  }
+  void Init() override {
+    SetMasterAlpha(OpacityToAlpha(FOpacity));
+    TAnimObject::Init();
+  }
+  void PlaceCorner(int32_t left, int32_t top) {  // at scale 1
+    SetDblLeft(left + FObjWidth / 2.0);
+    SetDblTop(top + FObjHeight / 2.0);
+  }
+};
+
+TBitmap32 Numbered(int w, int h) {
+  TBitmap32 b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(y << 8) | static_cast<uint32_t>(x + 1));
+  return b;
+}
+
+struct TScene {
+  TProject project;
+  TAnimEngine engine;
+  TScene(int w, int h) {
+    project.Image().SetSize(w, h);
+    project.Image().Clear(kGround);
+    project.Mask().SetSize(w, h);
+    project.OrgWidth = w;
+    project.OrgHeight = h;
+    for (int i = 0; i < kWaveSetCount; ++i) project.WaveParam(i).SetRemainder(360);
+    project.Objects().SetThreaded(false);
+  }
+  template <typename T>
+  T* Add(std::unique_ptr<T> o) {
+    T* p = o.get();
+    project.Objects().Add(std::move(o));
+    return p;
+  }
+  const TBitmap32& Frame() {
+    engine.SetProject(&project);
+    engine.InitRender();
+    return engine.GetRenderResult();
+  }
+  const TBitmap32& Next() {
+    engine.RenderNext();
+    return engine.GetRenderResult();
+  }
+};
+
+class OverlayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetFakeTick(1000);
+    SetRandomizeOverride(9);
+  }
+  void TearDown() override {
+    UseRealClock();
+    SetRandomizeOverride(std::nullopt);
+  }
+};
+
+}  // namespace
+
+TEST_F(OverlayTest, PlacementScalingMirrorAndClipping) {
+  struct Case {
+    const char* name;
+    int32_t left, top, widthSize;
+    bool flip, enabled;
+    // frame column -> expected source column (-1: the ground) along row `top + 1`
+    std::vector<std::pair<int, int>> columns;
+  } cases[] = {
+      {"own size", 10, 5, 100, false, true, {{9, -1}, {10, 0}, {17, 7}, {18, -1}}},
+      {"mirrored", 10, 5, 100, true, true, {{10, 7}, {17, 0}}},
+      // Scaled: the source pixel under the centre of each frame pixel.
+      {"WidthSize 50: half as wide", 10, 5, 50, false, true, {{10, 1}, {13, 7}, {14, -1}}},
+      {"clipped on the left, not shifted", -3, 5, 100, false, true, {{0, 3}, {4, 7}, {5, -1}}},
+      {"clipped on the right", 60, 5, 100, false, true, {{60, 0}, {63, 3}}},
+      {"ObjectEnabled false", 10, 5, 100, false, false, {{10, -1}, {17, -1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScene s(64, 20);
+    TBitmap32 pic = Numbered(8, 4);
+    pic.SetPixel(0, 3, 0xFF000099);  // the key colour sits only in the bottom-left corner
+    auto* o = s.Add(std::make_unique<TPictureProbe>(pic, false));
+    o->SetWidthSize(c.widthSize);
+    s.engine.ObjectEnabled = c.enabled;
+    s.Frame();
+    o->PlaceCorner(c.left, c.top);
+    o->SetFlip(c.flip);
+    const TBitmap32& f = s.Next();
+    EXPECT_EQ(s.engine.GetRenderResult().Width(), 64);
+    for (auto [x, src] : c.columns) {
+      const TColor32 want = src < 0 ? kGround : pic.Pixel(src, 1);
+      EXPECT_EQ(f.Pixel(x, c.top + 1) & 0x00FFFFFFu, want & 0x00FFFFFFu) << "column " << x;
+    }
+  }
+}
+
+// The fast loop against the objects' own per-pixel rules on random pictures.
+TEST_F(OverlayTest, KernelMatchesThePixelRules) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int w = 1 + static_cast<int>(rng() % 9), h = 1 + static_cast<int>(rng() % 7);
+    TBitmap32 pic(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) pic.SetPixel(x, y, rng() % 3 == 0 ? 0x80FF00FFu : rng());
+    pic.SetPixel(0, h - 1, 0x80FF00FFu);
+    const bool png = round % 2 == 0;
+    TPictureProbe o(pic, png);
+    o.SetOpacity(static_cast<int32_t>(rng() % 11));
+    o.SetMasterAlpha(TAnimObject::OpacityToAlpha(o.Opacity()));
+    const int L = static_cast<int>(rng() % 8) - 4, T = static_cast<int>(rng() % 6) - 3;
+    TBitmap32 frame(10, 8), ref(10, 8);
+    for (int i = 0; i < 80; ++i) frame.Bits()[i] = ref.Bits()[i] = rng();
+    TObjectSource src;
+    src.Bmp = &o.Bmp();
+    src.Master = static_cast<uint32_t>(o.MasterAlpha());
+    src.Key = o.BackgroundColor();
+    src.SkipKey = o.SkipsKeyColor();
+    src.Alpha = o.UsesPixelAlpha() ? o.PngAlpha().data() : nullptr;
+    std::vector<int32_t> cols;
+    o.SetDblLeft(L + w / 2.0);  // IntLeft as the drawing's L, at scale 0 below
+    DrawObjectPixels(frame, src, L, T, L + w, T + h, cols);
+    // Reference: PixelGetAlpha at (X, Y) of the drawn part, PixelCombine per pixel.
+    for (int y = std::max(T, 0); y < std::min(T + h, 8); ++y)
+      for (int x = std::max(L, 0); x < std::min(L + w, 10); ++x) {
+        TColor32 m = 0;
+        if (png) {
+          const int X = x - std::max(L, 0), Y = y - std::max(T, 0);
+          const int sx = X + (L < 0 ? -L : 0), sy = Y + (T < 0 ? -T : 0);
+          m = o.PngAlpha()[static_cast<size_t>(sy * w + sx)] * static_cast<uint32_t>(o.MasterAlpha()) / 255;
+        } else {
+          o.PixelGetAlpha(x, y, m);
+        }
+        TColor32 b = ref.Pixel(x, y);
+        o.PixelCombine(pic.Pixel(x - L, y - T), b, m);
+        ref.SetPixel(x, y, b);
+      }
+    for (int i = 0; i < 80; ++i) ASSERT_EQ(frame.Bits()[i], ref.Bits()[i]) << "pixel " << i;
+  }
+}
+
+TEST(PixelBlend, DivisionBy255IsExactForEveryProduct) {
+  for (uint32_t v = 0; v <= 255 * 255; ++v) ASSERT_EQ(Div255(v), v / 255) << v;
+}
+
+TEST_F(OverlayTest, CaptionPlacementAndOpacity) {
+  struct Case {
+    const char* name;
+    int32_t position, opacity;
+    int firstRowMin, firstRowMax;  // where the first changed row may be; -1: nothing changes
+  } cases[] = {
+      {"three lines at the bottom start at row 687", 1, 255, 687, 697},
+      {"top", 0, 255, 15, 25},
+      {"out of range is drawn top centre", 42, 255, 15, 25},
+      {"CurrOpacity 0 draws invisible text", 1, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScene s(400, 768);
+    auto t = std::make_unique<TTextObject>();
+    t->SetData("");
+    t->SetText({"Wide Word", "Another", "Third"});
+    t->SetFontSize(20);
+    t->SetPosition(c.position);
+    t->SetColor(0x0000FF);  // red
+    TTextObject* tp = s.Add(std::move(t));
+    s.Frame();
+    tp->SetCurrOpacity(c.opacity);
+    const TBitmap32& f = s.Next();
+    int first = -1, last = -1, minX = 400, maxX = -1;
+    for (int y = 0; y < 768; ++y)
+      for (int x = 0; x < 400; ++x)
+        if ((f.Pixel(x, y) & 0xFFFFFFu) != (kGround & 0xFFFFFFu)) {
+          if (first < 0) first = y;
+          last = y;
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x);
+        }
+    if (c.firstRowMin < 0) {
+      EXPECT_EQ(first, -1);
+      continue;
+    }
+    EXPECT_GE(first, c.firstRowMin);
+    EXPECT_LE(first, c.firstRowMax);
+    EXPECT_LT(last, 768);
+    EXPECT_GT(last, first + 2 * 22);  // three lines 22 pixels apart
+    EXPECT_NEAR((minX + maxX) / 2.0, 200, 12);  // centred
+  }
+}
