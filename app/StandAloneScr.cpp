@@ -31,6 +31,11 @@ static int Play(TPlayerOptions options) {
   return form.Run();
 }
 
+// The stop signals are caught from the first moment the program's own code runs (before
+// static initialisers and main), so that a SIGTERM during the start ends the run in order
+// too; main installs them again, which changes nothing.
+[[gnu::constructor(101)]] static void CatchStopSignalsEarly() { InstallStopSignals(); }
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string programPath = ProgramPath().empty() ? std::string(argv[0]) : ProgramPath();

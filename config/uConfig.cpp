@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "config/uFolders.h"
+#include "core/uFileRead.h"
 #include "core/uFileWrite.h"
 #include "core/uPaths.h"
 
@@ -18,11 +19,9 @@ constexpr int kTransitionEffectCount = 169;
 // The file's lines as a text list reads them: "\r\n", "\n" and "\r" end a line.
 std::vector<std::string> ReadLines(const std::string& fileName) {
   std::vector<std::string> lines;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return lines;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  const std::optional<std::string> read = ReadFileIfOpens(fileName, TMemIniFile::kMaxFileSize);
+  if (!read) return lines;
+  const std::string& text = *read;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n' && text[i] != '\r') continue;

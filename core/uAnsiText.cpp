@@ -67,4 +67,32 @@ std::string Utf8ToAnsi(const std::string& utf8) {
   return out;
 }
 
+static bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool HasControlChar(const std::string& text) {
+  for (char c : text)
+    if (IsControl(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+std::string EscapeControls(const std::string& text, bool keepLineBreaks) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!IsControl(c)) {
+      out += static_cast<char>(c);
+    } else if (keepLineBreaks && (c == '\n' || c == '\r')) {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += '\n';
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace lumi

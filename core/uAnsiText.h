@@ -10,4 +10,10 @@ std::string AnsiToUtf8(const std::string& ansi);
 // Windows-1252 cannot hold become '?'.
 std::string Utf8ToAnsi(const std::string& utf8);
 
+// For a terminal: every control byte (below 0x20, and 0x7F) becomes "\xHH", so that a
+// text taken from a file cannot move the cursor, clear the screen or ring the bell. With
+// keepLineBreaks, "\r\n", "\n" and "\r" stay line breaks (as "\n").
+std::string EscapeControls(const std::string& text, bool keepLineBreaks = false);
+bool HasControlChar(const std::string& text);
+
 }  // namespace lumi

@@ -17,7 +17,8 @@ void TBitmap32::SetSize(int width, int height) {
   if (width == FWidth && height == FHeight) return;
   FWidth = width;
   FHeight = height;
-  FBits.assign(static_cast<size_t>(width) * height, 0);
+  // A new vector, not assign(): assign keeps the capacity of a larger earlier size.
+  std::vector<TColor32>(static_cast<size_t>(width) * height, 0).swap(FBits);
 }
 
 void TBitmap32::Clear(TColor32 color) { std::fill(FBits.begin(), FBits.end(), color); }
@@ -26,7 +27,8 @@ void TBitmap32::Assign(const TBitmap32& src) {
   if (&src == this) return;
   FWidth = src.FWidth;
   FHeight = src.FHeight;
-  FBits = src.FBits;
+  if (FBits.size() == src.FBits.size()) FBits = src.FBits;  // the same buffer, reused
+  else std::vector<TColor32>(src.FBits).swap(FBits);       // exactly the new size
 }
 
 cairo_surface_t* CreateCairoSurface(TBitmap32& bmp, bool withAlpha) {

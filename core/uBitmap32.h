@@ -23,16 +23,19 @@ enum TDrawMode : uint8_t { dmOpaque, dmBlend, dmCustom };
 // F: foreground (source) pixel, B: background (destination) pixel, M: master alpha.
 using TPixelCombineEvent = std::function<void(TColor32 F, TColor32& B, TColor32 M)>;
 
-// The largest raster the program accepts anywhere (2^28 pixels, 1 GiB of pixels).
-constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
+// The largest raster the program accepts anywhere (2^26 pixels, e.g. 8192 x 8192: 256 MiB
+// of pixels). Pictures and masks above it are refused before they are decoded, so that a
+// small hostile file cannot make the player take gigabytes.
+constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
 
 class TBitmap32 {
 public:
   TBitmap32() = default;
   TBitmap32(int width, int height) { SetSize(width, height); }
 
-  // Resizes; every pixel becomes 0 when the size changes. Throws ELumiError for a
-  // negative size or one above kMaxBitmapPixels.
+  // Resizes; every pixel becomes 0 when the size changes, and a smaller size gives the
+  // memory of the larger one back. Throws ELumiError for a negative size or one above
+  // kMaxBitmapPixels.
   void SetSize(int width, int height);
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -45,9 +48,11 @@ public:
   TColor32 Pixel(int x, int y) const { return ScanLine(y)[x]; }
   void SetPixel(int x, int y, TColor32 c) { ScanLine(y)[x] = c; }
   size_t ByteSize() const { return FBits.size() * sizeof(TColor32); }
+  size_t AllocatedBytes() const { return FBits.capacity() * sizeof(TColor32); }
 
   void Clear(TColor32 color = 0);
-  void Assign(const TBitmap32& src);  // size and pixels; not the drawing settings
+  // Size and pixels, not the drawing settings; the memory is the size of src's pixels.
+  void Assign(const TBitmap32& src);
   // Exchanges size and pixels (not the drawing settings) without copying.
   void SwapPixels(TBitmap32& other) noexcept {
     FBits.swap(other.FBits);

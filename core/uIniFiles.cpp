@@ -1,10 +1,9 @@
 #include "core/uIniFiles.h"
 
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "core/uErrors.h"
+#include "core/uFileRead.h"
 #include "core/uFileWrite.h"
 
 namespace lumi {
@@ -71,12 +70,8 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
   return TryStrToInt(s, v) ? v : def;
 }
 
-TMemIniFile::TMemIniFile(std::string fileName) : FFileName(std::move(fileName)) {
-  std::ifstream in(FFileName, std::ios::binary);
-  if (!in) return;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  SetText(ss.str());
+TMemIniFile::TMemIniFile(std::string fileName, size_t maxBytes) : FFileName(std::move(fileName)) {
+  if (std::optional<std::string> text = ReadFileIfOpens(FFileName, maxBytes)) SetText(*text);
 }
 
 void TMemIniFile::SetText(const std::string& text) {

@@ -33,8 +33,11 @@ public:
   };
 
   TMemIniFile() = default;
-  // Loads the file when it exists; a missing file is an empty store.
-  explicit TMemIniFile(std::string fileName);
+  // Loads the file when it can be opened; a missing or unreadable file is an empty store.
+  // Anything but a regular file (a pipe, a device) and a file above maxBytes throw
+  // ELumiError, so that a hostile settings file can neither block nor fill the memory.
+  static constexpr size_t kMaxFileSize = 16u << 20;
+  explicit TMemIniFile(std::string fileName, size_t maxBytes = kMaxFileSize);
   virtual ~TMemIniFile() = default;
 
   const std::string& FileName() const { return FFileName; }

@@ -51,7 +51,8 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault, cons
   s.Music = musicDefault;
   TMemIniFile ini;
   try {
-    ini = TMemIniFile(iniPath);
+    // A settings file is a few hundred bytes: a bigger one, a pipe or a device is refused.
+    ini = TMemIniFile(iniPath, kMaxSettingsFileSize);
   } catch (...) {
     ApplyScrOverrides(s, overrides);  // unreadable: the defaults, then the command line
     return s;

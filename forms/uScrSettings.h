@@ -44,6 +44,8 @@ std::string SettingsFilePathFor(const std::string& programPath, bool folderWrita
 // The path for this process: checks the folder and reads the environment.
 std::string SettingsFilePath(const std::string& programPath);
 
+constexpr size_t kMaxSettingsFileSize = 1u << 20;
+
 // Reads the file; a missing or unreadable file gives the defaults. ClockPos keeps its low
 // 8 bits; a value outside 0..3 after that gives the default corner.
 // overrides then replace what they name.

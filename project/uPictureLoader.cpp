@@ -3,18 +3,19 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <vector>
 
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
+#include "core/uFileRead.h"
 #include "project/uJpeg.h"
 
 namespace lumi {
@@ -25,17 +26,16 @@ namespace {
 }
 
 void CheckSize(int64_t w, int64_t h) {
-  if (w <= 0 || h <= 0 || w * h > kMaxBitmapPixels)
-    throw ELumiError("picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+  if (w <= 0 || h <= 0) throw ELumiError("picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+  if (w * h > kMaxBitmapPixels)
+    throw ELumiError("picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range (more than " +
+                     std::to_string(kMaxBitmapPixels) + " pixels)");
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
-  std::ifstream f(fileName, std::ios::binary);
-  if (!f) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
-  std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) Fail(fileName, "read error");
-  return d;
-}
+// A picture file of the largest size, uncompressed, with room for its headers.
+constexpr size_t kMaxPictureFileSize = static_cast<size_t>(kMaxBitmapPixels) * 4 + (1 << 20);
+
+std::string ReadWholeFile(const std::string& fileName) { return ReadFileWhole(fileName, kMaxPictureFileSize); }
 
 // ---- PNG: libpng reports errors by longjmp; that jump never leaves this block. ----
 struct TPngSource {
@@ -79,10 +79,18 @@ std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& ha
     return err.empty() ? "corrupt PNG data" : err;
   }
   png_set_read_fn(png, &src, PngRead);
-  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  // A chunk may claim up to 2 GB in a file of a few bytes: no chunk is given more than
+  // 8 MB, and no more than a thousand ancillary chunks are kept.
+  png_set_user_limits(png, static_cast<png_uint_32>(kMaxBitmapPixels), static_cast<png_uint_32>(kMaxBitmapPixels));
+  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_chunk_cache_max(png, 1000);
   png_read_info(png, info);
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (w == 0 || h == 0 || static_cast<int64_t>(w) * h > kMaxBitmapPixels) png_error(png, "picture size out of range");
+  if (w == 0 || h == 0 || static_cast<int64_t>(w) * h > kMaxBitmapPixels) {
+    err = "picture size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range (more than " +
+          std::to_string(kMaxBitmapPixels) + " pixels)";
+    png_longjmp(png, 1);
+  }
   const int colorType = png_get_color_type(png, info);
   hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);        // palette and grey to 8-bit RGB, tRNS to alpha
@@ -120,7 +128,15 @@ std::string GifError(int code) {
 
 TLoadedPicture DecodeGif(const std::string& fileName) {
   int err = 0;
-  GifFileType* gif = DGifOpenFileName(fileName.c_str(), &err);
+  const int fd = OpenForReading(fileName);
+  if (fd < 0) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+  try {
+    CheckRegularFile(fd, fileName);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  GifFileType* gif = DGifOpenFileHandle(fd, &err);  // closes fd, also when it fails
   if (!gif) Fail(fileName, std::string("not a readable GIF: ") + GifError(err));
   struct TCloser {
     GifFileType* G;
@@ -279,14 +295,25 @@ TLoadedPicture LoadPngFromMemory(const uint8_t* data, size_t size) {
 
 TLoadedPicture LoadGifFirstFrame(const std::string& fileName) { return DecodeGif(fileName); }
 
-TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
+namespace {
+
+TLoadedPicture LoadPicture(const std::string& fileName) {
   uint8_t head[44] = {};
   size_t n = 0;
   {
-    FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
-    n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    // Without blocking, and only a regular file: a pipe or a device must not hang the load.
+    const int fd = OpenForReading(fileName);
+    if (fd < 0) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+    ssize_t r = -1;
+    try {
+      CheckRegularFile(fd, fileName);
+      r = ::pread(fd, head, sizeof head, 0);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+    n = r > 0 ? static_cast<size_t>(r) : 0;
     if (n < 3) Fail(fileName, "too short for a picture");
   }
   // An enhanced metafile: its first record is the header (type 1) with " EMF" at 40.
@@ -294,24 +321,34 @@ TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
   if (std::memcmp(head, "\x01\0\0\0", 4) == 0 && std::memcmp(head + 40, " EMF", 4) == 0)
     Fail(fileName, "EMF pictures are not supported");
   if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
-    std::vector<uint8_t> d = ReadWholeFile(fileName);
+    const std::string d = ReadWholeFile(fileName);
     TLoadedPicture out;
     try {
-      DecodeJpeg(d.data(), d.size(), out.Bitmap);
+      DecodeJpeg(reinterpret_cast<const uint8_t*>(d.data()), d.size(), out.Bitmap);
     } catch (const ELumiError& e) {
       Fail(fileName, e.what());
     }
     return out;
   }
   if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    std::vector<uint8_t> d = ReadWholeFile(fileName);
+    const std::string d = ReadWholeFile(fileName);
     TLoadedPicture out;
-    std::string err = DecodePng(d.data(), d.size(), out.Bitmap, out.HasAlpha);
+    std::string err = DecodePng(reinterpret_cast<const uint8_t*>(d.data()), d.size(), out.Bitmap, out.HasAlpha);
     if (!err.empty()) Fail(fileName, err);
     return out;
   }
   if (std::memcmp(head, "GIF8", 4) == 0) return DecodeGif(fileName);
   return DecodePixbuf(fileName, head, n);
+}
+
+}  // namespace
+
+TLoadedPicture LoadPictureFromFile(const std::string& fileName) {
+  try {
+    return LoadPicture(fileName);
+  } catch (const std::bad_alloc&) {
+    Fail(fileName, "out of memory decoding the picture");
+  }
 }
 
 }  // namespace lumi

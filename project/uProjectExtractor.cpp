@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
+#include "core/uAnsiText.h"
 #include "core/uAtomicFile.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
@@ -42,11 +44,16 @@ struct TFd {
   TFd& operator=(const TFd&) = delete;
 };
 
-// O_NONBLOCK: a named pipe given as a program must not hang the open; it then reads as
-// empty, and regular files ignore the flag.
+// O_NONBLOCK: a named pipe given as a program must not hang the open (regular files ignore
+// the flag). Only a regular file is searched: /dev/zero would never end.
 int OpenRead(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw ELumiError("cannot open '" + path + "': " + ErrnoText());
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ELumiError("'" + path + "' is not a regular file");
+  }
   return fd;
 }
 
@@ -270,7 +277,11 @@ void CheckBundleName(const std::string& key, const std::string& name) {
   if (name.empty()) why = "is empty";
   else if (name == "." || name == "..") why = "is not a file name";
   else if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) why = "has a folder part";
-  if (why) throw ELumiError("bundle header key \"" + key + "\" = \"" + name + "\" " + why + "; bundle refused");
+  // A control character in a file name would reach terminals and file managers as a command.
+  else if (HasControlChar(name)) why = "has a control character";
+  if (why)
+    throw ELumiError("bundle header key \"" + EscapeControls(key) + "\" = \"" + EscapeControls(name) + "\" " + why +
+                     "; bundle refused");
 }
 
 namespace {
@@ -296,9 +307,16 @@ bool ReadIndex(int fd, const std::string& source, TBundleIndex& index) {
     throw ELumiError(source + ": the file shrank while its bundle was read");
   index.Header.SetText(text);
   int32_t n = index.Header.ReadInteger("Header", "ResCount", 0);
+  // One pass over the section: a lookup per name would make a header of many names cost
+  // the square of their number.
+  std::unordered_map<std::string, const std::string*> values;
+  for (const auto& section : index.Header.Sections())
+    if (SameText(section.Name, "Header"))
+      for (const auto& kv : section.Values) values.try_emplace(UpperCaseAscii(kv.first), &kv.second);
   for (int32_t i = 0; i < n; ++i) {
     std::string key = "Res" + std::to_string(i);
-    std::string name = index.Header.ReadString("Header", key, "");
+    auto it = values.find(UpperCaseAscii(key));
+    std::string name = it == values.end() ? std::string() : *it->second;
     try {
       CheckBundleName(key, name);
     } catch (const ELumiError& e) {

@@ -46,8 +46,9 @@ int ExtractBundleFiles(const std::string& fileName, const std::vector<std::strin
 // needs file 1 only). False when there is no bundle or it has fewer files.
 bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& folder, const std::string& name);
 
-// A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\'
-// (and no NUL byte). Throws ELumiError naming the key otherwise.
+// A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\', no
+// control character (bytes below 0x20 and 0x7F, NUL included). Throws ELumiError naming
+// the key otherwise, the name shown with its control characters escaped.
 void CheckBundleName(const std::string& key, const std::string& name);
 
 // One file that a bundle's header names, with its stored size.

@@ -1,6 +1,7 @@
 #include "project/uZQProject.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "core/uAnsiText.h"
 #include "core/uCommaText.h"
@@ -82,11 +83,16 @@ void TProject::New() {
 bool TProject::LoadFromFile(const std::string& fileName) {
   FLastError.clear();
   FreshParts();
+  // The part being read, for the message: a hostile file must end in a reason, never in a
+  // bare "std::bad_alloc".
+  const char* part = nullptr;
   try {
     TFileLoader reader;
     reader.LoadFromFile(fileName);
     FSaved = true;
+    part = "mask";
     reader.GetMask(FMask);
+    part = "picture";
     reader.GetImage(FImage);
     // The thumbnail is only a preview of the picture: one that does not decode loses the
     // preview, not the project, and the next save makes it anew.
@@ -95,6 +101,7 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     } catch (const ELumiError&) {
       FThumbnail.SetSize(0, 0);
     }
+    part = nullptr;
     reader.GetParam(FWaveParamRefs);
     reader.GetWeather(*FWeatherParam);
     reader.GetSoundEffect(SoundEffect);
@@ -134,17 +141,23 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     SoundFileName.clear();
 
     FActive = true;
+    part = "objects";
     FObjects->CreateObjectsFromData(reader.ObjData());
+    part = "build options";
     FExtraInfo->FromText(reader.ExtraInfo());
 
     FLoadedImageJpeg = reader.ImageJpeg();
     if (!FThumbnail.Empty()) FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
     FLoadedImagePrint = PictureFingerprint(FImage);
     return true;
+  } catch (const std::bad_alloc&) {
+    FLastError = "out of memory reading the " + std::string(part ? part : "project") + " of " + fileName;
   } catch (const std::exception& e) {
-    FLastError = e.what();
-    return false;
+    FLastError = part ? std::string(part) + ": " + e.what() : e.what();
   }
+  // Nothing of a refused file stays in memory.
+  FreshParts();
+  return false;
 }
 
 bool TProject::LoadHeaderFromFile(const std::string& fileName) {

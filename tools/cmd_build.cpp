@@ -1,6 +1,7 @@
 // lumivale-studio build: makes a finished screensaver or program from a project.
 #include <cstdio>
 
+#include "core/uAnsiText.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uBundleBuilder.h"
@@ -51,10 +52,7 @@ int Run(const TCommand& self, const TArgs& args) {
   LoadProjectInput(input, project);
   // The builder's message is meant for a box; on a terminal it is one or two plain lines.
   SetMessageSink([](const std::string& text) {
-    std::string t;
-    for (char c : text)
-      if (c != '\r') t += c;
-    std::fprintf(stderr, "lumivale-studio: %s\n", t.c_str());
+    std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(text, true).c_str());
   });
   bool ok = BuildScreenSaver(project, out, sound, !music.empty(), music, musicVol, soundVol, player);
   SetMessageSink(nullptr);

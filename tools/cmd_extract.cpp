@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
@@ -36,8 +37,8 @@ int Run(const TCommand& self, const TArgs& args) {
   for (const auto& e : entries) names.push_back(JoinPath(out, e.Name));
   std::vector<std::string> warnings;
   ExtractBundleFiles(program, names, &warnings);
-  for (const auto& e : entries) std::printf("%s %lld\n", e.Name.c_str(), static_cast<long long>(e.Size));
-  for (const auto& w : warnings) std::fprintf(stderr, "lumivale-studio: %s\n", w.c_str());
+  for (const auto& e : entries) std::printf("%s %lld\n", EscapeControls(e.Name).c_str(), static_cast<long long>(e.Size));
+  for (const auto& w : warnings) std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(w).c_str());
   return warnings.empty() ? 0 : 1;
 }
 

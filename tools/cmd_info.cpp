@@ -132,10 +132,13 @@ void PrintHeader(const nlohmann::json& h) {
   std::printf(", music volume %d, sound volume %d\n", h["musicVolume"].get<int>(), h["soundVolume"].get<int>());
 }
 
+// Texts from the file, for the terminal: control characters escaped.
+std::string Shown(const nlohmann::json& text) { return EscapeControls(text.get<std::string>()); }
+
 void PrintText(TProject& p) {
   const nlohmann::json j = ProjectJson(p);
-  std::printf("title:        %s\n", j["title"].get<std::string>().c_str());
-  std::printf("description:  %s\n", j["description"].get<std::string>().c_str());
+  std::printf("title:        %s\n", Shown(j["title"]).c_str());
+  std::printf("description:  %s\n", Shown(j["description"]).c_str());
   std::printf("picture:      %d x %d (design size %d x %d)\n", p.Image().Width(), p.Image().Height(), p.OrgWidth,
               p.OrgHeight);
   std::printf("thumbnail:    %d x %d\n", p.Thumbnail().Width(), p.Thumbnail().Height());
@@ -161,19 +164,19 @@ void PrintText(TProject& p) {
   std::printf("sound effects in use: %d\n", p.SoundEffectCount());
   for (int i = 0; i < kSoundSlots; ++i) {
     const TSoundRec& s = p.SoundEffect[static_cast<size_t>(i)];
-    std::printf("  sound %d:    \"%s\" option %d, delay %d..%d s\n", i, AnsiToUtf8(s.SoundFile).c_str(),
+    std::printf("  sound %d:    \"%s\" option %d, delay %d..%d s\n", i, EscapeControls(AnsiToUtf8(s.SoundFile)).c_str(),
                 s.SoundOption, s.MinDelay, s.MaxDelay);
   }
   std::printf("objects:      %d\n", p.Objects().Count());
   for (const auto& o : j["objects"])
-    std::printf("  object %d (%s):\n%s\n", o["index"].get<int>(), o["type"].get<std::string>().c_str(),
-                o["data"].get<std::string>().c_str());
+    std::printf("  object %d (%s):\n%s\n", o["index"].get<int>(), Shown(o["type"]).c_str(),
+                EscapeControls(o["data"].get<std::string>(), true).c_str());
   const auto& e = j["extraInfo"];
   std::printf("build screensaver: file \"%s\", music \"%s\" (%s), sound %s\n",
-              e["buildScrFile"].get<std::string>().c_str(), e["buildScrMusicFile"].get<std::string>().c_str(),
+              Shown(e["buildScrFile"]).c_str(), Shown(e["buildScrMusicFile"]).c_str(),
               YesNo(e["buildScrMusic"].get<bool>()), YesNo(e["buildScrSound"].get<bool>()));
   std::printf("build program:     file \"%s\", music \"%s\" (%s), sound %s\n",
-              e["buildExeFile"].get<std::string>().c_str(), e["buildExeMusicFile"].get<std::string>().c_str(),
+              Shown(e["buildExeFile"]).c_str(), Shown(e["buildExeMusicFile"]).c_str(),
               YesNo(e["buildExeMusic"].get<bool>()), YesNo(e["buildExeSound"].get<bool>()));
 }
 

@@ -2,8 +2,10 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
+#include "core/uAnsiText.h"
 #include "tools/uToolCommands.h"
 
 namespace lumi::tool {
@@ -18,12 +20,14 @@ TCommandRegistrar::TCommandRegistrar(TCommand cmd) { Registry().push_back(std::m
 const std::vector<TCommand>& Commands() { return Registry(); }
 
 int UsageError(const TCommand& cmd, const std::string& message) {
-  std::fprintf(stderr, "lumivale-studio %s: %s\n\n%s", cmd.Name.c_str(), message.c_str(), cmd.Usage.c_str());
+  std::fprintf(stderr, "lumivale-studio %s: %s\n\n%s", cmd.Name.c_str(), EscapeControls(message).c_str(),
+               cmd.Usage.c_str());
   return 2;
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "lumivale-studio: %s\n", message.c_str());
+  // Messages carry names and texts from files: no control character reaches the terminal.
+  std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(message).c_str());
   return 1;
 }
 
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     }
     try {
       return c.Run(c, args);
+    } catch (const std::bad_alloc&) {
+      return Fail("out of memory");
     } catch (const std::exception& e) {
       return Fail(e.what());
     }

@@ -133,3 +133,26 @@ TEST(Bitmap32, SizingAndStretching) {
       EXPECT_EQ(small.Pixel(x, y) >> 24, 0xFFu);
     }
 }
+
+TEST(AnsiText, ControlCharactersAreEscapedForTheTerminal) {
+  using namespace std::string_literals;
+  EXPECT_EQ(EscapeControls("a\x1B[2Jb\x07\x7F\tc\x00" "d"s), "a\\x1B[2Jb\\x07\\x7F\\x09c\\x00d");
+  EXPECT_EQ(EscapeControls("x\r\ny\nz\rw", true), "x\ny\nz\nw");
+  EXPECT_EQ(EscapeControls("x\r\ny"), "x\\x0D\\x0Ay");
+  EXPECT_EQ(EscapeControls("Caf\xC3\xA9"), "Caf\xC3\xA9");  // bytes above 0x7F stay
+  EXPECT_TRUE(HasControlChar("a\x1F"));
+  EXPECT_FALSE(HasControlChar("a b~"));
+}
+
+// A bitmap made smaller, or given a smaller one, keeps no memory of the larger size.
+TEST(Bitmap32, ASmallerSizeGivesTheMemoryBack) {
+  TBitmap32 big(2000, 1000), small(10, 10);
+  TBitmap32 b(2000, 1000);
+  b.SetSize(10, 10);
+  EXPECT_EQ(b.AllocatedBytes(), 400u);
+  b.SetSize(2000, 1000);
+  b.Assign(small);
+  EXPECT_EQ(b.AllocatedBytes(), 400u);
+  b.Assign(big);
+  EXPECT_EQ(b.AllocatedBytes(), big.ByteSize());
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "forms/uScrSettings.h"
 
@@ -82,6 +85,29 @@ TEST_F(ScrSettingsFile, ClockCorners) {
     SCOPED_TRACE(c.value);
     Write(std::string("[config]\nclockpos=") + c.value + "\n");
     EXPECT_EQ(ReadScrSettings(path, false).ClockPos, c.expected);
+  }
+}
+
+// A hostile settings file (a link to /dev/zero, a pipe, a huge file) gives the defaults at
+// once: the player neither blocks nor grows while reading it.
+TEST_F(ScrSettingsFile, HostileFilesGiveTheDefaultsAtOnce) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string&)> Plant;
+  } cases[] = {
+      {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+      {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"above 1 MB", [](const std::string& p) {
+         std::ofstream(p, std::ios::binary) << "[Config]\r\nSpeed=7\r\n" << std::string(kMaxSettingsFileSize, ';');
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::remove(path.c_str());
+    c.Plant(path);
+    const TScrSettings s = ReadScrSettings(path, false);
+    EXPECT_EQ(s.Speed, 100);
+    std::remove(path.c_str());
   }
 }
 

@@ -3,7 +3,9 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -289,6 +291,57 @@ TEST(Jpeg, OversizedHeaderIsRefused) {
     EXPECT_NE(std::string(e.what()).find("out of range"), std::string::npos) << e.what();
   }
   EXPECT_TRUE(out.Empty());
+}
+
+
+// 42 bytes: a 1 x 1 PNG whose text chunk claims 2 GB. The reader gives no chunk more than
+// a few megabytes, so it fails on the missing bytes, not on the memory (checked with an
+// address-space limit far below the claim).
+TEST(Png, AChunkClaimingGigabytesTakesNoMemory) {
+  const std::string png(
+      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00"
+      "\x00\x00\x3A\x7E\x9B\x55\x7F\xFF\xFF\xFF\x74\x45\x58\x74\x6B",
+      42);
+  test::TTempDir dir;
+  test::WriteFile(dir / "bomb.png", png);
+  const std::string path = dir / "bomb.png";
+  EXPECT_EXIT(
+      {
+        rlimit lim{};
+        getrlimit(RLIMIT_AS, &lim);
+        lim.rlim_cur = test::VirtualSize() + (256u << 20);
+        setrlimit(RLIMIT_AS, &lim);
+        try {
+          LoadPictureFromFile(path);
+        } catch (const ELumiError& e) {
+          std::fprintf(stderr, "[%s]\n", e.what());
+          std::exit(std::string(e.what()).find("memory") == std::string::npos ? 0 : 2);
+        }
+        std::exit(1);
+      },
+      ::testing::ExitedWithCode(0), "bomb\\.png");
+}
+
+// A picture above 2^26 pixels is refused from its header, naming the file and the size.
+TEST(PictureLoader, PicturesAboveTheCapAreRefusedBeforeDecoding) {
+  test::TTempDir dir;
+  TBitmap32 src(8, 8);
+  src.Clear(0xFF808080);
+  std::string j = EncodeJpeg(src, 90);
+  const size_t sof = j.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  j[sof + 5] = '\x20';  // height 8192
+  j[sof + 6] = '\x00';
+  j[sof + 7] = '\x20';  // width 8193
+  j[sof + 8] = '\x01';
+  test::WriteFile(dir / "big.jpg", j);
+  try {
+    LoadPictureFromFile(dir / "big.jpg");
+    ADD_FAILURE() << "accepted";
+  } catch (const ELumiError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir / "big.jpg"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("8193 x 8192"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

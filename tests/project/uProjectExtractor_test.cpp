@@ -360,6 +360,12 @@ TEST(LoadBundle, HostileOrBrokenBundlesAreRefusedAndLeaveNothingBehind) {
       {"last file cut short", {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}, 1, "past the end"},
       {"count past the end", {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}, 2, "past the end"},
       {"only a header", {"ZQHeader.dat"}, 0, "no project"},
+      // Control characters reach terminals and file managers as commands.
+      {"escape sequence", {"ZQHeader.dat", "a\x1B[2Jb.zqp"}, 0, "a\\x1B[2Jb.zqp\" has a control character"},
+      {"bell", {"ZQHeader.dat", "a\x07" "b"}, 0, "Res1"},
+      {"tab", {"ZQHeader.dat", "a\tb"}, 0, "Res1"},
+      {"vertical tab", {"ZQHeader.dat", "ZQTemp.zqp", "a\x0B" "b"}, 0, "Res2"},
+      {"delete", {"ZQHeader.dat", "a\x7F" "b"}, 0, "Res1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,4 +439,34 @@ TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
   WriteFile(load.TempPath + "stray", Bytes("1"));
   EXPECT_THROW(ClearTempFiles(load), ELumiError);
   EXPECT_EQ(ListDir(load.TempPath), std::vector<std::string>{"stray"});
+}
+
+// A header of 100000 names is read in one pass (each name looked up by itself made this
+// cost the square of the count: 20 s of CPU, and half an hour at the header size cap).
+TEST(ReadBundleIndex, ManyNamesAreReadInOnePass) {
+  constexpr int kCount = 100000;
+  TTempDir dir;
+  std::string header = "[Header]\r\nResCount=" + std::to_string(kCount) + "\r\n";
+  std::string sizes;
+  for (int i = 0; i < kCount; ++i) header += "Res" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
+  for (int i = 1; i < kCount; ++i) sizes += Le32(0);
+  WriteFile(dir / "prog", Cat({Filler(100), MarkerBytes(), Le32(kCount), Le32(static_cast<int32_t>(header.size())),
+                               header, sizes}));
+  std::vector<TBundleEntry> entries;
+  ASSERT_TRUE(ReadBundleIndex(dir / "prog", entries));
+  ASSERT_EQ(entries.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(entries[kCount - 1].Name, "f" + std::to_string(kCount - 1));
+  EXPECT_EQ(entries[0].Size, static_cast<int64_t>(header.size()));
+}
+
+// Only a regular file is searched for a bundle: /dev/zero would be read for ever.
+TEST(LocateBundle, DevicesAndPipesAreRefusedAtOnce) {
+  TTempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), dir / "fifo"}) {
+    SCOPED_TRACE(path);
+    int64_t P;
+    int32_t N;
+    EXPECT_THROW(LocateBundle(path, P, N), ELumiError);
+  }
 }

@@ -62,7 +62,7 @@ TBytes TFixedPart::Build() const {
   for (const auto& w : Waves) b.Wave(w);
   b.Int(static_cast<int32_t>(MaskWords.size()));
   for (int32_t w : MaskWords) b.Int(w);
-  b.Text(SmallJpeg()).Text(LegacySound).Weather(Weather);
+  b.Text(PictureJpeg).Text(LegacySound).Weather(Weather);
   return b;
 }
 

@@ -39,6 +39,7 @@ struct TFixedPart {
   int32_t WaveGroup1Count = 4;
   TWaveParamRec Waves[4];
   std::vector<int32_t> MaskWords{4, 3, 121};
+  std::string PictureJpeg = SmallJpeg();  // the picture block as stored
   TWeatherParamRec Weather;
   TBytes Build() const;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/uTestFiles.h"
+
 namespace lumi::test {
 
 TEnvGuard::TEnvGuard(std::string name, const std::optional<std::string>& value) : FName(std::move(name)) {
@@ -34,6 +36,12 @@ int Run(const std::string& cmd, std::string* output) {
   int status = ::pclose(p);
   if (output) *output = out;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t VirtualSize() {
+  const std::string status = ReadFile("/proc/self/status");
+  const size_t at = status.find("VmSize:");
+  return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024;
 }
 
 std::string StudioPath() {

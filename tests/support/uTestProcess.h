@@ -25,7 +25,9 @@ std::string Quote(const std::string& s);  // for a shell command line
 
 // Runs a shell command line, returns its exit status; stdout+stderr go to `output`.
 int Run(const std::string& cmd, std::string* output = nullptr);
-std::string StudioPath();  // LUMI_STUDIO, or empty when not set
+std::string StudioPath();
+// The process's address space now, in bytes (for limits a little above it).
+size_t VirtualSize();  // LUMI_STUDIO, or empty when not set
 
 // Tests that run lumivale-studio; skipped when LUMI_STUDIO is not set.
 class ToolTest : public ::testing::Test {

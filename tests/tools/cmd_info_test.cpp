@@ -1,5 +1,6 @@
 // The tool's info and save commands, run as a separate program (LUMI_STUDIO).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -208,6 +209,33 @@ TEST_F(InfoSaveTool, HelpAndUsage) {
   EXPECT_EQ(version.Exit, 0);
   EXPECT_EQ(version.Out.rfind("lumivale-studio ", 0), 0u) << version.Out;
   EXPECT_NE(version.Out.find_first_of("0123456789"), std::string::npos) << version.Out;
+}
+
+// A device or a pipe as INPUT ends at once with one line (/dev/zero was searched for a
+// bundle for ever).
+TEST_F(InfoSaveTool, DevicesAndPipesEndAtOnce) {
+  ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  for (const std::string& input : {std::string("/dev/zero"), Dir / "fifo"}) {
+    SCOPED_TRACE(input);
+    const TRun r = RunTool(Dir, "info " + Quote(input));
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("not a regular file"), std::string::npos) << r.Err;
+  }
+}
+
+// Texts from the file reach the terminal with their control characters escaped.
+TEST_F(InfoSaveTool, ControlCharactersFromTheFileAreEscaped) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.Title = "Sea\x1B]0;owned\x07\x1B[2J";
+  p.Description = "a\tb";
+  p.SaveToFile(Dir / "a.zqp");
+  const TRun r = RunTool(Dir, "info " + Quote(Dir / "a.zqp"));
+  ASSERT_EQ(r.Exit, 0) << r.Err;
+  EXPECT_EQ(r.Out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(r.Out.find('\x07'), std::string::npos);
+  EXPECT_NE(r.Out.find("title:        Sea\\x1B]0;owned\\x07\\x1B[2J\n"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("description:  a\\x09b\n"), std::string::npos) << r.Out;
 }
 
 }  // namespace
