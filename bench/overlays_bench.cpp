@@ -5,6 +5,8 @@
 // stroke per streak part, the way a general drawing library would draw them.
 #include <benchmark/benchmark.h>
 
+#include "bench/uBestTimes.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -214,42 +216,18 @@ BENCHMARK_CAPTURE(BM_Clock, every_second, false)->Apply(Setup);
 BENCHMARK_CAPTURE(BM_Clock, every_frame, true)->Apply(Setup);
 BENCHMARK(BM_SceneFrame)->Apply(Setup);
 
-// Keeps the best CPU time of every benchmark over the repetitions, so that the ratios
-// printed at the end hold steady on a machine that others share.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) {
-        const std::string name = r.run_name.str();
-        const double t = r.GetAdjustedCPUTime();
-        auto it = Times.find(name);
-        if (it == Times.end() || t < it->second) Times[name] = t;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Six runs of each benchmark, all shuffled together (flags on the command line win).
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=6", mix = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {reps.data(), mix.data()});
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::map<std::string, double> times = lumi::bench::RunForBestTimes(argc, argv);
   // Names carry "/min_time:..." after the benchmark's own name.
   auto shortName = [](const std::string& n) { return n.substr(0, n.find("/min_time")); };
   double copy = 0;
-  for (const auto& [name, t] : reporter.Times)
+  for (const auto& [name, t] : times)
     if (shortName(name) == "BM_Memcpy") copy = t;
   if (copy > 0) {
     std::printf("\n1920 x 1080, CPU time / memcpy of one frame (targets: rain 2, snow 2, clock 0.3, scene 3):\n");
-    for (const auto& [name, t] : reporter.Times)
+    for (const auto& [name, t] : times)
       if (shortName(name) != "BM_Memcpy") std::printf("  %-24s %6.3f x\n", shortName(name).c_str(), t / copy);
   }
   benchmark::Shutdown();
