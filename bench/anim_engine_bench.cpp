@@ -2,6 +2,8 @@
 // Prints, after the table, each scene's time as a multiple of the copy's time.
 #include <benchmark/benchmark.h>
 
+#include "bench/uBestTimes.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -91,44 +93,16 @@ BENCHMARK_CAPTURE(BM_RenderNext, typical, scTypical)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction2, scDirection2)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction4, scDirection4)->Apply(Sizes);
 
-// Keeps the best CPU time of every benchmark (over --benchmark_repetitions) so that the
-// ratios can be printed at the end; other processes sharing the cores disturb the
-// wall-clock time far more than the CPU time.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> Times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) {
-        const std::string name = r.run_name.str();
-        const double t = r.GetAdjustedCPUTime();
-        auto it = Times.find(name);
-        if (it == Times.end() || t < it->second) Times[name] = t;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // By default each benchmark runs six times, the runs of all benchmarks shuffled
-  // together: a busy spell of a shared machine then slows some runs of every benchmark
-  // rather than all runs of one, and the best times (hence the ratios) hold steady.
-  // Flags given on the command line come later and win.
-  std::vector<char*> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=6", mix = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {reps.data(), mix.data()});
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::map<std::string, double> times = lumi::bench::RunForBestTimes(argc, argv);
   std::printf("\nRenderNext / memcpy of one frame (targets: typical 1.5, all_water 3, direction2/4 6):\n");
-  for (const auto& [name, t] : reporter.Times) {
+  for (const auto& [name, t] : times) {
     if (name.rfind("BM_RenderNext/", 0) != 0) continue;
     const std::string size = name.substr(name.find('/', 14));  // "/1920/1080..."
-    auto it = reporter.Times.find("BM_Memcpy" + size);
-    if (it == reporter.Times.end() || it->second <= 0) continue;
+    auto it = times.find("BM_Memcpy" + size);
+    if (it == times.end() || it->second <= 0) continue;
     std::printf("  %-44s %6.2f x\n", name.c_str(), t / it->second);
   }
   benchmark::Shutdown();

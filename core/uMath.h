@@ -17,4 +17,19 @@ inline int Round(double v) {
 
 inline int Trunc(double v) { return static_cast<int>(v); }
 
+// Cosine and sine of an angle in degrees, exact where the true value is 0, 1/2 or 1 (the
+// whole multiples of 60 and 90): a drop falling at 90 degrees must not drift sideways,
+// and a clock hand at 30 degrees must round its half pixel as the true value does.
+inline double CosDeg(double deg) {
+  double a = std::fmod(deg, 360.0);
+  if (a < 0) a += 360.0;
+  if (a == 0.0) return 1.0;
+  if (a == 60.0 || a == 300.0) return 0.5;
+  if (a == 90.0 || a == 270.0) return 0.0;
+  if (a == 120.0 || a == 240.0) return -0.5;
+  if (a == 180.0) return -1.0;
+  return std::cos(a * (M_PI / 180.0));
+}
+inline double SinDeg(double deg) { return CosDeg(90.0 - deg); }
+
 }  // namespace lumi

@@ -3,6 +3,12 @@
 
 namespace lumi {
 
+struct TPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
 struct TRect {
   int32_t Left = 0;
   int32_t Top = 0;

@@ -1,39 +1,120 @@
 #pragma once
-// TClock: the small translucent analog clock the engine places in a corner of every
-// frame when ShowClock is on. The engine owns one, gives it colour, transparency and
-// size at InitRender; the window sets Position. Main thread only.
+// TClock: the small translucent analog clock placed in a corner of the frame.
 //
-// The dial is not drawn yet: Init only keeps the size, and the engine's DrawClock step
-// leaves the frame as it is.
+// Contract. The engine owns one. At InitRender it sets Color and Transparency and, when
+// the clock is shown, calls Init with the clock's size; the window sets Position before
+// that. Every frame the engine (DrawOnto, or the steps one by one) asks GetPosition for
+// the corner, copies the frame under the clock into the clock bitmap (GetBackground),
+// lets result() draw the dial and hands over it and copies the bitmap back at the same
+// point. One thread (the renderer's). The local time is read once per result() through
+// GetLocalTimeOfDay (core/uLocalTime.h), which tests and offline rendering fix.
+//
+// Drawing: marks and hands are Color's low 24 bits as RGB with alpha Transparency, each
+// over a black shadow one pixel down and right; the long ticks and the hands are
+// ThickLines (two anti-aliased quadrilaterals, cairo), the short ticks and the second
+// hand one-pixel anti-aliased lines, the numerals cairo text in the named font as
+// fontconfig resolves it. The dial and the hands depend only on the style, colours, size
+// and the time shown, so the dial is drawn into a transparent layer once, the hands onto
+// a copy of it once per second, and that copy is blended over the background every frame.
+//
+// Choices: a Position outside 0..3 is drawn top right; a clock narrower or lower than
+// kMinSide pixels (its dial radius would be 1 or less) is not drawn.
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/uBitmap32.h"
+#include "core/uLocalTime.h"
+#include "core/uTypes.h"
+
+typedef struct _cairo cairo_t;
 
 namespace lumi {
 
+enum TNumberStyle : int32_t { ntNumber, ntLine };
 enum TClockPosition : int32_t { cpTopLeft, cpTopRight, cpBottomLeft, cpBottomRight };
+
+// Where the three hands point (degrees clockwise from twelve) and end.
+struct TClockHands {
+  double HourAngle = 0, MinuteAngle = 0, SecondAngle = 0;
+  TPoint Hour, Minute, Second;
+};
 
 class TClock {
 public:
-  void Init(int32_t width, int32_t height) {
-    FWidth = width;
-    FHeight = height;
-  }
+  static constexpr int32_t kMinSide = 22;
+
+  TClock();  // Create: a 100 x 100 clock
+  TClock(const TClock&) = delete;
+  TClock& operator=(const TClock&) = delete;
+
+  // Sizes the bitmap, keeps the size and computes the dial geometry.
+  void Init(int32_t Width, int32_t Height);
+  // The clock's top-left point in a frame of that size, 10 pixels from the corner's edges.
+  TPoint GetPosition(int32_t ScrWidth, int32_t ScrHeight) const;
+  // Copies the frame's pixels under the clock at (x, y) into the clock bitmap; pixels off
+  // the frame keep what they had.
+  void GetBackground(const TBitmap32& frame, int32_t x, int32_t y);
+  // Draws the dial and the hands over the background and answers the clock bitmap.
+  TBitmap32& result();
+  // The whole per-frame sequence on one frame: position, background, result, copy back.
+  void DrawOnto(TBitmap32& frame);
+  bool Drawable() const { return FWidth >= kMinSide && FHeight >= kMinSide; }
+
+  // The two drawing steps of result(), straight onto the clock bitmap.
+  void DrawNumbers();
+  void DrawHands();
+  void DrawDate() {}
+
+  // Two anti-aliased quadrilaterals in color, blended one after the other: the line
+  // widened by Thickness sideways, then up and down.
+  static void ThickLine(TBitmap32& bitmap, int x, int y, int x2, int y2, TColor32 color, int Thickness);
+  // The hands for a time of day on a clock of that size.
+  static TClockHands Hands(int32_t Width, int32_t Height, const TTimeOfDay& time);
 
   int32_t Transparency() const { return FTransparency; }
-  void SetTransparency(int32_t v) { FTransparency = v; }
-  uint32_t Color() const { return FColor; }  // 0x00BBGGRR
-  void SetColor(uint32_t v) { FColor = v; }
+  void SetTransparency(int32_t v);
+  uint32_t Color() const { return FColor; }  // 0x00RRGGBB
+  void SetColor(uint32_t v);
+  TNumberStyle NumberStyle() const { return FNumberStyle; }
+  void SetNumberStyle(TNumberStyle v);
   TClockPosition Position() const { return FPosition; }
   void SetPosition(TClockPosition p) { FPosition = p; }
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
+  TBitmap32& Bmp() { return FBmp; }
+  // Line style: outer (Number) and inner (Number2) end of tick i, 1..60. Number style:
+  // the top-left of numeral i, 1..12, in Number.
+  TPoint Number(int i) const { return FNumber[static_cast<size_t>(i)]; }
+  TPoint Number2(int i) const { return FNumber2[static_cast<size_t>(i)]; }
+
+  // The numerals' font: a family name for fontconfig, a size in points, bold or not.
+  void SetFont(const std::string& name, int32_t points, bool bold);
+  const std::string& FontName() const { return FFontName; }
 
 private:
+  TColor32 MarkColor() const;
+  void ComputeGeometry();
+  void DrawNumbersOn(TBitmap32& target, bool layer);
+  void DrawHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time);
+  void RebuildLayer(const TTimeOfDay& time);
+
+  TBitmap32 FBmp;
+  std::array<TPoint, 61> FNumber{}, FNumber2{};
   int32_t FTransparency = 0;
   uint32_t FColor = 0;
+  TNumberStyle FNumberStyle = ntLine;
   TClockPosition FPosition = cpTopLeft;
-  int32_t FWidth = 100, FHeight = 100;
+  int32_t FHeight = 100, FWidth = 100;
+  std::string FFontName = "Tahoma";
+  int32_t FFontSize = 10;
+  bool FFontBold = true;
+
+  // Over transparent, premultiplied: the dial alone (valid while FDialOk), and the dial
+  // with the hands of FLayerTime (valid while FLayerOk).
+  TBitmap32 FDial, FLayer;
+  TTimeOfDay FLayerTime;
+  bool FDialOk = false, FLayerOk = false;
 };
 
 }  // namespace lumi

@@ -2,8 +2,9 @@
 // TClockOverlay: the small translucent analog clock in a corner of the composed frame,
 // last of the overlays. The engine owns it and calls it as TOverlay says; it is active
 // while the engine's ShowClock is on. It owns the TClock whose colour, transparency and
-// size it sets at Init (the size an eighth of the frame's, when the clock is shown); the
-// window sets the clock's Position through TAnimEngine::Clock(). Engine thread only.
+// size it sets at Init (square, an eighth of the frame's width, when the clock is shown);
+// the window sets the clock's Position through TAnimEngine::Clock(). Draw places the dial
+// in its corner of the frame (TClock::DrawOnto). Engine thread only.
 #include <cstdint>
 
 #include "engine/uClock.h"

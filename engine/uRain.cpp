@@ -1,8 +1,118 @@
 #include "engine/uRain.h"
 
-namespace lumi {
+#include <algorithm>
 
-void TRain::Init() {}
-void TRain::RenderRain() {}
+#include "core/uDraw32.h"
+#include "core/uMath.h"
+#include "core/uRandom.h"
+#include "project/uWaveParams.h"
+
+namespace lumi {
+namespace {
+
+int32_t SpeedPercent(int32_t index) {
+  return SpeedTable[static_cast<size_t>(std::clamp<int32_t>(index, 0, SpeedTable.size() - 1))];
+}
+
+// Round(value * opacity * 10 / 100), kept to its low eight bits.
+uint32_t ScaledAlpha(int32_t value, int32_t opacity) {
+  return static_cast<uint32_t>(Round(value * std::clamp(opacity, 0, 10) * 10 / 100.0)) & 0xFFu;
+}
+
+}  // namespace
+
+uint32_t RainTailAlpha(int32_t distance, int32_t opacity) {
+  return ScaledAlpha(150 - 20 * (5 - distance), opacity);
+}
+
+uint32_t RainHeadAlpha(int32_t distance, int32_t opacity) {
+  return ScaledAlpha(255 - 20 * (5 - distance), opacity);
+}
+
+void TRain::Init() {
+  const int W = FBitmap->Width(), H = FBitmap->Height();
+  if (!SeamlessMode) {
+    FRain.assign(static_cast<size_t>(FRainCount), TRainRec{});
+    for (TRainRec& d : FRain) {
+      d.X = Random(W);
+      d.Y = Random(H);
+      d.Distance = 2 + Random(3);
+      d.Length = 1 + Random(4);
+      d.DirX = 1 - Random(3);
+      d.DirY = 1 + Random(4);
+    }
+    return;
+  }
+  // Groups of three drops a third of the height apart, each falling a whole number of
+  // thirds in FrameCount frames, so that the picture repeats after FrameCount frames.
+  const int a = H / 3, n = FRainCount / 3;
+  const double step = static_cast<double>(a) / std::max(FrameCount, 1);
+  FRainCount = 3 * n;
+  FRain.assign(static_cast<size_t>(FRainCount), TRainRec{});
+  for (int j = 0; j < n; ++j) {
+    const int x = Round(static_cast<double>(W) * j / n);
+    const int yoff = Random(a);
+    const int len = 1 + Random(4);
+    const int dist = 2 + j % 3;
+    const int f = dist == 2 ? 1 : dist == 3 ? 2 : 4;
+    for (int m = 0; m < 3; ++m) {
+      TRainRec& d = FRain[static_cast<size_t>(3 * j + m)];
+      d.X = x;
+      d.Y = m * a + yoff;
+      d.DirX = 0;
+      d.DirY = f * step * 2;
+      d.Distance = dist;
+      d.Length = len;
+    }
+  }
+}
+
+double TRain::StepSize() const {
+  const double speed = SpeedPercent(Speed) / 100.0 * MasterSpeed / 100.0;
+  if (!UseTimer) return speed;
+  // A stall (or a clock that ran backwards) counts as an ordinary short frame.
+  const int32_t ms = RenderTime > 1000 || RenderTime < 0 ? 10 : RenderTime;
+  return ms / 50.0 * speed;
+}
+
+void TRain::RenderRain() {
+  const double step = StepSize();
+  const double drift = CosDeg(Direction);
+  const int W = FBitmap->Width(), H = FBitmap->Height();
+  for (TRainRec& d : FRain) {
+    if (!SeamlessMode) {
+      const double oldY = d.Y;
+      d.Y += d.Distance * step * 3;
+      d.X += drift * (d.Y - oldY);
+    } else {
+      d.Y += d.DirY;
+    }
+    // Two tests on the same value: a drop leaving on the left re-enters on the right,
+    // unless that places it beyond the right margin, which sends it back to the left.
+    if (d.X < -20) d.X = W + Random(100);
+    if (d.X > W + 20) d.X = -Random(100);
+    d.Distance = std::clamp(d.Distance, 2, 4);
+    if (d.Y > H) d.Y = SeamlessMode ? 0 : -Random(100);
+  }
+  DrawRain();
+}
+
+void TRain::DrawRain() {
+  const double drift = CosDeg(Direction);
+  const double lengthFactor = MasterLength / 10.0;
+  for (const TRainRec& d : FRain) {
+    const int dist = std::clamp(d.Distance, 2, 4);
+    const int X1 = Round(d.X), Y1 = Round(d.Y);
+    const uint32_t g = static_cast<uint32_t>(55 / (5 - dist) + 200);
+    const int Y2 = Round(dist * d.Length * lengthFactor + Y1);
+    const int X2 = SeamlessMode ? X1 : Round(drift * (static_cast<double>(Y2) - Y1) + X1);
+    // The split three quarters down: the products in integers, the division in floating point.
+    const int Xm = Round(X1 + static_cast<double>((int64_t{X2} - X1) * 6) / 8);
+    const int Ym = Round(Y1 + static_cast<double>((int64_t{Y2} - Y1) * 6) / 8);
+    const TColor32 grey = g * 0x010101u;
+    LineAA(*FBitmap, X1, Y1, Xm, Ym, WithAlpha(grey, RainTailAlpha(dist, Opacity)));
+    LineAA(*FBitmap, Xm, Ym, X2, Y2, WithAlpha(grey, RainHeadAlpha(dist, Opacity)));
+  }
+}
 
 }  // namespace lumi

@@ -1,8 +1,135 @@
 #include "engine/uSnow.h"
 
-namespace lumi {
+#include <algorithm>
+#include <cmath>
 
-void TSnow::Init() {}
-void TSnow::RenderSnow() {}
+#include "core/uDraw32.h"
+#include "core/uMath.h"
+#include "core/uRandom.h"
+#include "project/uWaveParams.h"
+
+namespace lumi {
+namespace {
+
+constexpr TColor32 kWhite = 0x00FFFFFFu;
+
+int32_t SpeedPercent(int32_t index) {
+  return SpeedTable[static_cast<size_t>(std::clamp<int32_t>(index, 0, SpeedTable.size() - 1))];
+}
+
+}  // namespace
+
+void TSnow::Init() {
+  const int W = FBitmap->Width(), H = FBitmap->Height();
+  const int S = MaxSize();
+  if (!SeamlessMode) {
+    FSnow.assign(static_cast<size_t>(FSnowCount), TSnowRec{});
+    for (TSnowRec& f : FSnow) {
+      f.X = Random(W);
+      f.Y = Random(H);
+      f.DirX = 1 - Random(3);
+      f.Distance = S - Random(3);
+      f.DirY = 1 + Random(4);
+    }
+    return;
+  }
+  // Groups of three flakes a third of the height apart, each falling a whole number of
+  // thirds in FrameCount frames, so that the picture repeats after FrameCount frames.
+  const int a = H / 3, n = FSnowCount / 3;
+  const double step = static_cast<double>(a) / std::max(FrameCount, 1);
+  FSnowCount = 3 * n;
+  FSnow.assign(static_cast<size_t>(FSnowCount), TSnowRec{});
+  for (int j = 0; j < n; ++j) {
+    const int x = Round(static_cast<double>(W) * j / n);
+    const int yoff = Random(a);
+    const int k = W <= 100 ? 2 : W < 200 ? 2 + j % 2 : 2 + j % 3;
+    const int f = k == 2 ? 1 : k == 3 ? 2 : 4;
+    for (int m = 0; m < 3; ++m) {
+      TSnowRec& s = FSnow[static_cast<size_t>(3 * j + m)];
+      s.X = x;
+      s.Y = m * a + yoff;
+      s.DirX = 0;
+      s.DirY = W >= 200 ? f * step / 2 : f * step;
+      s.Distance = k;
+    }
+  }
+}
+
+double TSnow::StepSize() const {
+  const double speed = SpeedPercent(Speed) / 100.0 * MasterSpeed / 100.0;
+  if (!UseTimer) return speed;
+  // A stall (or a clock that ran backwards) counts as an ordinary short frame.
+  const int32_t ms = RenderTime > 1000 || RenderTime < 0 ? 10 : RenderTime;
+  return ms / 70.0 * speed;
+}
+
+void TSnow::RenderSnow() {
+  const double step = StepSize();
+  const int W = FBitmap->Width(), H = FBitmap->Height();
+  const int S = MaxSize();
+  // Sizes wander within S-2..S, but never below 1: a flake of size 0 would not fall.
+  const int lowest = std::max(S - 2, 1);
+  for (TSnowRec& f : FSnow) {
+    if (!SeamlessMode) {
+      f.Y += f.Distance * step;
+      f.X += f.DirX * step;
+      if (Random(20) == 0) f.Distance += Random(3) - 1;
+    } else {
+      f.Y += f.DirY;
+    }
+    // Two tests on the same value: a flake leaving on the left re-enters on the right,
+    // unless it lands beyond the right edge, which sends it back to the left.
+    if (f.X < 0) f.X = W + Random(50);
+    if (f.X > W) f.X = -Random(50);
+    if (!SeamlessMode && f.Distance < lowest) f.Distance = lowest;
+    if (f.Distance > S) f.Distance = S;
+    if (f.Y > H - 1) f.Y = SeamlessMode ? 0 : -Random(100);
+  }
+  for (const TSnowRec& f : FSnow) DrawFlake(Round(f.X), Round(f.Y), f.Distance);
+}
+
+void TSnow::DrawFlake(int px, int py, int s) {
+  TBitmap32& b = *FBitmap;
+  const int S = MaxSize();
+  // Round(value * Opacity * 10 / 100), kept to its low eight bits.
+  const int op = std::clamp(Opacity, 0, 10);
+  auto alpha = [op](int value) { return static_cast<uint32_t>(Round(value * op * 10 / 100.0)) & 0xFFu; };
+  const TColor32 ac = WithAlpha(kWhite, alpha(250 - (S - s) * 60));
+  const TColor32 ae = WithAlpha(kWhite, alpha(180 - (S - s) * 60));
+  if (s > 4) {
+    DrawBall(px, py, s / 2, ae);
+    DrawBall(px, py, s / 2 - 1, ac);
+    return;
+  }
+  BlendPixel(b, px, py, ac);
+  if (s == 2) {
+    const TColor32 c = WithAlpha(kWhite, alpha(80));
+    BlendPixel(b, px + 1, py, c);
+    BlendPixel(b, px, py + 1, c);
+  } else if (s == 3) {
+    const TColor32 side = WithAlpha(kWhite, alpha(200)), diag = WithAlpha(kWhite, alpha(60));
+    BlendPixel(b, px - 1, py, side);
+    BlendPixel(b, px, py - 1, side);
+    BlendPixel(b, px + 1, py, side);
+    BlendPixel(b, px, py + 1, side);
+    BlendPixel(b, px - 1, py - 1, diag);
+    BlendPixel(b, px + 1, py - 1, diag);
+    BlendPixel(b, px - 1, py + 1, diag);
+    BlendPixel(b, px + 1, py + 1, diag);
+  } else if (s == 4) {
+    // With the centre: the 4 x 4 block from (px-1, py-1) without its corners.
+    static constexpr int kBlock[11][2] = {{-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {0, 2}, {1, -1},
+                                          {1, 0},  {1, 1},  {1, 2},  {2, 0}, {2, 1}};
+    for (const auto& o : kBlock) BlendPixel(b, px + o[0], py + o[1], ac);
+  }
+}
+
+void TSnow::DrawBall(int px, int py, int radius, TColor32 Col) {
+  for (int i = 0; i <= radius; ++i) {
+    const int a = Round(std::sqrt(static_cast<double>(radius) * radius - static_cast<double>(i) * i));
+    BlendHLine(*FBitmap, px - a, px + a, py + i, Col);
+    if (i > 0) BlendHLine(*FBitmap, px - a, px + a, py - i, Col);
+  }
+}
 
 }  // namespace lumi

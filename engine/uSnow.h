@@ -1,39 +1,75 @@
 #pragma once
-// TSnow: falling snow drawn over the composed frame. The engine creates it when the
-// weather is switched on with WeatherType 1, sets Bitmap (the composed frame, borrowed)
-// and SnowCount, calls Init, and then every frame hands over the frame's values and
-// calls RenderSnow. Main thread only.
+// TSnow: falling snow drawn over the composed frame.
 //
-// The drawing of the flakes is not written yet: Init and RenderSnow keep the state the
-// engine hands over and draw nothing, so the water frames are unaffected.
+// Contract. The engine creates it when the weather is switched on with WeatherType 1,
+// sets Bitmap (the composed frame, borrowed, already sized) and SnowCount, and calls Init;
+// then every frame, after the objects are drawn, it hands over RenderTime (the frame's
+// elapsed ms), MasterSpeed, Speed, Opacity, SnowSize, UseTimer and SeamlessMode and calls
+// RenderSnow, which moves every flake one step and draws it as a soft dot or ball whose
+// size stands for its nearness. One thread (the renderer's); randomness from the
+// process-wide generator, so a fixed seed repeats the snow.
+//
+// Values outside their range play safely: a negative count reads as 0, a Speed outside
+// the speed table as its nearest end, an Opacity outside 0..10 as its nearest end, a
+// RenderTime below 0 like one above a second, and flake sizes never fall below 1 (a flake
+// of size 0 or less would stand still or rise away for good), so a SnowSize below 1 plays
+// as 1.
 #include <cstdint>
+#include <vector>
 
 #include "core/uBitmap32.h"
 
 namespace lumi {
 
+// One flake: (X, Y) its centre; Distance its size and nearness (larger is nearer, bigger,
+// faster and more opaque).
+struct TSnowRec {
+  double X = 0, Y = 0;
+  int32_t Distance = 0;
+  double DirX = 0;  // normal mode: sideways drift -1, 0 or +1 per unit step
+  double DirY = 0;  // seamless mode: fall in pixels per frame
+};
+
 class TSnow {
 public:
+  static constexpr int32_t kMaxFlakes = 1000;
+
   int32_t SnowCount() const { return FSnowCount; }
-  void SetSnowCount(int32_t v) { FSnowCount = v > 1000 ? 1000 : v; }
+  void SetSnowCount(int32_t v) { FSnowCount = v < 0 ? 0 : v > kMaxFlakes ? kMaxFlakes : v; }
   TBitmap32* Bitmap() const { return FBitmap; }
   void SetBitmap(TBitmap32* b) { FBitmap = b; }
 
+  // (Re)creates the flakes for SnowCount, SnowSize and the bitmap's size. Seamless mode
+  // makes groups of three flakes a third of the height apart and trims SnowCount to a
+  // multiple of 3.
   void Init();
+  // One step of every flake, then the flakes drawn onto Bitmap.
   void RenderSnow();
 
+  // A flake of size s centred on (px, py): white dots for the small sizes, two balls for
+  // the large ones.
+  void DrawFlake(int px, int py, int s);
+  // Horizontal lines of colour Col over the disc of the radius around (px, py).
+  void DrawBall(int px, int py, int radius, TColor32 Col);
+
+  std::vector<TSnowRec>& Flakes() { return FSnow; }
+  double StepSize() const;
+  // The largest flake size in play (SnowSize, at least 1).
+  int32_t MaxSize() const { return SnowSize < 1 ? 1 : SnowSize; }
+
   int32_t RenderTime = 0;   // ms since the previous frame
-  int32_t Speed = 0;        // index into SpeedTable
+  int32_t Speed = 2;        // index into SpeedTable
   int32_t MasterSpeed = 0;  // percent
   int32_t Opacity = 0;      // tenths
-  int32_t SnowSize = 8;     // largest flake size
-  bool UseTimer = false;
+  int32_t SnowSize = 8;     // largest flake size S; flakes take sizes S-2..S
+  bool UseTimer = true;
   bool SeamlessMode = false;
-  int32_t FrameCount = 36;
+  int32_t FrameCount = 36;  // seamless mode: frames over which the pattern repeats
 
 private:
   int32_t FSnowCount = 0;
   TBitmap32* FBitmap = nullptr;
+  std::vector<TSnowRec> FSnow;
 };
 
 }  // namespace lumi

@@ -247,7 +247,7 @@ void TfmStndAlneScr::FormShow() {
   if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FProject->SetMasterSpeed(speed);
   FMasterSpeed = speed;
-  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().WeatherType() > 0);
+  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
   FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
   FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames

@@ -93,6 +93,8 @@ public:
   void SetParam4(int32_t v) { WeatherParamRec.Param4 = v; }
   int32_t Param5() const { return WeatherParamRec.Param5; }
   void SetParam5(int32_t v) { WeatherParamRec.Param5 = v; }
+  // Snow (1) and rain (2) are the types that draw weather; any other draws none.
+  bool HasWeather() const { return WeatherType() == 1 || WeatherType() == 2; }
 };
 
 constexpr int kWaveSetCount = 8;

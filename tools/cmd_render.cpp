@@ -15,6 +15,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uErrors.h"
+#include "core/uLocalTime.h"
 #include "core/uPngWrite.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -29,10 +30,12 @@ namespace {
 const char* const kUsage =
     "usage: lumivale-studio render INPUT --out DIR [--frames N] [--frame-ms MS] [--seed S]\n"
     "                              [--size WxH] [--proportional] [--speed PERCENT]\n"
+    "                              [--clock CORNER] [--clock-time HH:MM:SS]\n"
     "\n"
     "Plays the project INPUT (a project file, or a program carrying one) on a virtual clock\n"
     "and writes DIR/frame_00000.png (the first frame) and frame_00001.png .. frame_N.png as\n"
-    "8-bit RGB pictures. DIR is created when missing.\n"
+    "8-bit RGB pictures. DIR is created when missing. Rain and snow fall on the virtual clock\n"
+    "from the seeded generator, so they too come out the same in every run.\n"
     "\n"
     "  --out DIR          folder for the frames (required)\n"
     "  --frames N         frames after the first (default 100)\n"
@@ -40,7 +43,11 @@ const char* const kUsage =
     "  --seed S           seed of the random generator (default 1)\n"
     "  --size WxH         fit the project to W x H first\n"
     "  --proportional     with --size: keep the aspect ratio\n"
-    "  --speed PERCENT    master speed, 100 = normal (default 100)\n";
+    "  --speed PERCENT    master speed, 100 = normal (default 100)\n"
+    "  --clock CORNER     show the clock: 0 top left, 1 top right, 2 bottom left,\n"
+    "                     3 bottom right\n"
+    "  --clock-time T     with --clock: the local time HH:MM:SS the clock shows in every\n"
+    "                     frame (default: the real time)\n";
 
 template <typename T>
 std::optional<T> ParseNumber(const std::string& s) {
@@ -59,6 +66,8 @@ struct TRenderArgs {
   int32_t Width = 0, Height = 0;  // 0: keep the project's size
   bool Proportional = false;
   int32_t Speed = 100;
+  int32_t ClockCorner = -1;  // -1: no clock
+  std::optional<TTimeOfDay> ClockTime;
 };
 
 // "WxH" with positive W and H whose pixels fit in one bitmap.
@@ -83,9 +92,16 @@ std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
       .Number("--seed", "S", out.Seed, 0u, UINT32_MAX)
       .Value("--size", "WxH", [&out](const std::string& v) { return ReadSize(v, out); })
       .Flag("--proportional", out.Proportional)
-      .Number("--speed", "PERCENT", out.Speed, 0, 100000);
+      .Number("--speed", "PERCENT", out.Speed, 0, 100000)
+      .Number("--clock", "CORNER", out.ClockCorner, 0, 3)
+      .Value("--clock-time", "HH:MM:SS", [&out](const std::string& v) -> std::string {
+        out.ClockTime = ParseTimeOfDay(v.c_str());
+        if (!out.ClockTime) return "--clock-time must be HH:MM:SS (00:00:00..23:59:59), not '" + v + "'";
+        return {};
+      });
   if (std::string error = options.Read(args); !error.empty()) return error;
   if (out.Proportional && out.Width == 0) return "--proportional needs --size";
+  if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";
   return {};
 }
 
@@ -139,8 +155,11 @@ int Run(const TCommand& self, const TArgs& args) {
   TAnimEngine engine;
   engine.UseTimer = true;
   engine.SetProject(&project);
+  engine.ShowClock = a.ClockCorner >= 0;
+  if (engine.ShowClock) engine.Clock().SetPosition(static_cast<TClockPosition>(a.ClockCorner));
+  SetFixedLocalTime(a.ClockTime);
   engine.InitRender();
-  engine.SetWeatherActive(project.Weather().WeatherType() > 0);
+  engine.SetWeatherActive(project.Weather().HasWeather());
 
   const auto start = std::chrono::steady_clock::now();
   auto lastReport = start;

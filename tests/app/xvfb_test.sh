@@ -238,6 +238,52 @@ kill -TERM $pid
 wait_exit $pid; rc=$RC
 [ "$rc" = 0 ] && pass "program build ends with 0 on SIGTERM" || fail "program SIGTERM: $rc"
 
+# --- the clock: "ShowClock" 1 and "ClockPos" 2 put the dial at the bottom left -----------
+# "r,g,b" of one pixel of a picture.
+rgb() { convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{$2,$3}.g)],%[fx:round(255*p{$2,$3}.b)]" info:; }
+# The dial's centre cap: white, its rim grey 0x707070, 4 pixels to the left.
+cap_at() { [ "$(rgb "$1" "$2" "$3")" = 255,255,255 ] && [ "$(rgb "$1" $(($2 - 4)) "$3")" = 112,112,112 ]; }
+printf '[Config]\nShowClock=1\nClockPos=2\n' >"$WORK/Lake.ini"
+"$WORK/Lake.scr" /s &
+pid=$!
+find_window Lake >/dev/null
+# 1024x768: a 128-pixel clock at (10, 630), its centre at (74, 694). Poll until it shows.
+shown=0
+for ((i = 0; i < 100; i++)); do
+  import -window root "$S/clock.png"
+  cap_at "$S/clock.png" 74 694 && { shown=1; break; }
+  sleep 0.2
+done
+alive=$(kill -0 $pid 2>/dev/null && echo running || echo ended)
+[ $shown = 1 ] && pass "ShowClock 1, ClockPos 2: the dial is at the bottom left" ||
+  fail "no dial at the bottom left (player $alive; centre $(rgb "$S/clock.png" 74 694), mid-screen $(rgb "$S/clock.png" 512 300))"
+# The other corners stay free: top left, top right (the default corner), bottom right.
+others=""
+for p in "74 74" "950 74" "950 694"; do cap_at "$S/clock.png" $p && others="$others ($p)"; done
+[ -z "$others" ] && pass "no dial in the other corners" || fail "a dial also at$others"
+xdotool key space
+wait_exit $pid 50
+kill $pid 2>/dev/null
+# A program build shows no clock even when the settings ask for one. Its 800x600 window
+# would have the dial's centre at (60, 540).
+"$WORK/Lake.exe" &
+pid=$!
+wid=$(find_window Lake)
+if [ -n "$wid" ]; then
+  sky=0
+  for ((i = 0; i < 50; i++)); do
+    import -window "$wid" "$S/exe_clock.png"
+    [ "$(convert "$S/exe_clock.png" -format "%[fx:p{400,40}.b > p{400,40}.r ? 1 : 0]" info:)" = 1 ] && { sky=1; break; }
+    sleep 0.2
+  done
+  [ $sky = 1 ] && ! cap_at "$S/exe_clock.png" 60 540 && pass "program build: no clock" || fail "program build: a clock, or no picture ($sky)"
+else
+  fail "program build with a clock setting: no window"
+fi
+kill -TERM $pid
+wait_exit $pid 50
+rm -f "$WORK/Lake.ini"
+
 # --- a screensaver whose project is cut short says why, in its window ---------------------
 # Lake.scr with its project file (bundle file 1) cut to half its length.
 python3 - "$WORK/Lake.scr" "$WORK/Broken.scr" <<'PY'

@@ -644,7 +644,7 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
       EXPECT_EQ(e.Clock().Width(), 0);  // Round(4 / 8) = Round(0.5) = 0
     }
     e.RenderNext();
-    // The overlays draw nothing yet: the composed frame is the waved picture.
+    // Nothing shows: the weather has opacity 0 and the clock is too small to draw.
     EXPECT_EQ(std::vector<TColor32>(e.GetRenderResult().Bits(), e.GetRenderResult().Bits() + 12),
               std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + 12));
   }

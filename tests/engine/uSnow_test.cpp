@@ -1,0 +1,253 @@
+// The snow: how flakes move, change size, re-enter and are drawn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/uRandom.h"
+#include "engine/uSnow.h"
+
+using namespace lumi;
+
+namespace {
+
+struct TSnowFixture {
+  TBitmap32 bmp;
+  TSnow snow;
+  explicit TSnowFixture(int W = 200, int H = 150) : bmp(W, H) {
+    snow.SetBitmap(&bmp);
+    snow.UseTimer = true;
+    snow.Speed = 10;  // 100 %
+    snow.MasterSpeed = 100;
+    snow.Opacity = 10;
+    snow.SnowSize = 8;
+  }
+  TSnowRec& One(double x, double y, int size, double dirX = 0) {
+    snow.Flakes().assign(1, TSnowRec{x, y, size, dirX, 0});
+    return snow.Flakes()[0];
+  }
+  uint32_t Grey(int x, int y) const { return bmp.Pixel(x, y) & 0xFF; }
+};
+
+// White at alpha a over black, then at alpha b over that: what source-over gives.
+uint32_t Over(uint32_t d, uint32_t a) { return (255 * a + d * (255 - a) + 127) / 255; }
+
+}  // namespace
+
+TEST(Snow, SizesAreClampedIntoTheProjectsRange) {
+  // Init runs before the engine hands over the size, so flakes start at 6..8; Param3 4
+  // lowers all of them to 4 in the first frame, and they wander within 2..4 afterwards.
+  TSnowFixture f(320, 240);
+  RandSeed(11);
+  f.snow.SetSnowCount(500);
+  f.snow.Init();
+  for (const TSnowRec& s : f.snow.Flakes()) ASSERT_TRUE(s.Distance >= 6 && s.Distance <= 8);
+  f.snow.SnowSize = 4;
+  f.snow.RenderTime = 30;
+  f.snow.RenderSnow();
+  for (const TSnowRec& s : f.snow.Flakes()) ASSERT_EQ(s.Distance, 4);
+  std::map<int, int> seen;
+  for (int frame = 0; frame < 200; ++frame) {
+    f.snow.RenderSnow();
+    for (const TSnowRec& s : f.snow.Flakes()) ++seen[s.Distance];
+  }
+  EXPECT_EQ(seen.begin()->first, 2);
+  EXPECT_EQ(seen.rbegin()->first, 4);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST(Snow, SmallSizesNeverStopAFlake) {
+  // With a largest size of 2 or less a flake would reach size 0 (and stand still) or
+  // below (and rise away); sizes stay 1 or more and every flake falls.
+  for (int S : {2, 1, 0, -3}) {
+    SCOPED_TRACE("SnowSize " + std::to_string(S));
+    TSnowFixture f(100, 100);
+    RandSeed(5);
+    f.snow.SetSnowCount(200);
+    f.snow.Init();
+    f.snow.SnowSize = S;
+    for (int frame = 0; frame < 100; ++frame) {
+      f.snow.RenderSnow();
+      for (const TSnowRec& s : f.snow.Flakes()) ASSERT_TRUE(s.Distance >= 1 && s.Distance <= std::max(S, 1));
+    }
+  }
+}
+
+TEST(Snow, StepFollowsTimeSpeedAndMaster) {
+  struct Case {
+    bool timed;
+    int renderTime, speedIndex, master, size;
+    double fall;  // pixels down in one step
+  } cases[] = {
+      {true, 70, 10, 100, 6, 6.0},      // 70 ms at 100 %: a size-6 flake falls 6 pixels
+      {true, 2000, 10, 100, 7, 1.0},    // a stall counts as 10 ms
+      {true, 1500, 10, 100, 7, 1.0},
+      {true, 140, 0, 50, 8, 0.8},       // 2 x 10 % x 50 % x 8
+      {false, 2000, 19, 100, 6, 28.8},  // untimed: 480 % x 6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.renderTime) + " ms, size " + std::to_string(c.size));
+    TSnowFixture f;
+    f.snow.UseTimer = c.timed;
+    f.snow.RenderTime = c.renderTime;
+    f.snow.Speed = c.speedIndex;
+    f.snow.MasterSpeed = c.master;
+    f.One(100, 20, c.size);
+    f.snow.RenderSnow();
+    EXPECT_DOUBLE_EQ(f.snow.Flakes()[0].Y, 20 + c.fall);
+    EXPECT_EQ(f.snow.Flakes()[0].X, 100);
+  }
+}
+
+TEST(Snow, FlakesLeavingSidewaysComeBackInTwoTests) {
+  // W 200: below 0 a flake goes to 200 + Random(50); any landing beyond 200 goes on to
+  // -Random(50) in the same step. The same seed gives the expected draws.
+  bool kept = false, sentBack = false;
+  for (uint32_t seed = 1; seed <= 500; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandSeed(seed);
+    if (Random(20) == 0) Random(3);  // the size walk draws first
+    const int r1 = Random(50), r2 = Random(50);
+    const double expect = r1 > 0 ? -r2 : 200;
+    (r1 > 0 ? sentBack : kept) = true;
+    TSnowFixture f;
+    f.snow.UseTimer = false;
+    f.One(0.5, 20, 8, -1);  // one pixel to the left per step
+    RandSeed(seed);
+    f.snow.RenderSnow();
+    EXPECT_EQ(f.snow.Flakes()[0].X, expect);
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(sentBack);
+}
+
+TEST(Snow, FlakesBelowTheBottomReenterAbove) {
+  TSnowFixture f;
+  f.snow.UseTimer = false;
+  f.One(40, 145, 8);  // 145 + 8 > 149
+  f.snow.RenderSnow();
+  EXPECT_EQ(f.snow.Flakes()[0].X, 40);
+  EXPECT_LE(f.snow.Flakes()[0].Y, 0);
+  EXPECT_GT(f.snow.Flakes()[0].Y, -100);
+}
+
+TEST(Snow, LargeFlakesAreTwoBalls) {
+  // Size 8 at Param3 8: radius 4 at alpha 180, radius 3 at alpha 250 over it. Size 6:
+  // radius 3 at alpha 60, radius 2 at alpha 130. Half-widths of the rows of each ball.
+  struct Case {
+    int size;
+    uint32_t outerAlpha, innerAlpha;
+    std::vector<int> outer, inner;  // half-width of rows 0, +-1, +-2, ...
+  } cases[] = {
+      {8, 180, 250, {4, 4, 3, 3, 0}, {3, 3, 2, 0}},
+      {6, 60, 130, {3, 3, 2, 0}, {2, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    TSnowFixture f(40, 40);
+    f.snow.DrawFlake(20, 20, c.size);
+    auto inside = [](const std::vector<int>& rows, int dx, int dy) {
+      const size_t r = static_cast<size_t>(std::abs(dy));
+      return r < rows.size() && std::abs(dx) <= rows[r];
+    };
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        uint32_t expect = 0;
+        if (inside(c.outer, x - 20, y - 20)) expect = Over(expect, c.outerAlpha);
+        if (inside(c.inner, x - 20, y - 20)) expect = Over(expect, c.innerAlpha);
+        ASSERT_EQ(f.Grey(x, y), expect) << x << "," << y;
+      }
+  }
+}
+
+TEST(Snow, SmallFlakesArePixelPatterns) {
+  // Largest size 4, opacity 10: centre alpha 250 - (4 - s) x 60.
+  using P = std::pair<int, int>;
+  struct Case {
+    int size;
+    std::map<P, uint32_t> alpha;  // offset from the centre -> alpha
+  } cases[] = {
+      {1, {{{0, 0}, 70}}},
+      {2, {{{0, 0}, 130}, {{1, 0}, 80}, {{0, 1}, 80}}},
+      {3, {{{0, 0}, 190}, {{-1, 0}, 200}, {{1, 0}, 200}, {{0, -1}, 200}, {{0, 1}, 200},
+           {{-1, -1}, 60}, {{1, -1}, 60}, {{-1, 1}, 60}, {{1, 1}, 60}}},
+      {4, {{{-1, 0}, 250}, {{-1, 1}, 250}, {{0, -1}, 250}, {{0, 0}, 250}, {{0, 1}, 250}, {{0, 2}, 250},
+           {{1, -1}, 250}, {{1, 0}, 250}, {{1, 1}, 250}, {{1, 2}, 250}, {{2, 0}, 250}, {{2, 1}, 250}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    TSnowFixture f(12, 12);
+    f.snow.SnowSize = 4;
+    f.snow.DrawFlake(5, 5, c.size);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        auto it = c.alpha.find({x - 5, y - 5});
+        ASSERT_EQ(f.Grey(x, y), it == c.alpha.end() ? 0u : Over(0, it->second)) << x << "," << y;
+      }
+  }
+}
+
+TEST(Snow, OpacityScalesEveryAlpha) {
+  struct Case {
+    int opacity;
+    uint32_t centre;  // size 2 at largest size 2: value 250
+  } cases[] = {{10, 250}, {5, 125}, {0, 0}, {12, 250}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opacity);
+    TSnowFixture f(8, 8);
+    f.snow.SnowSize = 2;
+    f.snow.Opacity = c.opacity;
+    f.snow.DrawFlake(3, 3, 2);
+    EXPECT_EQ(f.Grey(3, 3), Over(0, c.centre));
+  }
+}
+
+TEST(Snow, FlakesAreClippedAtTheEdges) {
+  TSnowFixture f(10, 10);
+  for (int x : {-3, 0, 9, 12})
+    for (int y : {-3, 0, 9, 12}) f.snow.DrawFlake(x, y, 8);
+  EXPECT_GT(f.Grey(0, 0), 0u);
+  EXPECT_GT(f.Grey(9, 9), 0u);
+  EXPECT_EQ(f.Grey(5, 5), 0u);
+}
+
+TEST(Snow, CountIsCappedAndSeamlessMakesGroups) {
+  struct Case {
+    int32_t asked, kept;
+  } cases[] = {{1001, 1000}, {1000, 1000}, {7, 7}, {-1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    TSnowFixture f(30, 30);
+    f.snow.SetSnowCount(c.asked);
+    f.snow.Init();
+    EXPECT_EQ(f.snow.Flakes().size(), static_cast<size_t>(c.kept));
+  }
+  // Seamless: sizes by width, a third of the height apart, falling DirY per frame.
+  struct Seam {
+    int W;
+    std::vector<int> sizes;  // of groups 0, 1, 2
+    double perSize2;         // DirY of a size-2 flake, in step units
+  } seams[] = {{100, {2, 2, 2}, 1.0}, {150, {2, 3, 2}, 1.0}, {300, {2, 3, 4}, 0.5}};
+  for (const Seam& s : seams) {
+    SCOPED_TRACE("W " + std::to_string(s.W));
+    TSnowFixture f(s.W, 72);
+    f.snow.SeamlessMode = true;
+    f.snow.SetSnowCount(10);
+    f.snow.Init();
+    EXPECT_EQ(f.snow.SnowCount(), 9);
+    ASSERT_EQ(f.snow.Flakes().size(), 9u);
+    const double step = 24.0 / 36;
+    for (int j = 0; j < 3; ++j) {
+      const TSnowRec* g = &f.snow.Flakes()[static_cast<size_t>(3 * j)];
+      const int k = s.sizes[static_cast<size_t>(j)];
+      for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(g[m].Distance, k);
+        EXPECT_EQ(g[m].X, std::nearbyint(s.W * j / 3.0));
+        EXPECT_EQ(g[m].Y, g[0].Y + 24 * m);
+        EXPECT_DOUBLE_EQ(g[m].DirY, (k == 2 ? 1 : k == 3 ? 2 : 4) * step * s.perSize2);
+      }
+    }
+  }
+}

@@ -1,0 +1,135 @@
+// Rain and snow through the engine: which effect plays, the values it is handed every
+// frame, and where it sits among the overlays.
+#include "engine/uWeatherOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/uLocalTime.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
+#include "project/uZQProject.h"
+
+using namespace lumi;
+
+namespace {
+
+constexpr TColor32 kGround = 0xFF203040u;
+
+// A dry picture of one colour, so that everything the overlays draw shows.
+struct TWeatherScene {
+  TProject project;
+  TAnimEngine engine;
+  TWeatherScene(int w, int h, int type, int count) {
+    project.Image().SetSize(w, h);
+    project.Image().Clear(kGround);
+    project.Mask().SetSize(w, h);
+    project.OrgWidth = w;
+    project.OrgHeight = h;
+    for (int i = 0; i < kWaveSetCount; ++i) project.WaveParam(i).SetRemainder(360);
+    TWeatherParam& wp = project.Weather();
+    wp.SetWeatherType(type);
+    wp.SetParam1(count);
+    wp.SetParam2(10);
+    wp.SetParam3(type == 1 ? 12 : 60);
+    wp.SetParam4(15);
+    wp.SetParam5(10);
+  }
+  void Start(bool clock = false) {
+    engine.UseTimer = true;
+    engine.ShowClock = clock;
+    engine.Clock().SetPosition(cpBottomRight);
+    engine.SetProject(&project);
+    engine.InitRender();
+    engine.SetWeatherActive(project.Weather().WeatherType() == 1 || project.Weather().WeatherType() == 2);
+  }
+  int Changed() {
+    const TBitmap32& f = engine.GetRenderResult();
+    int n = 0;
+    for (int i = 0; i < f.Width() * f.Height(); ++i) n += (f.Bits()[i] & 0xFFFFFF) != (kGround & 0xFFFFFF);
+    return n;
+  }
+};
+
+class WeatherOverlayTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetFakeTick(5000);
+    SetRandomizeOverride(3);
+  }
+  void TearDown() override {
+    UseRealClock();
+    SetRandomizeOverride(std::nullopt);
+    SetFixedLocalTime(std::nullopt);
+  }
+};
+
+}  // namespace
+
+TEST_F(WeatherOverlayTest, TheProjectsWeatherPlaysWithItsValues) {
+  struct Case {
+    int type;
+    bool rain, snow;
+  } cases[] = {{1, false, true}, {2, true, false}, {3, false, false}, {0, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("WeatherType " + std::to_string(c.type));
+    TWeatherScene s(160, 120, c.type, 300);
+    s.Start();
+    ASSERT_EQ(s.engine.Rain() != nullptr, c.rain);
+    ASSERT_EQ(s.engine.Snow() != nullptr, c.snow);
+    AdvanceFakeTick(40);
+    s.engine.RenderNext();
+    if (TRain* r = s.engine.Rain()) {
+      EXPECT_EQ(r->Drops().size(), 300u);
+      EXPECT_EQ(r->RenderTime, 40);
+      EXPECT_EQ(r->Direction, 120);  // 180 - Param3
+      EXPECT_EQ(r->MasterLength, 15);
+      EXPECT_EQ(r->Opacity, 10);
+      EXPECT_EQ(r->Speed, 10);
+      EXPECT_EQ(r->MasterSpeed, 100);
+    }
+    if (TSnow* sn = s.engine.Snow()) {
+      EXPECT_EQ(sn->Flakes().size(), 300u);
+      EXPECT_EQ(sn->SnowSize, 8);  // Param3 12, at most 8
+      EXPECT_EQ(sn->RenderTime, 40);
+    }
+    // Weather draws over the composed frame only; the water frame stays as it was.
+    EXPECT_EQ(s.Changed() > 0, c.rain || c.snow);
+    for (int i = 0; i < 160 * 120; ++i) ASSERT_EQ(s.engine.Result().Bits()[i], kGround);
+  }
+}
+
+TEST_F(WeatherOverlayTest, RefreshTakesTheNewCountAndMasterSpeedReachesTheEffect) {
+  TWeatherScene s(100, 80, 2, 50);
+  s.Start();
+  s.project.Weather().SetParam1(1200);
+  s.engine.RefreshWeather();
+  EXPECT_EQ(s.engine.Rain()->Drops().size(), 1000u);
+  s.engine.SetMasterSpeed(250);
+  EXPECT_EQ(s.engine.Rain()->MasterSpeed, 250);
+  s.engine.SetWeatherActive(false);
+  EXPECT_EQ(s.engine.Rain(), nullptr);
+}
+
+TEST_F(WeatherOverlayTest, TheClockIsDrawnOverTheWeather) {
+  // Dense rain over a small picture crosses the clock's centre in most frames; the cap
+  // keeps its exact colours in every one, so the clock comes after the rain.
+  SetFixedLocalTime(TTimeOfDay{4, 20, 0});
+  TWeatherScene s(240, 160, 2, 1000);
+  s.project.Weather().SetParam3(90);
+  s.Start(true);
+  const int cx = 240 - 30 - 10 + 15, cy = 160 - 30 - 10 + 15;  // a 30-pixel clock, bottom right
+  int rainInClock = 0;
+  for (int frame = 0; frame < 20; ++frame) {
+    AdvanceFakeTick(32);
+    s.engine.RenderNext();
+    const TBitmap32& f = s.engine.GetRenderResult();
+    ASSERT_EQ(f.Pixel(cx, cy) & 0xFFFFFF, 0xFFFFFFu) << "frame " << frame;
+    ASSERT_EQ(f.Pixel(cx - 4, cy) & 0xFFFFFF, 0x707070u) << "frame " << frame;
+    for (int y = cy - 12; y < cy + 12; ++y)
+      rainInClock += (f.Pixel(cx - 12, y) & 0xFFFFFF) != (kGround & 0xFFFFFF);
+  }
+  EXPECT_GT(rainInClock, 0);  // the rain does fall behind the clock
+}
