@@ -47,12 +47,16 @@ bool IsDevelopmentPlayer(const std::string& programPath) {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile) {
   const std::string firstArg = args.empty() ? std::string() : args[0];
-  const bool development = IsDevelopmentPlayer(programPath) && !firstArg.empty() && firstArgIsFile;
+  const bool devPlayer = IsDevelopmentPlayer(programPath);
+  const bool development = devPlayer && !firstArg.empty() && firstArgIsFile;
   const bool isExe = ProgramIsExe(programPath) || development;
   TLaunch l;
   // A file given to the development player plays, whatever its path begins with: its
-  // first two characters are no mode letters ("/srv/...", "/proc/...", "-c").
-  l.Mode = development ? TRunMode::rmPlay : SelectMode(MakeModeArg(firstArg), isExe);
+  // first two characters are no mode letters ("/srv/...", "/proc/...", "-c"). A path to a
+  // file that is not there is no mode either: a mode never holds a second '/'.
+  if (development) l.Mode = TRunMode::rmPlay;
+  else if (devPlayer && firstArg.find('/', 1) != std::string::npos) l.Mode = TRunMode::rmNothing;
+  else l.Mode = SelectMode(MakeModeArg(firstArg), isExe);
   l.HandleArg = MakeHandleArg(args.size() > 1 ? args[1] : std::string());
   l.BundleSource = development ? firstArg : programPath;
   l.WindowedMode = DecideWindowedMode(isExe, firstArg);

@@ -95,6 +95,11 @@ TEST(RunModes, LaunchDecisions) {
       {"/d/lumivale", {"/x/Lake.exe"}, true, TRunMode::rmPlay, "/x/Lake.exe", true},
       {"/d/lumivale", {}, false, TRunMode::rmSettings, "/d/lumivale", false},
       {"/d/lumivale", {"/x/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
+      // A missing file's path is still no mode, though it begin with "/c", "/s" or "/p".
+      {"/d/lumivale", {"/check/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
+      {"/d/lumivale", {"/srv/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
+      {"/d/lumivale", {"/proc/missing.scr"}, false, TRunMode::rmNothing, "/d/lumivale", false},
+      {"/d/lumivale", {"/c:1234"}, false, TRunMode::rmSettings, "/d/lumivale", false},
       {"/d/lumivale", {"/s"}, false, TRunMode::rmPlay, "/d/lumivale", false},
       // A file given by a path plays, whatever its first two characters look like.
       {"/d/lumivale", {"/proc/self/cwd/Lake.scr"}, true, TRunMode::rmPlay, "/proc/self/cwd/Lake.scr", false},
