@@ -30,14 +30,19 @@ std::string WithoutTrailingSlash(std::string s) {
   return s;
 }
 
+// A folder of the effective user that nobody else may write to (the stat of the folder
+// itself, links not followed).
+bool PrivateStat(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A base folder we may make folders in: not a link, and nobody else can remove or rename
 // what we put there.
 bool SafeBase(const std::string& dir) {
   struct stat st {};
   if (dir.empty() || dir[0] != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const uid_t me = ::geteuid();
-  if (st.st_uid == me && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == me || st.st_uid == 0);
+  if (PrivateStat(st)) return true;
+  return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
 
 // Closes a descriptor when the scope ends.
@@ -171,6 +176,29 @@ std::string UserTempDir() {
   }
   if (SafeBase("/tmp")) return "/tmp";
   throw ELumiError("no safe temporary folder: $XDG_RUNTIME_DIR, $TMPDIR and /tmp are unset, links, or writable by others");
+}
+
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st {};
+  return !dir.empty() && dir[0] == '/' && ::lstat(dir.c_str(), &st) == 0 && PrivateStat(st);
+}
+
+std::string UserPrivateFolder(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    throw ELumiError(name + ": not a usable folder name");
+  const std::string base = UserTempDir();
+  TFdGuard baseFd{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (baseFd.Fd < 0) throw ELumiError(base + ": cannot open the temporary folder: " + ErrnoText());
+  const std::string path = JoinPath(base, name);
+  if (::mkdirat(baseFd.Fd, name.c_str(), 0700) != 0 && errno != EEXIST)
+    throw ELumiError(path + ": cannot create the folder: " + ErrnoText());
+  // Judged through a descriptor, so what is checked is what is there: a link, or a folder
+  // that someone else made under our name first, is refused.
+  TFdGuard dir{::openat(baseFd.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st {};
+  if (dir.Fd < 0 || ::fstat(dir.Fd, &st) != 0 || !PrivateStat(st))
+    throw ELumiError(path + ": not a private folder of this user");
+  return path;
 }
 
 // ------------------------------------------------------------------ TRunFolder

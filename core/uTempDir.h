@@ -26,6 +26,16 @@ namespace lumi {
 // the three is safe.
 std::string UserTempDir();
 
+// A real folder (not a link) with an absolute path that belongs to the effective user and
+// that no one else may write to.
+bool IsPrivateFolder(const std::string& dir);
+
+// The folder `name` (a bare name) inside UserTempDir(), made with mode 0700 when missing,
+// for what must be found again by name (the single-instance lock). Answers its path,
+// without a trailing slash; throws when what stands under that name is a link, no folder,
+// someone else's, or writable by others.
+std::string UserPrivateFolder(const std::string& name);
+
 class TRunFolder {
 public:
   // Makes the folder inside `base` (UserTempDir() when empty), after removing the

@@ -231,6 +231,30 @@ TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
   unsetenv("TMPDIR");
 }
 
+TEST(UserPrivateFolder, MakesItPrivateAndRefusesWhatOthersCouldChange) {
+  TTempDir tmp, elsewhere;
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string made = UserPrivateFolder("mine");
+  EXPECT_EQ(made, tmp / "mine");
+  struct stat st {};
+  ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(UserPrivateFolder("mine"), made);  // found again
+  EXPECT_TRUE(IsPrivateFolder(made));
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (tmp / "link").c_str()), 0);
+  ASSERT_EQ(::mkdir((tmp / "open").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((tmp / "open").c_str(), 0777), 0);
+  WriteFile(tmp / "file", Bytes("x"));
+  for (const char* name : {"link", "open", "file", "a/b", "..", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(UserPrivateFolder(name), ELumiError);
+  }
+  EXPECT_FALSE(IsPrivateFolder(tmp / "link"));
+  EXPECT_FALSE(IsPrivateFolder(tmp / "open"));
+  unsetenv("TMPDIR");
+}
+
 TEST(CreatePrivateFile, RefusesALinkAndTruncatesAFile) {
   TTempDir base;
   WriteFile(base / "victim", Bytes("keep"));
