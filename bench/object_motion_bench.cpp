@@ -1,9 +1,11 @@
 // What 100 playing objects' motion threads cost together: the process's CPU time over a
-// few seconds of wall time while they play, printed as a share of one core (target:
-// below 5 %), with the steps they made per second, so that a cheaper wake-up cannot hide
-// fewer steps. Run with --seconds=N to measure longer (default 3).
+// few seconds of wall time while they play and a renderer shows a frame every 33 ms,
+// printed as a share of one core (target: below 5 %), with the steps they made per
+// second, so that a cheaper wake-up cannot hide fewer steps. Run with --seconds=N to
+// measure longer (default 3), --no-frames for objects playing with no renderer.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "objects/uObject.h"
+#include "objects/uObjectThread.h"
 
 namespace {
 
@@ -26,15 +29,18 @@ double CpuSeconds() {
 // A caption wandering over a 1920 x 1080 frame; its step counter shows the steps made.
 class TCountedCaption : public TTextObject {
 public:
-  int32_t Steps() const { return FCounter; }
+  int32_t Steps() const { return FCounter.load(std::memory_order_relaxed); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 3;
-  for (int i = 1; i < argc; ++i)
+  bool frames = true;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::atof(argv[i] + 10);
+    if (std::strcmp(argv[i], "--no-frames") == 0) frames = false;
+  }
   TAnimObjects list;
   for (int i = 0; i < 100; ++i) {
     auto t = std::make_unique<TCountedCaption>();
@@ -50,14 +56,19 @@ int main(int argc, char** argv) {
   const double c0 = CpuSeconds();
   const auto w0 = std::chrono::steady_clock::now();
   for (int i = 0; i < list.Count(); ++i) list.Objects(i)->Play();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const auto end = w0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  for (auto frame = w0; frame < end;) {
+    frame += std::chrono::milliseconds(33);
+    std::this_thread::sleep_until(std::min(frame, end));
+    if (frames) TObjectThread::FrameShown();
+  }
   for (int i = 0; i < list.Count(); ++i) list.Objects(i)->Stop();
   const double cpu = CpuSeconds() - c0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   int64_t steps = 0;  // read after Stop, which hands over what the steps wrote
   for (int i = 0; i < list.Count(); ++i) steps += static_cast<TCountedCaption*>(list.Objects(i))->Steps();
   list.Clear();
-  std::printf("100 playing objects over %.1f s: motion threads %.2f %% of one core, %.0f steps/s per object\n", wall,
-              100 * cpu / wall, steps / wall / 100);
+  std::printf("100 playing objects over %.1f s%s: motion threads %.2f %% of one core, %.0f steps/s per object\n", wall,
+              frames ? ", a frame every 33 ms" : ", no frames", 100 * cpu / wall, steps / wall / 100);
   return 0;
 }

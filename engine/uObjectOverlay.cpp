@@ -9,6 +9,7 @@
 #include "engine/uAnimEngine.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"
+#include "objects/uObjectThread.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {
@@ -58,6 +59,8 @@ bool TObjectOverlay::Active() const { return FEngine.Objects() != nullptr && FEn
 void TObjectOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
   (void)elapsedMs;
   DrawObjects(frame);
+  // The motion threads make the steps due since the last frame, to be seen in the next.
+  TObjectThread::FrameShown();
 }
 
 void TObjectOverlay::DrawObjects(TBitmap32& frame) {
