@@ -93,8 +93,11 @@ bool TObjectThread::Suspended() const {
 
 void TObjectThread::Execute() {
   int64_t last = -1;  // the grid time of the last step made; -1: none since Resume
-  while (!FTerminated.load()) {
+  for (;;) {
+    // The wake-up count first: a change made after this load (the end, a Resume) either
+    // shows in the flags read below or ends the sleep at once.
     const uint32_t seen = g_wake.load();
+    if (FTerminated.load()) break;
     bool running;
     {
       std::lock_guard<std::mutex> l(FLock);
