@@ -1,16 +1,15 @@
 // The object overlay over a 1920 x 1080 frame: ten pictures of 200 x 150 (five PNGs with
 // their own alpha at their own size, five keyed pictures scaled to 150 %) and two
-// captions, against a plain copy of one frame (BM_CopyFrame) in the same run. And the cost
-// of 100 playing objects' motion threads, as CPU time per wall time (BM_MotionThreads
-// reports "core_share", the fraction of one core they take together).
+// two-line captions, against a plain copy of one frame (BM_CopyFrame) in the same run;
+// the ratio is printed at the end (target: 1). BM_DrawCaptions and BM_DrawPictures split
+// the cost.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
-#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <thread>
+
+#include "bench/uBestTimes.h"
 
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
@@ -56,20 +55,22 @@ struct TBenchScene {
   TAnimEngine engine;
   std::unique_ptr<TObjectOverlay> overlay;
   TBitmap32 frame{kW, kH};
-  TBenchScene() {
+  explicit TBenchScene(bool pictures = true, bool captions = true) {
     project.Image().SetSize(kW, kH);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < (pictures ? 10 : 0); ++i) {
       auto o = std::make_unique<TBenchPicture>(i % 2 == 0, i % 2 == 0 ? 100 : 150);
       o->SetPosLeft(150 + 170 * i);
       o->SetPosTop(150 + 80 * i);
       project.Objects().Add(std::move(o));
     }
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (captions ? 2 : 0); ++i) {
       auto t = std::make_unique<TTextObject>();
       t->SetData("");
       t->SetThreaded(false);
       t->SetText({"A caption over the lake", "and its second line"});
       t->SetPosition(i == 0 ? 0 : 8);
+      t->SetFontSize(24);
+      t->SetColor(0x00F0F0F0);
       project.Objects().Add(std::move(t));
     }
     for (int i = 0; i < project.Objects().Count(); ++i) {
@@ -96,8 +97,7 @@ void BM_CopyFrame(benchmark::State& state) {
   }
 }
 
-void BM_DrawObjects(benchmark::State& state) {
-  TBenchScene s;
+void Draw(benchmark::State& state, TBenchScene& s) {
   for (auto _ : state) {
     s.overlay->DrawObjects(s.frame);
     benchmark::DoNotOptimize(s.frame.Bits());
@@ -105,39 +105,39 @@ void BM_DrawObjects(benchmark::State& state) {
   }
 }
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+void BM_DrawObjects(benchmark::State& state) {
+  TBenchScene s;
+  Draw(state, s);
 }
 
-void BM_MotionThreads(benchmark::State& state) {
-  TAnimObjects list;
-  for (int i = 0; i < 100; ++i) {
-    auto t = std::make_unique<TTextObject>();
-    t->SetData("");
-    t->SetMotion(mAimless);
-    t->SetDisplayRect({0, 0, kW, kH});
-    t->SetImgWidth(kW);
-    t->SetImgHeight(kH);
-    list.Add(std::move(t));
-  }
-  for (int i = 0; i < list.Count(); ++i) list.Objects(i)->Play();
-  double cpu = 0, wall = 0;
-  for (auto _ : state) {
-    const double c0 = CpuSeconds();
-    const auto w0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    cpu += CpuSeconds() - c0;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-  }
-  list.Clear();
-  state.counters["core_share"] = wall > 0 ? cpu / wall : 0;
+void BM_DrawPictures(benchmark::State& state) {
+  TBenchScene s(true, false);
+  Draw(state, s);
+}
+
+void BM_DrawCaptions(benchmark::State& state) {
+  TBenchScene s(false, true);
+  Draw(state, s);
 }
 
 }  // namespace
 
 BENCHMARK(BM_CopyFrame);
 BENCHMARK(BM_DrawObjects);
-BENCHMARK(BM_MotionThreads)->Iterations(4)->UseRealTime();
-BENCHMARK_MAIN();
+BENCHMARK(BM_DrawPictures);
+BENCHMARK(BM_DrawCaptions);
+
+int main(int argc, char** argv) {
+  const std::map<std::string, double> times = lumi::bench::RunForBestTimes(argc, argv);
+  auto shortName = [](const std::string& n) { return n.substr(0, n.find("/min_time")); };
+  double copy = 0;
+  for (const auto& [name, t] : times)
+    if (shortName(name) == "BM_CopyFrame") copy = t;
+  if (copy > 0) {
+    std::printf("\n1920 x 1080, CPU time / memcpy of one frame (target: DrawObjects 1):\n");
+    for (const auto& [name, t] : times)
+      if (shortName(name) != "BM_CopyFrame") std::printf("  %-24s %6.3f x\n", shortName(name).c_str(), t / copy);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# CPU cost of the player at 1920x1080 full screen, beside xscreensaver's "ripples" hack at
-# the same size in the same run. Each plays 20 s on its own Xvfb; reported are the
-# process's CPU seconds per wall second, its frames per second and CPU milliseconds per
-# frame, and the X server's CPU milliseconds per frame.
+# CPU cost of the player at 1920x1080 full screen, on the demo scene and on the demo scene
+# with twelve objects (ten wandering pictures of 140 x 70 with alpha, half of them at
+# 150 %, and two captions), beside xscreensaver's "ripples" hack at the same size in the
+# same run. Each plays 20 s on its own Xvfb; reported are the process's CPU seconds per
+# wall second, its frames per second and CPU milliseconds per frame, and the X server's
+# CPU milliseconds per frame.
 #
 #   bench/player_cpu.sh [BUILD_DIR]      (default build; makes build/demo when missing)
 #
@@ -28,6 +30,23 @@ if [ ! -x "$BUILD/demo/Lake.scr" ]; then
   "$BUILD/lumivale-studio" new "$BUILD/demo/scene/scene.ini" --out "$BUILD/demo/Lake.zqp"
   "$BUILD/lumivale-studio" build "$BUILD/demo/Lake.zqp" --out "$BUILD/demo/Lake.scr" --player "$BUILD/lumivale"
   chmod +x "$BUILD/demo/Lake.scr"
+fi
+if [ ! -x "$BUILD/demo/Objects.scr" ]; then
+  rm -rf "$BUILD/demo/objects"
+  cp -r "$BUILD/demo/scene" "$BUILD/demo/objects"
+  {
+    sed -n '/^\[Obj0\]/q;p' "$BUILD/demo/scene/scene.ini"
+    for i in $(seq 0 9); do
+      size=$((i % 2 ? 150 : 100))
+      printf '[Obj%d]\nObjType=IMG\nFilename=cloud.png\nMotion=1\nWidthSize=%d\nHeightSize=%d\nPosLeft=%d\nPosTop=%d\n\n' \
+        "$i" "$size" "$size" $((80 + 70 * i)) $((80 + 45 * i))
+    done
+    printf '[Obj10]\nObjType=TXT\nLine0=A caption over the lake\nLine1=and its second line\nPosition=0\nFontSize=24\nTextColor=15790320\n\n'
+    printf '[Obj11]\nObjType=TXT\nLine0=Evening on the lake\nPosition=8\nFontSize=24\nTextColor=15790320\n'
+  } >"$BUILD/demo/objects/scene.ini"
+  "$BUILD/lumivale-studio" new "$BUILD/demo/objects/scene.ini" --out "$BUILD/demo/Objects.zqp"
+  "$BUILD/lumivale-studio" build "$BUILD/demo/Objects.zqp" --out "$BUILD/demo/Objects.scr" --player "$BUILD/lumivale"
+  chmod +x "$BUILD/demo/Objects.scr"
 fi
 
 TCK=$(getconf CLK_TCK)
@@ -69,7 +88,7 @@ measure() {
   wall=$(calc "($t1 - $t0) / 1000000000")
   cpu=$(calc "($p1 - $p0) / $TCK")
   xcpu=$(calc "($x1 - $x0) / $TCK")
-  if [ "$name" = lumivale ]; then
+  if [ "${name#lumivale}" != "$name" ]; then
     # Frames over the whole run; the rate over the whole run applies to the window.
     local total secs
     total=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$RUN/err")
@@ -78,12 +97,13 @@ measure() {
   else
     frames=$(calc "($wall - $cpu) / ($DELAY_US / 1000000)")
   fi
-  printf "%-9s cpu %.3f s/s  %5.1f fps  %5.2f ms/frame  X server %5.2f ms/frame\n" "$name" \
+  printf "%-16s cpu %.3f s/s  %5.1f fps  %5.2f ms/frame  X server %5.2f ms/frame\n" "$name" \
     "$(calc "$cpu / $wall")" "$(calc "$frames / $wall")" \
     "$(calc "$cpu * 1000 / $frames")" "$(calc "$xcpu * 1000 / $frames")"
 }
 
 echo "${W}x${H}, ${SECS} s each"
 LUMI_STATS=1 measure lumivale "$BUILD/demo/Lake.scr" /s
+LUMI_STATS=1 measure lumivale+objects "$BUILD/demo/Objects.scr" /s
 DELAY_US=${RIPPLES_DELAY:-50000}
 measure ripples "$RIPPLES" -root -delay "$DELAY_US"

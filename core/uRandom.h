@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide random generator. Every thread draws from it (object motion, engine,
-// weather), so each draw takes a lock. It is a 32-bit linear congruential generator
-// whose sequence depends only on the seed, so offline rendering is repeatable.
+// weather), so each draw advances the seed indivisibly, without a lock. It is a 32-bit
+// linear congruential generator whose sequence depends only on the seed, so offline
+// rendering is repeatable.
 //
 // Seeding: Randomize() seeds from the clock, unless a fixed seed was set with
 // SetRandomizeOverride() (offline rendering and tests), in which case it seeds with that.

@@ -3,66 +3,90 @@
 #include <algorithm>
 
 #include "core/uPixelBlend.h"
+#include "engine/uColumnKernels.h"
 
 namespace lumi {
 namespace {
 
-// Direct: one source pixel per frame pixel (the object at its own size), read in order;
-// otherwise the source column of every frame column comes from `cols`.
-template <bool SkipKey, bool PixelAlpha, bool Direct>
-void BlendRow(TColor32* dst, const TColor32* srow, const uint8_t* arow, const int32_t* cols, int n,
-              uint32_t master, TColor32 key) {
+template <bool SkipKey, bool PixelAlpha>
+void PlainRow(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key) {
   for (int i = 0; i < n; ++i) {
-    const int sx = Direct ? i : cols[i];
-    const TColor32 F = srow[sx];
-    const uint32_t a = PixelAlpha ? Div255(arow[sx] * master) : master;
+    const TColor32 F = src[i];
+    const uint32_t a = PixelAlpha ? Div255(alpha[i] * master) : master;
     const TColor32 blended = BlendPixel(F, dst[i], a);
     dst[i] = (SkipKey && F == key) ? dst[i] : blended;
   }
 }
 
-template <bool SkipKey, bool PixelAlpha>
-void DrawRows(TBitmap32& frame, const TObjectSource& s, int32_t L, int32_t T, int32_t R, int32_t B, int x0, int x1,
-              int y0, int y1, const int32_t* cols) {
-  const int sw = s.Bmp->Width(), sh = s.Bmp->Height();
-  const bool direct = R - L == sw && B - T == sh;
-  const int64_t h = int64_t{B} - T;
-  for (int y = y0; y < y1; ++y) {
-    const int sy = direct ? y - T : static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
-    const TColor32* srow = s.Bmp->ScanLine(sy);
-    const uint8_t* arow = PixelAlpha ? s.Alpha + static_cast<size_t>(sy) * sw : nullptr;
-    TColor32* dst = frame.ScanLine(y) + x0;
-    if (direct)
-      BlendRow<SkipKey, PixelAlpha, true>(dst, srow + (x0 - L), PixelAlpha ? arow + (x0 - L) : nullptr, nullptr,
-                                          x1 - x0, s.Master, s.Key);
-    else
-      BlendRow<SkipKey, PixelAlpha, false>(dst, srow, arow, cols, x1 - x0, s.Master, s.Key);
-  }
+// The source pixel under the centre of each drawn frame column, for columns off..off+n-1
+// of a rectangle w wide.
+const int32_t* ColumnTable(TBlendScratch& s, int sw, int64_t w, int off, int n) {
+  if (s.ColsSw == sw && s.ColsW == w && s.ColsOff == off && s.ColsN == n) return s.Cols.data();
+  if (s.Cols.size() < static_cast<size_t>(n)) s.Cols.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) s.Cols[static_cast<size_t>(i)] = static_cast<int32_t>(((2 * (int64_t{i} + off) + 1) * sw) / (2 * w));
+  s.ColsSw = sw;
+  s.ColsW = w;
+  s.ColsOff = off;
+  s.ColsN = n;
+  return s.Cols.data();
 }
 
 }  // namespace
 
+void BlendRowPlain(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key,
+                   bool skipKey) {
+  if (skipKey) {
+    if (alpha) PlainRow<true, true>(dst, src, alpha, n, master, key);
+    else PlainRow<true, false>(dst, src, alpha, n, master, key);
+  } else {
+    if (alpha) PlainRow<false, true>(dst, src, alpha, n, master, key);
+    else PlainRow<false, false>(dst, src, alpha, n, master, key);
+  }
+}
+
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32_t T, int32_t R, int32_t B,
-                      std::vector<int32_t>& cols) {
+                      TBlendScratch& scratch, TBlendKernel kernel) {
   if (!s.Bmp || s.Bmp->Empty() || R <= L || B <= T) return;
   // Clipped, not shifted: the rectangle keeps its place and loses what lies outside.
   const int x0 = std::max<int32_t>(L, 0), x1 = std::min<int32_t>(R, frame.Width());
   const int y0 = std::max<int32_t>(T, 0), y1 = std::min<int32_t>(B, frame.Height());
   if (x0 >= x1 || y0 >= y1) return;
-  const int sw = s.Bmp->Width();
-  const int64_t w = int64_t{R} - L;
-  if (cols.size() < static_cast<size_t>(x1 - x0)) cols.resize(static_cast<size_t>(x1 - x0));
-  // The source pixel under the centre of each frame pixel.
-  for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = static_cast<int32_t>(((2 * (int64_t{x} - L) + 1) * sw) / (2 * w));
+  const TBlendRowFn row = kernel == bkPlain || ProcessorKernels() < 1 ? BlendRowPlain : BlendRowAvx2;
   const uint32_t master = std::min<uint32_t>(s.Master, 255);
-  TObjectSource c = s;
-  c.Master = master;
-  if (s.SkipKey) {
-    if (s.Alpha) DrawRows<true, true>(frame, c, L, T, R, B, x0, x1, y0, y1, cols.data());
-    else DrawRows<true, false>(frame, c, L, T, R, B, x0, x1, y0, y1, cols.data());
-  } else {
-    if (s.Alpha) DrawRows<false, true>(frame, c, L, T, R, B, x0, x1, y0, y1, cols.data());
-    else DrawRows<false, false>(frame, c, L, T, R, B, x0, x1, y0, y1, cols.data());
+  const int sw = s.Bmp->Width(), sh = s.Bmp->Height(), n = x1 - x0;
+  const bool direct = R - L == sw && B - T == sh;
+  const int64_t w = int64_t{R} - L, h = int64_t{B} - T;
+  const int32_t* cols = direct ? nullptr : ColumnTable(scratch, sw, w, x0 - L, n);
+  if (!direct && scratch.Row.size() < static_cast<size_t>(n)) {
+    scratch.Row.resize(static_cast<size_t>(n));
+    scratch.AlphaRow.resize(static_cast<size_t>(n));
+  }
+  int stretched = -1;  // the source row now in scratch.Row
+  for (int y = y0; y < y1; ++y) {
+    TColor32* dst = frame.ScanLine(y) + x0;
+    // A short run per frame row, rows far apart: the processor does not guess the next
+    // row, so its cache lines are asked for while this row is blended.
+    if (y + 1 < y1)
+      for (int i = 0; i < n; i += 16) __builtin_prefetch(dst + frame.Width() + i, 1);
+    if (direct) {
+      const int sy = y - T, sx = x0 - L;
+      row(dst, s.Bmp->ScanLine(sy) + sx, s.Alpha ? s.Alpha + static_cast<size_t>(sy) * sw + sx : nullptr, n, master,
+          s.Key, s.SkipKey);
+      continue;
+    }
+    // The source row under the centre of the frame row; rows drawn taller than the
+    // source repeat, so one stretched row serves all of them.
+    const int sy = static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
+    if (sy != stretched) {
+      const TColor32* srow = s.Bmp->ScanLine(sy);
+      for (int i = 0; i < n; ++i) scratch.Row[static_cast<size_t>(i)] = srow[cols[i]];
+      if (s.Alpha) {
+        const uint8_t* arow = s.Alpha + static_cast<size_t>(sy) * sw;
+        for (int i = 0; i < n; ++i) scratch.AlphaRow[static_cast<size_t>(i)] = arow[cols[i]];
+      }
+      stretched = sy;
+    }
+    row(dst, scratch.Row.data(), s.Alpha ? scratch.AlphaRow.data() : nullptr, n, master, s.Key, s.SkipKey);
   }
 }
 

@@ -5,7 +5,9 @@
 //   skipped when SkipKey and the source pixel equals Key exactly;
 //   else blended with weight a: the master alpha, or, when the object brings one, its
 //   per-pixel alpha times the master alpha div 255.
-// Called on the engine's thread; allocates nothing once `cols` holds a frame row.
+// Called on the engine's thread; allocates nothing once the scratch has seen the
+// object's size. Two kernels give the same bytes: the plain one, and an AVX2 one taken
+// when the processor has it (tests compare them).
 #include <cstdint>
 #include <vector>
 
@@ -21,11 +23,32 @@ struct TObjectSource {
   bool SkipKey = false;
 };
 
+// Kept by the caller per object between frames: the source column of every drawn frame
+// column (made again only when the object's size, drawn width or clipping changes) and
+// one stretched source row.
+struct TBlendScratch {
+  std::vector<int32_t> Cols;
+  int32_t ColsSw = -1, ColsOff = -1, ColsN = -1;
+  int64_t ColsW = -1;
+  std::vector<TColor32> Row;
+  std::vector<uint8_t> AlphaRow;
+};
+
+enum TBlendKernel { bkBest, bkPlain };
+
 // The rectangle is [L, R) x [T, B) in frame pixels; an empty one draws nothing.
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& src, int32_t L, int32_t T, int32_t R, int32_t B,
-                      std::vector<int32_t>& cols);
+                      TBlendScratch& scratch, TBlendKernel kernel = bkBest);
 
 // dst (same size as src) := src mirrored left to right.
 void MirrorInto(const TBitmap32& src, TBitmap32& dst);
+
+// One row: dst[i] := the rule applied to src[i] (and alpha[i] when given), i < n.
+using TBlendRowFn = void (*)(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master,
+                             TColor32 key, bool skipKey);
+void BlendRowPlain(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key,
+                   bool skipKey);
+void BlendRowAvx2(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key,
+                  bool skipKey);
 
 }  // namespace lumi

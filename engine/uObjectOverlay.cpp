@@ -7,9 +7,9 @@
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
 #include "engine/uAnimEngine.h"
-#include "engine/uObjectBlend.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"
+#include "objects/uObjectThread.h"
 #include "project/uPictureLoader.h"
 
 namespace lumi {
@@ -49,7 +49,7 @@ TObjectOverlay::~TObjectOverlay() { ReleaseCanvas(); }
 void TObjectOverlay::Init(int32_t width, int32_t height) {
   FWidth = width;
   FHeight = height;
-  FCols.assign(static_cast<size_t>(std::max(width, 0)), 0);
+  FScratch.clear();
   FCaptions.clear();
   ReleaseCanvas();
 }
@@ -59,23 +59,26 @@ bool TObjectOverlay::Active() const { return FEngine.Objects() != nullptr && FEn
 void TObjectOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
   (void)elapsedMs;
   DrawObjects(frame);
+  // The motion threads make the steps due since the last frame, to be seen in the next.
+  TObjectThread::FrameShown();
 }
 
 void TObjectOverlay::DrawObjects(TBitmap32& frame) {
   if (!FEngine.ObjectEnabled) return;
   TAnimObjects* objects = FEngine.Objects();
   if (objects == nullptr) return;
+  if (FScratch.size() < static_cast<size_t>(objects->Count())) FScratch.resize(static_cast<size_t>(objects->Count()));
   for (int32_t i = 0; i < objects->Count(); ++i) {
     TAnimObject* o = objects->Objects(i);
     if (!o->Enabled() || !o->Visible()) continue;
     if (const auto* t = dynamic_cast<const TTextObject*>(o))
       DrawText(frame, *t, 255);
     else
-      DrawPicture(frame, *o);
+      DrawPicture(frame, *o, FScratch[static_cast<size_t>(i)]);
   }
 }
 
-void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o) {
+void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o, TBlendScratch& scratch) {
   o.LatchFrame();
   // IntLeft and IntTop are Left and Top as the step last wrote them, one value each.
   const int32_t L = o.IntLeft(), T = o.IntTop();
@@ -108,7 +111,7 @@ void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o) {
   } else {
     return;
   }
-  DrawObjectPixels(frame, s, L, T, R, B, FCols);
+  DrawObjectPixels(frame, s, L, T, R, B, scratch);
 }
 
 // ---- captions ----

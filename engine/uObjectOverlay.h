@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/uObjectBlend.h"
 #include "engine/uOverlay.h"
 
 typedef struct _cairo cairo_t;
@@ -46,7 +47,7 @@ public:
   void DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha);
 
 private:
-  void DrawPicture(TBitmap32& frame, TAnimObject& obj);
+  void DrawPicture(TBitmap32& frame, TAnimObject& obj, TBlendScratch& scratch);
   // A cairo context over the frame's pixels, made again only when they move.
   cairo_t* Canvas(TBitmap32& frame);
   void ReleaseCanvas();
@@ -62,7 +63,7 @@ private:
 
   const TAnimEngine& FEngine;
   int32_t FWidth = 0, FHeight = 0;
-  std::vector<int32_t> FCols;
+  std::vector<TBlendScratch> FScratch;  // one per list position
   std::vector<TCaptionText> FCaptions;
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;

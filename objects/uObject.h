@@ -19,10 +19,11 @@
 //    ObjHeight, WidthScale, HeightScale, WidthSize, HeightSize, Flip, Bmp, FlipBmp and, for
 //    captions, Text, Font, FontSize, Position, Color, CurrOpacity.
 //
-// Threads: each object's motion step (Animate) runs on a thread of its own (TObjectThread)
-// between Play and Stop and writes the anchor, the integer position, Visible, Flip,
-// OffScreen, the display-cycle values and the fade alpha (MasterAlpha, a caption's
-// CurrOpacity) while the renderer reads them on the main thread without a lock. Those
+// Threads: each object's motion steps (Animate) run on a thread of its own (TObjectThread,
+// which makes the steps due when the renderer has shown a frame) between Play and Stop
+// and write the anchor, the integer position, Visible, Flip,
+// OffScreen, the display-cycle values, the step count and the fade alpha (MasterAlpha, a
+// caption's CurrOpacity) while the renderer reads them on the main thread without a lock. Those
 // values are atomics (relaxed order: no ordering between different values is needed, only
 // that none is ever seen half-written). The rest changes only on the main thread while the
 // motion thread is paused: Play, Stop and Init run there, Stop returns only after a step
@@ -263,7 +264,7 @@ protected:
   // Fields in the order of the object model. Motion state first.
   std::atomic<double> FLeft{0.0};
   std::atomic<double> FTop{0.0};
-  int32_t FCounter = 0;
+  std::atomic<int32_t> FCounter{0};  // the steps made; atomic so that it can be watched
   double XBounceCtr = 0.0;
   int32_t XBounceDir = 0;
   double YBounceCtr = 0.0;

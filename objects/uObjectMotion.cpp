@@ -85,7 +85,7 @@ void TAnimObject::Init() {
   FDisplayDelay.store(FDisplaySec, kRelaxed);
   FVisible.store(FDisplaySec == 0, kRelaxed);
   FStartTick.store(static_cast<int32_t>(GetTickCount()), kRelaxed);
-  FCounter = 0;
+  FCounter.store(0, kRelaxed);
   FFlip.store(false, kRelaxed);
   FAimCtr = 0;
   FAimTime = Random(300) + 50;
@@ -244,7 +244,7 @@ void TAnimObject::UpdateCounters() {
     YSpeed = Random(1000);
     FAimCtr = 0;
   }
-  ++FCounter;
+  FCounter.store(FCounter.load(kRelaxed) + 1, kRelaxed);  // written by this thread only
 }
 
 void TAnimObject::Move() {
@@ -267,7 +267,7 @@ void TAnimObject::Move() {
       break;
     case mVMove: SetDblTop((YBounceDir > 0) == (FVDir >= 0) ? YBounceCtr : T + B - YBounceCtr); break;
     case mEllipse: {
-      const double a = -FCounter * M_PI / 180.0 * FSpeed / 1000.0;
+      const double a = -FCounter.load(kRelaxed) * M_PI / 180.0 * FSpeed / 1000.0;
       const int32_t cx = L + (R - L) / 2, cy = T + (B - T) / 2;
       SetDblLeft(std::sin(a) * ((R - L) / 2 - FObjWidth / 2) + cx);
       SetDblTop(std::cos(a) * ((B - T) / 2 - FObjHeight / 2) + cy);

@@ -162,9 +162,9 @@ TEST_F(OverlayTest, KernelMatchesThePixelRules) {
     src.Key = o.BackgroundColor();
     src.SkipKey = o.SkipsKeyColor();
     src.Alpha = o.UsesPixelAlpha() ? o.PngAlpha().data() : nullptr;
-    std::vector<int32_t> cols;
+    TBlendScratch scratch;
     o.SetDblLeft(L + w / 2.0);  // IntLeft as the drawing's L, at scale 0 below
-    DrawObjectPixels(frame, src, L, T, L + w, T + h, cols);
+    DrawObjectPixels(frame, src, L, T, L + w, T + h, scratch);
     // Reference: PixelGetAlpha at (X, Y) of the drawn part, PixelCombine per pixel.
     for (int y = std::max(T, 0); y < std::min(T + h, 8); ++y)
       for (int x = std::max(L, 0); x < std::min(L + w, 10); ++x) {
@@ -181,6 +181,40 @@ TEST_F(OverlayTest, KernelMatchesThePixelRules) {
         ref.SetPixel(x, y, b);
       }
     for (int i = 0; i < 80; ++i) ASSERT_EQ(frame.Bits()[i], ref.Bits()[i]) << "pixel " << i;
+  }
+}
+
+// The vector kernel against the plain one: own size and stretched, clipped on every side,
+// keyed or weighted per pixel, every master alpha's edge values, widths around the vector
+// length. The scratch is reused across rounds as the overlay reuses it across frames.
+TEST(ObjectBlend, VectorKernelGivesThePlainBytes) {
+  std::mt19937 rng(5);
+  TBlendScratch vectorScratch, plainScratch;
+  const uint32_t masters[] = {0, 1, 128, 254, 255, 300};
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int sw = 1 + static_cast<int>(rng() % 40), sh = 1 + static_cast<int>(rng() % 6);
+    TBitmap32 pic(sw, sh);
+    std::vector<uint8_t> alpha(static_cast<size_t>(sw * sh));
+    const TColor32 key = 0x80FF00FFu;
+    for (int i = 0; i < sw * sh; ++i) {
+      pic.Bits()[i] = rng() % 4 == 0 ? key : rng();
+      alpha[static_cast<size_t>(i)] = rng() % 5 == 0 ? static_cast<uint8_t>(rng() % 2 * 255) : static_cast<uint8_t>(rng());
+    }
+    TObjectSource src;
+    src.Bmp = &pic;
+    src.Master = masters[rng() % 6];
+    src.Key = key;
+    src.SkipKey = rng() % 2 == 0;
+    src.Alpha = rng() % 2 == 0 ? alpha.data() : nullptr;
+    const bool stretched = round % 2 == 1;
+    const int w = stretched ? 1 + static_cast<int>(rng() % 70) : sw, h = stretched ? 1 + static_cast<int>(rng() % 9) : sh;
+    const int L = static_cast<int>(rng() % 60) - 20, T = static_cast<int>(rng() % 10) - 4;
+    TBitmap32 viaVector(48, 8), viaPlain(48, 8);
+    for (int i = 0; i < 48 * 8; ++i) viaVector.Bits()[i] = viaPlain.Bits()[i] = rng();
+    DrawObjectPixels(viaVector, src, L, T, L + w, T + h, vectorScratch, bkBest);
+    DrawObjectPixels(viaPlain, src, L, T, L + w, T + h, plainScratch, bkPlain);
+    for (int i = 0; i < 48 * 8; ++i) ASSERT_EQ(viaVector.Bits()[i], viaPlain.Bits()[i]) << "pixel " << i;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "objects/uObject.h"
+#include "objects/uObjectThread.h"
 
 using namespace lumi;
 
@@ -36,7 +37,7 @@ public:
   double XCtr() const { return XBounceCtr; }
   int32_t XDir() const { return XBounceDir; }
   int32_t HDir() const { return FHDir; }
-  int32_t Steps() const { return FCounter; }
+  int32_t Steps() const { return FCounter.load(std::memory_order_relaxed); }
 };
 
 class MotionTest : public ::testing::Test {
@@ -411,6 +412,26 @@ TEST_F(MotionTest, ZeroDesignSizeScalesByOne) {
 }
 
 // ------------------------------------------------------------ the thread
+
+// A thread makes the steps on the 5 ms grid since its last one, at most kMaxCatchUp.
+TEST(MotionThread, StepsOwedOnWaking) {
+  constexpr int64_t kStep = TObjectThread::kStepNs;
+  struct Case {
+    const char* name;
+    int64_t last, now, owed, lastAfter;
+  } cases[] = {
+      {"before the next grid point", 10 * kStep, 11 * kStep - 1, 0, 10 * kStep},
+      {"on the next grid point", 10 * kStep, 11 * kStep, 1, 11 * kStep},
+      {"a frame later: 6 steps", 10 * kStep, 16 * kStep + 3, 6, 16 * kStep},
+      {"a long stall is not made up", 10 * kStep, 500 * kStep, TObjectThread::kMaxCatchUp, 500 * kStep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t last = c.last;
+    EXPECT_EQ(TObjectThread::StepsOwed(c.now, last), c.owed);
+    EXPECT_EQ(last, c.lastAfter);
+  }
+}
 
 TEST(MotionThread, PlayStepsStopPausesAndDestroyJoins) {
   SetRandomizeOverride(5);
