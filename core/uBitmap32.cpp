@@ -17,8 +17,9 @@ void TBitmap32::SetSize(int width, int height) {
   if (width == FWidth && height == FHeight) return;
   FWidth = width;
   FHeight = height;
-  // A new vector, not assign(): assign keeps the capacity of a larger earlier size.
-  std::vector<TColor32>(static_cast<size_t>(width) * height, 0).swap(FBits);
+  // A new vector, not assign(): assign keeps the capacity of a larger earlier size. Its
+  // pixels are zero as allocated.
+  decltype(FBits)(static_cast<size_t>(width) * height).swap(FBits);
 }
 
 void TBitmap32::Clear(TColor32 color) { std::fill(FBits.begin(), FBits.end(), color); }
@@ -27,8 +28,9 @@ void TBitmap32::Assign(const TBitmap32& src) {
   if (&src == this) return;
   FWidth = src.FWidth;
   FHeight = src.FHeight;
-  if (FBits.size() == src.FBits.size()) FBits = src.FBits;  // the same buffer, reused
-  else std::vector<TColor32>(src.FBits).swap(FBits);       // exactly the new size
+  // The same buffer reused, or one of exactly the new size; copied in one pass.
+  if (FBits.size() != src.FBits.size()) decltype(FBits)(src.FBits.size()).swap(FBits);
+  if (!FBits.empty()) std::memcpy(FBits.data(), src.FBits.data(), ByteSize());
 }
 
 cairo_surface_t* CreateCairoSurface(TBitmap32& bmp, bool withAlpha) {

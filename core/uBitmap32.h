@@ -8,7 +8,9 @@
 // overlays: a bitmap drawn onto another uses them to decide how its pixels combine.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,31 @@ using TPixelCombineEvent = std::function<void(TColor32 F, TColor32& B, TColor32 
 // of pixels). Pictures and masks above it are refused before they are decoded, so that a
 // small hostile file cannot make the player take gigabytes.
 constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
+
+// Pixel memory comes zeroed from calloc, and a new element is left as it is: a fresh
+// raster then costs no pass of its own (a large block comes from the system already
+// zeroed, its pages touched first by whoever fills them), which is most of the price of a
+// picture, mask or frame made at start-up.
+template <class T>
+struct TZeroedAllocator {
+  using value_type = T;
+  TZeroedAllocator() = default;
+  template <class U>
+  TZeroedAllocator(const TZeroedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}  // already zero
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const TZeroedAllocator<U>&) const noexcept { return true; }
+};
 
 class TBitmap32 {
 public:
@@ -67,7 +94,7 @@ public:
 private:
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<TColor32> FBits;
+  std::vector<TColor32, TZeroedAllocator<TColor32>> FBits;
 };
 
 // A cairo image surface over the bitmap's pixels (no copy). RGB24 ignores the alpha byte

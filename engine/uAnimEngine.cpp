@@ -106,27 +106,43 @@ void TAnimEngine::InitRender() {
   if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
 }
 
+// The end of the stretch of m[x]'s colour that starts at x, at most w.
+static inline int SameColourEnd(const TColor32* m, int x, int w) {
+  const TColor32 c = m[x];
+  int e = x + 1;
+  while (e < w && m[e] == c) ++e;
+  return e;
+}
+
 void TAnimEngine::RefreshMask() {
   const int W = FWidth, H = FHeight;
-  FMaskBuff2Data.assign(RowStart(H, W), -1);
+  FMaskBuff2Data.resize(RowStart(H, W));  // every entry is written below
   FMaskBuff2.resize(Ix(H));
   FColumns.Resize(W);
   FSMaskY.fill(50000);
   FEMaskY.fill(0);
+  FRuns.Begin(H);
   for (int y = 0; y < H; ++y) {
     int16_t* row = FMaskBuff2Data.data() + RowStart(y, W);
     FMaskBuff2[Ix(y)] = row;
+    FRuns.StartRow(y);
     const TColor32* m = FMaskBuff[Ix(y)];
-    for (int x = 0; x < W; ++x) {
+    // Stretch by stretch: a mask is mostly long stretches of one colour, so each is looked
+    // up in the palette once. Each palette colour is one set, so a water stretch is a
+    // whole run of its set.
+    for (int x = 0; x < W;) {
+      const int x1 = SameColourEnd(m, x, W);
       const int k = MaskColorToIndex(m[x]) - 1;
       if (k >= 0) {
         FSMaskY[Ix(k)] = std::min(FSMaskY[Ix(k)], y);
         FEMaskY[Ix(k)] = std::max(FEMaskY[Ix(k)], y);
+        FRuns.Push(x, x1, k);
       }
-      row[x] = static_cast<int16_t>(k);
+      std::fill(row + x, row + x1, static_cast<int16_t>(k));
+      x = x1;
     }
   }
-  FRuns.Build(FMaskBuff2Data.data(), W, H);
+  FRuns.End(H);
 }
 
 void TAnimEngine::RefreshDistortion() {
@@ -154,13 +170,16 @@ void TAnimEngine::BuildMirror() {
   for (int y = 0; y < H; ++y) {
     const TColor32* m = FMaskBuff[Ix(y)];
     TColor32* dst = FMirrorBuff[Ix(y)];
-    for (int x = 0; x < W; ++x) {
+    for (int x = 0; x < W;) {
+      const int x1 = SameColourEnd(m, x, W);
       const int a = MaskColorToIndex(m[x]);
-      if (a == 0 || !mirrored[Ix(a)]) continue;
-      int& t = top[Ix(a)];
-      if (t == -1) t = y;
-      const int s = 2 * t - y - 1;
-      if (s >= 0) dst[x] = FImgBuff[Ix(s)][x];
+      if (a != 0 && mirrored[Ix(a)]) {
+        int& t = top[Ix(a)];
+        if (t == -1) t = y;
+        const int s = 2 * t - y - 1;
+        if (s >= 0) std::memcpy(dst + x, FImgBuff[Ix(s)] + x, static_cast<size_t>(x1 - x) * sizeof(TColor32));
+      }
+      x = x1;
     }
   }
   for (int y = 0; y < H; ++y) FImgBuff[Ix(y)] = FMirrorBuff[Ix(y)];

@@ -94,6 +94,8 @@ public:
   TClock& Clock();
   TProject* Project() const { return FProject; }
   TAnimObjects* Objects() const { return FObjects; }
+  // The water runs of each row, as the last RefreshMask found them.
+  const TMaskRuns& Runs() const { return FRuns; }
 
   bool WeatherActive() const { return FWeatherEnable; }
   void SetWeatherActive(bool value);

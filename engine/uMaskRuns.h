@@ -36,6 +36,16 @@ public:
     FRowStart[Ix(h)] = static_cast<int32_t>(FRuns.size());
   }
 
+  // The same, pushed row by row by a caller that finds the runs itself: Begin, then for
+  // each row y = 0 .. h - 1 in order StartRow(y) and its runs left to right, then End(h).
+  void Begin(int h) {
+    FRuns.clear();
+    FRowStart.assign(Ix(h) + 1, 0);
+  }
+  void StartRow(int y) { FRowStart[Ix(y)] = static_cast<int32_t>(FRuns.size()); }
+  void Push(int x0, int x1, int k) { FRuns.push_back({x0, x1, k}); }
+  void End(int h) { FRowStart[Ix(h)] = static_cast<int32_t>(FRuns.size()); }
+
   std::span<const TMaskRun> Row(int y) const {
     return {FRuns.data() + FRowStart[Ix(y)], FRuns.data() + FRowStart[Ix(y) + 1]};
   }

@@ -50,7 +50,15 @@ TfmStndAlneScr::~TfmStndAlneScr() {
 int TfmStndAlneScr::Run() {
   const char* stats = std::getenv("LUMI_STATS");
   FStats = stats && *stats && *stats != '0';
+  // The process's generator is seeded before anything draws from it, the loader's engine
+  // included.
+  Randomize();
+  // The bundle, the project and the engine are made while the window is created and
+  // mapped; a window that cannot be made leaves the loader to clean up after itself.
+  FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
+                 FOptions.WindowedMode});
   if (!FormCreate()) return 1;
+  HandTargetToLoader();
   const uint32_t started = GetTickCount();
   Show();
   // Each pass: the events that piled up, then a frame and the rest of its period, or,
@@ -228,27 +236,31 @@ void TfmStndAlneScr::PaintStill() {
 
 void TfmStndAlneScr::FormShow() {
   FInput = TScrInput(FOptions.WindowedMode || FOptions.Foreign);
-  Randomize();
   FSoundOutput = CreateSoundOutput();
-  FProject = std::make_unique<TProject>();
-  // Full screen turns black at once, before the bundle is read.
+  // Full screen turns black at once, before the bundle is ready.
   if (FullScreen()) {
     SDL_ShowWindow(FWindow);
     FPresenter->Clear();
     ShowHeads();
   }
-  LoadBundleInto(FOptions.BundleSource, *FProject, FBundle);
+  const int speed = TakeLoad();
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
-  const int speed = ReadSettings();
-  FWaveGenerator = CreateEngineLink();
-  FitProjectToWindow();
+  // The loader has fitted the project and started the engine, unless the window must be
+  // sized to the picture first.
+  const bool started = FWaveGenerator != nullptr;
+  if (!started) {
+    FWaveGenerator = CreateEngineLink();
+    FitProjectToWindow();
+  }
   // A music file that cannot be played leaves the show silent.
   if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
-  FProject->SetMasterSpeed(speed);
   FMasterSpeed = speed;
-  FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
-  FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
+  if (!started) {
+    FProject->SetMasterSpeed(speed);
+    FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
+    FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
+  }
   FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames
   if (FullScreen()) {
@@ -269,15 +281,44 @@ void TfmStndAlneScr::FormShow() {
   }
 }
 
-int TfmStndAlneScr::ReadSettings() {
-  // "Music" defaults to what the bundle says; the command line beats the file.
-  const TScrSettings s =
-      ReadScrSettings(SettingsFilePath(FOptions.ProgramPath), FBundle.Music, FOptions.Overrides);
+void TfmStndAlneScr::HandTargetToLoader() {
+  // A program build's window is sized to the picture first: it fits and starts the engine
+  // itself once the picture is known.
+  if (FOptions.WindowedMode) {
+    FLoader.NoTarget();
+    return;
+  }
+  if (FOptions.Foreign) {
+    FLoader.SetTarget(FForeignW, FForeignH);
+    return;
+  }
+  SDL_DisplayMode dm{};
+  SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &dm);
+  FLoader.SetTarget(FMonitors.size() > 1 ? FMonitors[0].W : dm.w, FMonitors.size() > 1 ? FMonitors[0].H : dm.h);
+}
+
+int TfmStndAlneScr::TakeLoad() {
+  TShowLoader::TResult r;
+  std::exception_ptr error;
+  try {
+    FLoader.Join(r);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  // Whatever was made is the window's now, for its close sequence, even when the load
+  // failed half way.
+  FProject = std::move(r.Project);
+  FBundle = std::move(r.Bundle);
+  FWaveGenerator = std::move(r.Engine);
+  FWaterRows = std::move(r.WaterRows);
+  FWaterOnly = r.WaterOnly;
+  if (error) std::rethrow_exception(error);
+  const TScrSettings& s = r.Settings;
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
   FMusic = s.Music;
-  FShowClock = s.ShowClock && !FOptions.WindowedMode;  // a program build never shows the clock
+  FShowClock = s.ShowClock;  // the loader keeps a program build's clock off
   FClockPosition = s.ClockPos;
   return s.Speed;
 }

@@ -5,7 +5,9 @@
 // effects), then the loop {pending events, one frame, the rest of the frame period} until
 // the window closes, and destroy (the temporary folder goes).
 //
-// Everything runs on the GUI thread. Input, SDL's quit and window-close events and
+// Everything runs on the GUI thread except the show's loading (forms/uShowLoader.h): the
+// bundle, the project, the settings and the engine's start run on a thread of their own
+// from the start of Run until show takes them, while the window is created. Input, SDL's quit and window-close events and
 // SIGTERM/SIGINT/SIGHUP all end the loop through the one close sequence, which undoes what
 // show changed and deletes the project and sound files. A close can come from inside a
 // frame (the sound scheduler lets events through): the frame then stops touching what the
@@ -27,6 +29,7 @@
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
+#include "forms/uShowLoader.h"
 #include "platform/uMonitors.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
@@ -75,7 +78,11 @@ private:
   void FormShow();
   // The window of a show that failed: black, with the reason drawn on it.
   void PaintStill();
-  int ReadSettings();  // answers the speed
+  // The loader's fit target: the client size of a full screen or a foreign window.
+  void HandTargetToLoader();
+  // Takes over what the loader made (project, bundle, settings, engine when started);
+  // answers the speed. Rethrows the loader's error.
+  int TakeLoad();
   void FitProjectToWindow();
   void FormResize(int w, int h);
   // Close: allowed at once, runs the close sequence once.
@@ -138,6 +145,9 @@ private:
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
+
+  // Last, so that it goes first: a load still under way is waited for and cleaned up.
+  TShowLoader FLoader;
 };
 
 }  // namespace lumi

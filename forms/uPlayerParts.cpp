@@ -7,7 +7,6 @@
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "engine/uAnimEngine.h"
-#include "project/uMaskCodec.h"
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
@@ -63,7 +62,6 @@ namespace {
 class TAnimEngineLink final : public TEngineLink {
 public:
   void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) override {
-    FProject = &project;
     FEngine.SetProject(&project);
     FEngine.ShowClock = showClock;
     FEngine.Clock().SetPosition(static_cast<TClockPosition>(clockPos));
@@ -79,16 +77,11 @@ public:
     rows.clear();
     // Overlays are composed into a second bitmap: then anything may change.
     if (&FEngine.GetRenderResult() != &FEngine.Result() || !FEngine.Image()) return false;
-    const TBitmap32& pic = *FEngine.Image();
-    const TBitmap32& mask = FProject->Mask();
-    if (mask.Empty()) return true;
-    // The engine fits a mask of another size to the picture by nearest pixel.
-    for (int y = 0; y < pic.Height(); ++y) {
-      const TColor32* m = mask.ScanLine(static_cast<int>(int64_t{y} * mask.Height() / pic.Height()));
-      bool water = false;
-      for (int x = 0; x < mask.Width() && !water; ++x)
-        water = MaskColorToIndex(m[x]) != 0 || MaskColorToIndex(m[x] & 0x00FFFFFFu) != 0;
-      if (!water) continue;
+    // The rows the water pass writes are those with a run of water in the engine's own
+    // table.
+    const int h = FEngine.Image()->Height();
+    for (int y = 0; y < h; ++y) {
+      if (FEngine.Runs().Row(y).empty()) continue;
       if (!rows.empty() && rows.back().Y1 == y) rows.back().Y1 = y + 1;
       else rows.push_back(TRowSpan{y, y + 1});
     }
@@ -97,7 +90,6 @@ public:
 
 private:
   TAnimEngine FEngine;
-  TProject* FProject = nullptr;
 };
 }  // namespace
 

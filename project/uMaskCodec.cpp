@@ -59,7 +59,6 @@ void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
                        std::to_string(total) + " pixels");
   }
   mask.SetSize(w, h);
-  mask.Clear(0);
   TColor32* p = mask.Bits();
   for (size_t k = 2; k < data.size(); ++k) {
     const int32_t code = data[k];
@@ -68,6 +67,8 @@ void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
     std::fill_n(p, len, c);
     p += len;
   }
+  // Only what no run reached is cleared: one pass over the pixels, not two.
+  std::fill(p, mask.Bits() + total, TColor32{0});
 }
 
 }  // namespace lumi

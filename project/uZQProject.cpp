@@ -1,6 +1,7 @@
 #include "project/uZQProject.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/uAnsiText.h"
@@ -17,24 +18,6 @@
 
 namespace lumi {
 
-namespace {
-
-// Size plus a 64-bit hash of the pixels: enough to tell whether a picture is still the
-// one a file's JPEG stream decoded to.
-uint64_t PictureFingerprint(const TBitmap32& bmp) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (static_cast<uint64_t>(static_cast<uint32_t>(bmp.Width())) << 32) ^
-               static_cast<uint32_t>(bmp.Height());
-  const TColor32* p = bmp.Bits();
-  const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height());
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001B3ull;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
-}  // namespace
 
 TProject::TProject() { MakeParts(); }
 TProject::~TProject() = default;
@@ -59,7 +42,6 @@ void TProject::FreshParts() {
   FActive = false;
   FLoadedImageJpeg.clear();
   FLoadedThumbnailJpeg.clear();
-  FLoadedImagePrint = 0;
 }
 
 void TProject::New() {
@@ -77,7 +59,6 @@ void TProject::New() {
   FLastError.clear();
   FLoadedImageJpeg.clear();
   FLoadedThumbnailJpeg.clear();
-  FLoadedImagePrint = 0;
 }
 
 bool TProject::LoadFromFile(const std::string& fileName) {
@@ -148,7 +129,6 @@ bool TProject::LoadFromFile(const std::string& fileName) {
 
     FLoadedImageJpeg = reader.ImageJpeg();
     if (!FThumbnail.Empty()) FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
-    FLoadedImagePrint = PictureFingerprint(FImage);
     return true;
   } catch (const std::bad_alloc&) {
     FLastError = "out of memory reading the " + std::string(part ? part : "project") + " of " + fileName;
@@ -188,7 +168,7 @@ void TProject::SaveToFile(const std::string& fileName) {
   // thumbnail made from it) are written back unchanged, so a file this program wrote
   // comes back byte for byte after a load and a save. A thumbnail that was missing or
   // did not decode is made from the picture.
-  if (!FLoadedImageJpeg.empty() && !FImage.Empty() && PictureFingerprint(FImage) == FLoadedImagePrint) {
+  if (PictureAsLoaded()) {
     std::string thumbnail = FLoadedThumbnailJpeg;
     if (thumbnail.empty()) {
       TBitmap32 thumb;
@@ -208,6 +188,20 @@ void TProject::SaveToFile(const std::string& fileName) {
   saver.Description = Description;
   saver.SoundFileName = SoundFileName;
   saver.SaveToFile(fileName);
+}
+
+bool TProject::PictureAsLoaded() const {
+  // Decoded again here rather than fingerprinted at every load: a load is on the way to
+  // a player's first frame, a save is not.
+  if (FLoadedImageJpeg.empty() || FImage.Empty()) return false;
+  TBitmap32 loaded;
+  try {
+    DecodeJpeg(reinterpret_cast<const uint8_t*>(FLoadedImageJpeg.data()), FLoadedImageJpeg.size(), loaded);
+  } catch (const ELumiError&) {
+    return false;
+  }
+  return loaded.Width() == FImage.Width() && loaded.Height() == FImage.Height() &&
+         std::memcmp(loaded.Bits(), FImage.Bits(), FImage.ByteSize()) == 0;
 }
 
 void TProject::Save() {

@@ -89,6 +89,8 @@ public:
 private:
   void MakeParts();
   void FreshParts();
+  // The picture is still the one the loaded JPEG stream decodes to.
+  bool PictureAsLoaded() const;
 
   bool FActive = false;
   bool FSaved = false;
@@ -100,10 +102,8 @@ private:
   std::unique_ptr<TAnimObjects> FObjects;
   std::unique_ptr<TExtraInfo> FExtraInfo;
   std::string FLastError;
-  // The picture's and thumbnail's JPEG streams as last loaded, and the fingerprint of the
-  // picture they decoded to (see SaveToFile).
+  // The picture's and thumbnail's JPEG streams as last loaded (see SaveToFile).
   std::string FLoadedImageJpeg, FLoadedThumbnailJpeg;
-  uint64_t FLoadedImagePrint = 0;
 };
 
 // Fits the project's picture and mask to W x H (keeping the aspect ratio inside it when

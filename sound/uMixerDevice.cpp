@@ -1,8 +1,8 @@
 #include "sound/uMixerDevice.h"
 
-#include <SDL_mixer.h>
-
 #include <mutex>
+
+#include "sound/uMixerLibrary.h"
 
 namespace lumi {
 
@@ -17,30 +17,33 @@ uint32_t SoundEventType() {
 }
 
 bool OpenMixer(std::string& error) {
+  const TMixerLibrary* mix = Mixer(error);
+  if (!mix) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
   }
   // Decoders that are not there make only their files fail to load.
-  Mix_Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID);
+  mix->Init(MIX_INIT_FLAC | MIX_INIT_MP3 | MIX_INIT_OGG | MIX_INIT_MID);
   // No allowed changes: SDL converts to the device's own format, so every sample the
   // mixer writes is 44.1 kHz 16-bit stereo whatever the device is.
-  if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+  if (mix->OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
     error = Mix_GetError();
-    Mix_Quit();
+    mix->Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Mix_AllocateChannels(kMixerChannels);
+  mix->AllocateChannels(kMixerChannels);
   return true;
 }
 
 void CloseMixer() {
-  Mix_HookMusicFinished(nullptr);
-  Mix_HaltChannel(-1);
-  Mix_HaltMusic();
-  Mix_CloseAudio();
-  Mix_Quit();
+  const TMixerLibrary& mix = OpenMixerLibrary();
+  mix.HookMusicFinished(nullptr);
+  mix.HaltChannel(-1);
+  mix.HaltMusic();
+  mix.CloseAudio();
+  mix.Quit();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/uMath.h"
 #include "sound/uMixerDevice.h"
+#include "sound/uMixerLibrary.h"
 
 namespace lumi {
 
@@ -28,14 +29,15 @@ bool TMusicPlayer::PlayMusic(const std::string& fileName) {
   FFileName = fileName;
   if (!FAudible) return false;
   SoundEventType();
-  FMusic = Mix_LoadMUS(fileName.c_str());
+  const TMixerLibrary& mix = OpenMixerLibrary();
+  FMusic = mix.LoadMUS(fileName.c_str());
   if (!FMusic) {
     std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), Mix_GetError());
     return false;
   }
-  Mix_HookMusicFinished(MusicFinished);
-  Mix_VolumeMusic(MusicMixerVolume(FVolume));
-  if (Mix_PlayMusic(FMusic, 1) != 0) {
+  mix.HookMusicFinished(MusicFinished);
+  mix.VolumeMusic(MusicMixerVolume(FVolume));
+  if (mix.PlayMusic(FMusic, 1) != 0) {
     std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), Mix_GetError());
     Close();
     return false;
@@ -46,23 +48,23 @@ bool TMusicPlayer::PlayMusic(const std::string& fileName) {
 
 void TMusicPlayer::SetMusicVolume(int volume) {
   FVolume = volume;
-  if (FMusic) Mix_VolumeMusic(MusicMixerVolume(FVolume));
+  if (FMusic) OpenMixerLibrary().VolumeMusic(MusicMixerVolume(FVolume));
 }
 
 void TMusicPlayer::Stop() {
   // Cleared first: the halt calls the finished hook, and that must not read as an end.
   FPlaying = false;
-  if (FMusic) Mix_HaltMusic();
+  if (FMusic) OpenMixerLibrary().HaltMusic();
 }
 
 void TMusicPlayer::Close() {
   Stop();
-  if (FMusic) Mix_FreeMusic(FMusic);
+  if (FMusic) OpenMixerLibrary().FreeMusic(FMusic);
   FMusic = nullptr;
 }
 
 void TMusicPlayer::MediaPlayerNotify() {
-  if (!FMusic || !FPlaying || Mix_PlayingMusic()) return;
+  if (!FMusic || !FPlaying || OpenMixerLibrary().PlayingMusic()) return;
   const std::string fileName = FFileName;
   PlayMusic(fileName);
 }

@@ -5,6 +5,7 @@
 
 #include "core/uErrors.h"
 #include "core/uMath.h"
+#include "sound/uMixerLibrary.h"
 
 namespace lumi {
 
@@ -23,19 +24,20 @@ TSoundEffect::TSoundEffect(bool audible) : FSoundEngine(audible ? seDirectX : se
 TSoundEffect::~TSoundEffect() {
   Stop();
   for (int i = kMixerChannels - 1; i >= 0; --i) {
-    if (FChunks[static_cast<size_t>(i)]) Mix_FreeChunk(FChunks[static_cast<size_t>(i)]);
+    if (FChunks[static_cast<size_t>(i)]) OpenMixerLibrary().FreeChunk(FChunks[static_cast<size_t>(i)]);
     FChunks[static_cast<size_t>(i)] = nullptr;
   }
 }
 
 void TSoundEffect::Load(int slot, const std::string& fileName) {
+  const TMixerLibrary& mix = OpenMixerLibrary();
   Mix_Chunk*& chunk = FChunks[static_cast<size_t>(slot)];
   if (chunk) {
-    Mix_HaltChannel(slot);
-    Mix_FreeChunk(chunk);
+    mix.HaltChannel(slot);
+    mix.FreeChunk(chunk);
     chunk = nullptr;
   }
-  chunk = Mix_LoadWAV(fileName.c_str());
+  chunk = mix.LoadWAV(fileName.c_str());
   if (!chunk) throw ELumiError(fileName + ": cannot play this sound: " + Mix_GetError());
 }
 
@@ -52,20 +54,21 @@ void TSoundEffect::Play(int idx, bool loop) {
   if (idx < 0 || idx >= Count() || FSoundEngine != seDirectX) return;
   Mix_Chunk* chunk = FChunks[static_cast<size_t>(idx)];
   if (!chunk) return;  // its file failed to load
-  Mix_Volume(idx, EffectChannelVolume(FVolume));
-  Mix_PlayChannel(idx, chunk, loop ? -1 : 0);
+  const TMixerLibrary& mix = OpenMixerLibrary();
+  mix.Volume(idx, EffectChannelVolume(FVolume));
+  mix.PlayChannel(idx, chunk, loop ? -1 : 0);
 }
 
 void TSoundEffect::Stop() {
   if (FSoundEngine != seDirectX) return;
-  for (int i = 0; i < kMixerChannels; ++i) Mix_HaltChannel(i);
+  for (int i = 0; i < kMixerChannels; ++i) OpenMixerLibrary().HaltChannel(i);
 }
 
 void TSoundEffect::PlaySound(const std::string& fileName) {
   if (FSoundEngine != seDirectX) return;
   Load(0, fileName);
-  Mix_Volume(0, EffectChannelVolume(FVolume));
-  Mix_PlayChannel(0, FChunks[0], 0);
+  OpenMixerLibrary().Volume(0, EffectChannelVolume(FVolume));
+  OpenMixerLibrary().PlayChannel(0, FChunks[0], 0);
 }
 
 }  // namespace lumi
