@@ -73,6 +73,9 @@ void TMixerDevice::StartOpening() {
     e.type = SoundEventType();
     e.user.code = sdOpened;
     if (e.type != 0) SDL_PushEvent(&e);
+    // SDL frees a thread's own data (its error text, ...) by itself only for threads it
+    // made; this one is ours.
+    SDL_TLSCleanup();
   });
 }
 

@@ -39,7 +39,7 @@ bool LoadMixerLibrary(const char* fileName, TMixerLibrary& lib, std::string& err
          Bind(h, "Mix_OpenAudioDevice", lib.OpenAudioDevice, error) &&
          Bind(h, "Mix_CloseAudio", lib.CloseAudio, error) &&
          Bind(h, "Mix_AllocateChannels", lib.AllocateChannels, error) &&
-         Bind(h, "Mix_LoadWAV", lib.LoadWAV, error) && Bind(h, "Mix_FreeChunk", lib.FreeChunk, error) &&
+         Bind(h, "Mix_LoadWAV_RW", lib.LoadWAV_RW, error) && Bind(h, "Mix_FreeChunk", lib.FreeChunk, error) &&
          Bind(h, "Mix_PlayChannel", lib.PlayChannel, error) &&
          Bind(h, "Mix_HaltChannel", lib.HaltChannel, error) && Bind(h, "Mix_Volume", lib.Volume, error) &&
          Bind(h, "Mix_LoadMUS", lib.LoadMUS, error) && Bind(h, "Mix_FreeMusic", lib.FreeMusic, error) &&

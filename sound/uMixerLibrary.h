@@ -22,7 +22,7 @@ struct TMixerLibrary {
   decltype(&::Mix_OpenAudioDevice) OpenAudioDevice;
   decltype(&::Mix_CloseAudio) CloseAudio;
   decltype(&::Mix_AllocateChannels) AllocateChannels;
-  decltype(&::Mix_LoadWAV) LoadWAV;
+  decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
   decltype(&::Mix_FreeChunk) FreeChunk;
   decltype(&::Mix_PlayChannel) PlayChannel;
   decltype(&::Mix_HaltChannel) HaltChannel;

@@ -37,7 +37,12 @@ void TSoundEffect::Load(int slot, const std::string& fileName) {
     mix.FreeChunk(chunk);
     chunk = nullptr;
   }
-  chunk = mix.LoadWAV(fileName.c_str());
+  // The file is opened and closed here: the mixer's own Mix_LoadWAV loses its file handle
+  // on a file too short to tell its format.
+  if (SDL_RWops* rw = SDL_RWFromFile(fileName.c_str(), "rb")) {
+    chunk = mix.LoadWAV_RW(rw, 0);
+    SDL_RWclose(rw);
+  }
   if (!chunk) throw ELumiError(fileName + ": cannot play this sound: " + Mix_GetError());
 }
 
