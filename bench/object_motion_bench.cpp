@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +58,18 @@ int main(int argc, char** argv) {
   const auto w0 = std::chrono::steady_clock::now();
   for (int i = 0; i < list.Count(); ++i) list.Objects(i)->Play();
   const auto end = w0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  // What a renderer sees: the steps one object made between two frames.
+  const auto* watched = static_cast<TCountedCaption*>(list.Objects(0));
+  int32_t seen = watched->Steps(), fewest = INT32_MAX, most = 0;
   for (auto frame = w0; frame < end;) {
     frame += std::chrono::milliseconds(33);
     std::this_thread::sleep_until(std::min(frame, end));
+    const int32_t now = watched->Steps();
+    if (frame > w0 + std::chrono::milliseconds(200)) {  // the threads have started
+      fewest = std::min(fewest, now - seen);
+      most = std::max(most, now - seen);
+    }
+    seen = now;
     if (frames) TObjectThread::FrameShown();
   }
   for (int i = 0; i < list.Count(); ++i) list.Objects(i)->Stop();
@@ -68,7 +78,8 @@ int main(int argc, char** argv) {
   int64_t steps = 0;  // read after Stop, which hands over what the steps wrote
   for (int i = 0; i < list.Count(); ++i) steps += static_cast<TCountedCaption*>(list.Objects(i))->Steps();
   list.Clear();
-  std::printf("100 playing objects over %.1f s%s: motion threads %.2f %% of one core, %.0f steps/s per object\n", wall,
-              frames ? ", a frame every 33 ms" : ", no frames", 100 * cpu / wall, steps / wall / 100);
+  std::printf("100 playing objects over %.1f s%s: motion threads %.2f %% of one core, %.0f steps/s per object, "
+              "%d to %d steps between two frames\n",
+              wall, frames ? ", a frame every 33 ms" : ", no frames", 100 * cpu / wall, steps / wall / 100, fewest, most);
   return 0;
 }
