@@ -6,6 +6,7 @@
 
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
+#include "core/uAnsiText.h"
 #include "core/uPaths.h"
 #include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
@@ -85,7 +86,19 @@ int main(int argc, char** argv) {
   if (launch.Mode == TRunMode::rmPassword) return 0;
 
   TInstanceLock lock;
-  if (lock.Acquire(InstanceLockPath()) == TInstanceLock::lrHeldElsewhere) return 0;
+  const std::string lockPath = InstanceLockPath();
+  switch (lock.Acquire(lockPath)) {
+    case TInstanceLock::lrHeldElsewhere:
+      return 0;
+    case TInstanceLock::lrTaken:
+      // Playing unguarded would let two copies run at once; someone else's file must not
+      // decide that.
+      std::fprintf(stderr, "lumivale: %s: the single-instance lock is taken by a link or another user's file; not starting\n",
+                   EscapeControls(lockPath).c_str());
+      return 1;
+    default:
+      break;
+  }
 
   switch (launch.Mode) {
     case TRunMode::rmPreview:

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/uErrors.h"
@@ -44,6 +45,20 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// Every TAtomicFile of the process that has a temporary file, for DiscardAllAtomicFiles.
+// Its lock also covers each object's temporary name and commit. Never destroyed: a signal
+// may come while static objects are being destroyed.
+struct TLiveFiles {
+  std::mutex Lock;
+  std::vector<TAtomicFile*> Files;
+  bool Closing = false;
+};
+
+TLiveFiles& Live() {
+  static TLiveFiles* live = new TLiveFiles;
+  return *live;
+}
+
 }  // namespace
 
 TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBits, TLinkRule links)
@@ -71,9 +86,17 @@ TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBi
   std::string templ = JoinPath(FolderOf(FFinal), "." + name + ".tmp-XXXXXX");
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
-  FFd = ::mkostemp(buf.data(), O_CLOEXEC);
+  {
+    // Made and registered in one step, so that DiscardAllAtomicFiles never misses one.
+    std::lock_guard<std::mutex> hold(Live().Lock);
+    if (Live().Closing) throw ELumiError(target + ": the program is ending: not written");
+    FFd = ::mkostemp(buf.data(), O_CLOEXEC);
+    if (FFd >= 0) {
+      FTemp = buf.data();
+      Live().Files.push_back(this);
+    }
+  }
   if (FFd < 0) Fail("cannot create", errno);
-  FTemp = buf.data();
   if (FTargetExists) {
     // Best effort: the owner may only be kept by a privileged writer.
     if (::fchown(FFd, st.st_uid, st.st_gid) != 0) {
@@ -83,13 +106,28 @@ TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBi
 
 TAtomicFile::~TAtomicFile() {
   if (!FCommitted) Discard();
+  std::lock_guard<std::mutex> hold(Live().Lock);
+  auto& all = Live().Files;
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (*it == this) {
+      all.erase(it);
+      break;
+    }
 }
 
 void TAtomicFile::Discard() {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
+  std::lock_guard<std::mutex> hold(Live().Lock);
   if (!FTemp.empty()) ::unlink(FTemp.c_str());
   FTemp.clear();
+}
+
+void DiscardAllAtomicFiles() {
+  std::lock_guard<std::mutex> hold(Live().Lock);
+  Live().Closing = true;
+  for (TAtomicFile* f : Live().Files)
+    if (!f->FCommitted && !f->FTemp.empty()) ::unlink(f->FTemp.c_str());
 }
 
 void TAtomicFile::Fail(const std::string& what, int err) {
@@ -120,8 +158,15 @@ void TAtomicFile::Commit() {
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0) Fail("cannot write", errno);
-  if (::rename(FTemp.c_str(), FFinal.c_str()) != 0) Fail("cannot replace", errno);
-  FCommitted = true;
+  int renamed = 0;
+  {
+    // Either DiscardAllAtomicFiles removes the temporary file first (and the rename fails)
+    // or the target is replaced whole.
+    std::lock_guard<std::mutex> hold(Live().Lock);
+    renamed = ::rename(FTemp.c_str(), FFinal.c_str()) == 0 ? 0 : errno;
+    FCommitted = renamed == 0;
+  }
+  if (renamed != 0) Fail("cannot replace", renamed);
   const int dir = ::open(FolderOf(FFinal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);

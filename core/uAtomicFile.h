@@ -11,7 +11,8 @@
 // the user names: projects, builds), or replaced by the file itself (settings and
 // catalogues, where a planted link must not redirect the write); WriteFileWhole
 // (core/uFileWrite.h) is the whole-content call for the latter.
-// One object belongs to one thread; errors throw ELumiError naming the target and the reason.
+// One object belongs to one thread (DiscardAllAtomicFiles aside); errors throw ELumiError
+// naming the target and the reason.
 #include <sys/types.h>
 
 #include <string>
@@ -47,6 +48,7 @@ public:
   void Commit();
 
 private:
+  friend void DiscardAllAtomicFiles();
   [[noreturn]] void Fail(const std::string& what, int err);
   void Discard();
 
@@ -56,5 +58,10 @@ private:
   bool FTargetExists = false;
   bool FCommitted = false;
 };
+
+// Removes the temporary file of every TAtomicFile of the process not yet committed, from
+// any thread, and refuses new ones: for the moment the process is about to end on a
+// signal. No target is touched; a Commit that comes after fails.
+void DiscardAllAtomicFiles();
 
 }  // namespace lumi

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "core/uErrors.h"
@@ -30,14 +31,19 @@ std::string WithoutTrailingSlash(std::string s) {
   return s;
 }
 
+// A folder of the effective user that nobody else may write to (the stat of the folder
+// itself, links not followed).
+bool PrivateStat(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A base folder we may make folders in: not a link, and nobody else can remove or rename
 // what we put there.
 bool SafeBase(const std::string& dir) {
   struct stat st {};
   if (dir.empty() || dir[0] != '/' || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  const uid_t me = ::geteuid();
-  if (st.st_uid == me && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
-  return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == me || st.st_uid == 0);
+  if (PrivateStat(st)) return true;
+  return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
 
 // Closes a descriptor when the scope ends.
@@ -173,7 +179,48 @@ std::string UserTempDir() {
   throw ELumiError("no safe temporary folder: $XDG_RUNTIME_DIR, $TMPDIR and /tmp are unset, links, or writable by others");
 }
 
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st {};
+  return !dir.empty() && dir[0] == '/' && ::lstat(dir.c_str(), &st) == 0 && PrivateStat(st);
+}
+
+std::string UserPrivateFolder(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    throw ELumiError(name + ": not a usable folder name");
+  const std::string base = UserTempDir();
+  TFdGuard baseFd{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (baseFd.Fd < 0) throw ELumiError(base + ": cannot open the temporary folder: " + ErrnoText());
+  const std::string path = JoinPath(base, name);
+  if (::mkdirat(baseFd.Fd, name.c_str(), 0700) != 0 && errno != EEXIST)
+    throw ELumiError(path + ": cannot create the folder: " + ErrnoText());
+  // Judged through a descriptor, so what is checked is what is there: a link, or a folder
+  // that someone else made under our name first, is refused.
+  TFdGuard dir{::openat(baseFd.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat st {};
+  if (dir.Fd < 0 || ::fstat(dir.Fd, &st) != 0 || !PrivateStat(st))
+    throw ELumiError(path + ": not a private folder of this user");
+  return path;
+}
+
 // ------------------------------------------------------------------ TRunFolder
+
+namespace {
+
+// Every TRunFolder of the process, for RemoveAllRunFolders. Its lock also covers each
+// folder's own state, so that another thread may remove the folders while the owners use
+// them. Never destroyed: a signal may come while static objects are being destroyed.
+struct TLiveFolders {
+  std::mutex Lock;
+  std::vector<TRunFolder*> Folders;
+  bool Closing = false;  // RemoveAllRunFolders ran: no new folder or file
+};
+
+TLiveFolders& Live() {
+  static TLiveFolders* live = new TLiveFolders;
+  return *live;
+}
+
+}  // namespace
 
 TRunFolder::TRunFolder(const std::string& label, const std::string& base) {
   const std::string b = base.empty() ? UserTempDir() : WithoutTrailingSlash(base);
@@ -181,34 +228,51 @@ TRunFolder::TRunFolder(const std::string& label, const std::string& base) {
   if (FBaseFd < 0) throw ELumiError(b + ": cannot open the temporary folder: " + ErrnoText());
   StaleRunFolders(FBaseFd);
 
-  std::string templ = JoinPath(b, kPrefix + CleanLabel(label) + ".XXXXXX");
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) {
-    const std::string why = ErrnoText();
-    ::close(FBaseFd);
-    throw ELumiError(templ + ": cannot create a temporary folder: " + why);
-  }
-  FPath = std::string(buf.data()) + "/";
-  FName = FPath.substr(b.size() + (b == "/" ? 0 : 1));
-  FName.pop_back();
-  FFd = ::openat(FBaseFd, FName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Made and registered in one step, so that a removal of all folders never misses one.
+  std::lock_guard<std::mutex> hold(Live().Lock);
   try {
-    if (FFd < 0) throw ELumiError(FPath + ": cannot open the new temporary folder: " + ErrnoText());
-    // mkdtemp asks for 0700, but a strict umask could take the owner's own rights away.
-    ::fchmod(FFd, 0700);
-    const int m = ::openat(FFd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m < 0) throw ELumiError(FPath + kMarker + ": cannot create: " + ErrnoText());
-    FMarker = true;
-    TFdGuard guard{m};
-    WriteAllFd(m, MarkerText(), FPath + kMarker);
+    if (Live().Closing) throw ELumiError(b + ": the program is ending: no new temporary folder");
+    Make(b, label);
   } catch (...) {
-    Remove();
+    RemoveLocked();
     throw;
   }
+  Live().Folders.push_back(this);
 }
 
-TRunFolder::~TRunFolder() { Remove(); }
+void TRunFolder::Make(const std::string& base, const std::string& label) {
+  std::string templ = JoinPath(base, kPrefix + CleanLabel(label) + ".XXXXXX");
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) throw ELumiError(templ + ": cannot create a temporary folder: " + ErrnoText());
+  FPath = std::string(buf.data()) + "/";
+  FName = FPath.substr(base.size() + (base == "/" ? 0 : 1));
+  FName.pop_back();
+  FFd = ::openat(FBaseFd, FName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (FFd < 0) {
+    const std::string why = ErrnoText();
+    ::unlinkat(FBaseFd, FName.c_str(), AT_REMOVEDIR);
+    throw ELumiError(FPath + ": cannot open the new temporary folder: " + why);
+  }
+  // mkdtemp asks for 0700, but a strict umask could take the owner's own rights away.
+  ::fchmod(FFd, 0700);
+  const int m = ::openat(FFd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (m < 0) throw ELumiError(FPath + kMarker + ": cannot create: " + ErrnoText());
+  FMarker = true;
+  TFdGuard guard{m};
+  WriteAllFd(m, MarkerText(), FPath + kMarker);
+}
+
+TRunFolder::~TRunFolder() {
+  Remove();
+  std::lock_guard<std::mutex> hold(Live().Lock);
+  auto& all = Live().Folders;
+  for (auto it = all.begin(); it != all.end(); ++it)
+    if (*it == this) {
+      all.erase(it);
+      break;
+    }
+}
 
 void TRunFolder::CheckName(const std::string& name) const {
   if (name.empty() || name == "." || name == ".." || name == kMarker ||
@@ -218,6 +282,7 @@ void TRunFolder::CheckName(const std::string& name) const {
 }
 
 int TRunFolder::CreateFile(const std::string& name) {
+  std::lock_guard<std::mutex> hold(Live().Lock);
   CheckName(name);
   const int fd = ::openat(FFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw ELumiError(FPath + name + ": cannot create: " + ErrnoText());
@@ -226,6 +291,7 @@ int TRunFolder::CreateFile(const std::string& name) {
 }
 
 std::string TRunFolder::NewFilePath(const std::string& name) {
+  std::lock_guard<std::mutex> hold(Live().Lock);
   CheckName(name);
   struct stat st {};
   if (::fstatat(FFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -236,25 +302,45 @@ std::string TRunFolder::NewFilePath(const std::string& name) {
 }
 
 bool TRunFolder::Remove() {
+  std::lock_guard<std::mutex> hold(Live().Lock);
+  return RemoveLocked();
+}
+
+bool TRunFolder::RemoveLocked() {
   if (FFd < 0) {
     if (FBaseFd >= 0) ::close(FBaseFd);
     FBaseFd = -1;
     return true;
   }
-  for (const auto& f : FFiles) ::unlinkat(FFd, f.c_str(), 0);
-  FFiles.clear();
-  if (FMarker) ::unlinkat(FFd, kMarker, 0);
-  FMarker = false;
   struct stat mine {}, now {};
   bool gone = false;
-  if (::fstat(FFd, &mine) == 0) {
-    if (::fstatat(FBaseFd, FName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) gone = errno == ENOENT;
-    else if (SameFile(mine, now)) gone = ::unlinkat(FBaseFd, FName.c_str(), AT_REMOVEDIR) == 0;
+  // A writer given a path by NewFilePath may create its file on another thread while the
+  // folder goes (RemoveAllRunFolders): the files are unlinked once more when the folder
+  // turns out not to be empty.
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    for (const auto& f : FFiles) ::unlinkat(FFd, f.c_str(), 0);
+    if (FMarker) ::unlinkat(FFd, kMarker, 0);
+    if (::fstat(FFd, &mine) != 0) break;
+    if (::fstatat(FBaseFd, FName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+      gone = errno == ENOENT;
+      break;
+    }
+    if (!SameFile(mine, now)) break;
+    gone = ::unlinkat(FBaseFd, FName.c_str(), AT_REMOVEDIR) == 0;
+    if (!gone && errno != ENOTEMPTY) break;
   }
+  FFiles.clear();
+  FMarker = false;
   ::close(FFd);
   ::close(FBaseFd);
   FFd = FBaseFd = -1;
   return gone;
+}
+
+void RemoveAllRunFolders() {
+  std::lock_guard<std::mutex> hold(Live().Lock);
+  Live().Closing = true;
+  for (TRunFolder* f : Live().Folders) f->RemoveLocked();
 }
 
 int RemoveStaleRunFolders(const std::string& base) {

@@ -16,7 +16,10 @@
 // same base removes such leftovers when they are provably ours: our prefix, owned by the
 // user, mode 0700, a marker naming a process that no longer runs.
 //
-// Not shared between threads. Errors throw ELumiError with a message naming the path.
+// One folder belongs to one thread, but RemoveAllRunFolders may remove every folder of the
+// process from any thread while their owners use them (the studio tool's signal watcher,
+// just before the process ends); a process-wide lock orders the two. Errors throw
+// ELumiError with a message naming the path.
 #include <string>
 #include <vector>
 
@@ -25,6 +28,16 @@ namespace lumi {
 // The user's temporary folder (see above), without a trailing slash. Throws when none of
 // the three is safe.
 std::string UserTempDir();
+
+// A real folder (not a link) with an absolute path that belongs to the effective user and
+// that no one else may write to.
+bool IsPrivateFolder(const std::string& dir);
+
+// The folder `name` (a bare name) inside UserTempDir(), made with mode 0700 when missing,
+// for what must be found again by name (the single-instance lock). Answers its path,
+// without a trailing slash; throws when what stands under that name is a link, no folder,
+// someone else's, or writable by others.
+std::string UserPrivateFolder(const std::string& name);
 
 class TRunFolder {
 public:
@@ -53,7 +66,10 @@ public:
   bool Remove();
 
 private:
+  friend void RemoveAllRunFolders();
+  void Make(const std::string& base, const std::string& label);
   void CheckName(const std::string& name) const;
+  bool RemoveLocked();  // Remove, with the process-wide lock held
 
   std::string FPath;   // "<base>/lumivale-run.<label>.XXXXXX/"
   std::string FName;   // the folder's own name inside base
@@ -62,6 +78,11 @@ private:
   std::vector<std::string> FFiles;
   bool FMarker = false;
 };
+
+// Removes every TRunFolder of this process as its Remove() would, from any thread, and
+// refuses new folders and files from then on: for the moment the process is about to end
+// on a signal. The owners' later writes into their folders fail.
+void RemoveAllRunFolders();
 
 // Removes the leftovers of crashed runs in `base` (see above). Answers how many folders
 // went. Made a function of its own for the tests; TRunFolder calls it.

@@ -32,7 +32,7 @@ void TMixerSoundOutput::RequestAudio() {
     Audio();
     return;
   }
-  if (!FOwnerLockPath.empty() && FOwner.Acquire(FOwnerLockPath) == TInstanceLock::lrHeldElsewhere) {
+  if (!FOwnerLockPath.empty() && TInstanceLock::Refused(FOwner.Acquire(FOwnerLockPath))) {
     GoSilent("another copy plays the sound; this one stays silent");
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "core/uAnsiText.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolSignals.h"
 
 namespace lumi::tool {
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write must fail with an error the writer reports (and the
   // file it would have replaced stays), not kill the tool half way.
   std::signal(SIGXFSZ, SIG_IGN);
+  InstallCleanupOnSignals();
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
+#include "core/uAtomicFile.h"
 #include "core/uErrors.h"
 #include "core/uTempDir.h"
 
@@ -228,6 +230,78 @@ TEST(UserTempDir, FollowsTheEnvironmentInOrderAndSkipsUnsafeFolders) {
     EXPECT_EQ(UserTempDir(), c.Expected);
   }
   unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("TMPDIR");
+}
+
+// What the studio tool's signal watcher does: another thread takes away every run folder
+// and every unfinished atomic write while their owners still hold them. Run in a child
+// process, since it closes the door on new folders for the rest of the process.
+TEST(RemoveAllRunFolders, AnotherThreadRemovesWhatTheOwnersHoldAndNothingNewIsMade) {
+  TTempDir base, out;
+  WriteFile(out / "target", Bytes("old"));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int fault = 0;
+    {
+      TRunFolder a("a", base.Path()), b("b", base.Path());
+      ::close(a.CreateFile("x"));
+      WriteFile(b.NewFilePath("y"), Bytes("y"));
+      TAtomicFile pending(out / "target");
+      pending.Write("new", 3);
+      std::thread([] {
+        DiscardAllAtomicFiles();
+        RemoveAllRunFolders();
+      }).join();
+      if (!RunFoldersIn(base.Path()).empty()) fault |= 1;
+      if (ListDir(out.Path()).size() != 1) fault |= 2;
+      try {
+        TRunFolder late("late", base.Path());
+        fault |= 4;
+      } catch (const ELumiError&) {
+      }
+      try {
+        a.CreateFile("z");
+        fault |= 8;
+      } catch (const ELumiError&) {
+      }
+      try {
+        pending.Commit();
+        fault |= 16;
+      } catch (const ELumiError&) {
+      }
+    }
+    _exit(fault);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // bits: 1 folder left, 2 temporary file left, 4 new folder, 8 new file, 16 committed
+  EXPECT_EQ(ReadFile(out / "target"), Bytes("old"));
+  EXPECT_TRUE(RunFoldersIn(base.Path()).empty());
+}
+
+TEST(UserPrivateFolder, MakesItPrivateAndRefusesWhatOthersCouldChange) {
+  TTempDir tmp, elsewhere;
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string made = UserPrivateFolder("mine");
+  EXPECT_EQ(made, tmp / "mine");
+  struct stat st {};
+  ASSERT_EQ(::lstat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(UserPrivateFolder("mine"), made);  // found again
+  EXPECT_TRUE(IsPrivateFolder(made));
+  ASSERT_EQ(::symlink(elsewhere.Path().c_str(), (tmp / "link").c_str()), 0);
+  ASSERT_EQ(::mkdir((tmp / "open").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((tmp / "open").c_str(), 0777), 0);
+  WriteFile(tmp / "file", Bytes("x"));
+  for (const char* name : {"link", "open", "file", "a/b", "..", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(UserPrivateFolder(name), ELumiError);
+  }
+  EXPECT_FALSE(IsPrivateFolder(tmp / "link"));
+  EXPECT_FALSE(IsPrivateFolder(tmp / "open"));
   unsetenv("TMPDIR");
 }
 
