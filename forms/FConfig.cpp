@@ -32,7 +32,13 @@ void* Toolkit() {
 // the program with the reason.
 template <class F>
 F ToolkitFunction(const char* name) {
-  void* f = Toolkit() ? dlsym(Toolkit(), name) : nullptr;
+  if (!Toolkit()) {
+    const char* why = dlerror();
+    std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 cannot be loaded (%s)\n",
+                 why ? why : "libgtk-3.so.0");
+    std::exit(1);
+  }
+  void* f = dlsym(Toolkit(), name);
   if (!f) {
     std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 lacks %s\n", name);
     std::exit(1);
