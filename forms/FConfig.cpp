@@ -1,5 +1,9 @@
 #include "forms/FConfig.h"
 
+// The widget casts as plain casts: the checked ones would call the toolkit's type
+// functions directly, and the toolkit is not linked (see ToolkitFunction).
+#define G_DISABLE_CAST_CHECKS
+#include <dlfcn.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
@@ -14,6 +18,36 @@
 
 namespace lumi {
 namespace {
+
+// GTK is loaded when the settings dialog opens instead of being linked: linked, it and
+// the forty-odd libraries behind it would be loaded before main on every start of a
+// screensaver that only plays. Glib and GObject stay linked (the picture loader needs
+// them anyway).
+void* Toolkit() {
+  static void* const handle = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_GLOBAL);
+  return handle;
+}
+
+// A toolkit function by name; the dialog cannot go on without one, so a missing one ends
+// the program with the reason.
+template <class F>
+F ToolkitFunction(const char* name) {
+  if (!Toolkit()) {
+    const char* why = dlerror();
+    std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 cannot be loaded (%s)\n",
+                 why ? why : "libgtk-3.so.0");
+    std::exit(1);
+  }
+  void* f = dlsym(Toolkit(), name);
+  if (!f) {
+    std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 lacks %s\n", name);
+    std::exit(1);
+  }
+  return reinterpret_cast<F>(f);
+}
+
+// A call of a toolkit function, looked up once per place of call.
+#define TOOLKIT(f) ([] { static const auto fn = ToolkitFunction<decltype(&f)>(#f); return fn; }())
 
 const char* const kClockCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
@@ -58,7 +92,7 @@ private:
 
 // A check box whose toggles go to the model.
 GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(bool)) {
-  GtkWidget* box = gtk_check_button_new_with_mnemonic(caption);
+  GtkWidget* box = TOOLKIT(gtk_check_button_new_with_mnemonic)(caption);
   struct TBinding {
     TfmCOnfig* Self;
     void (TConfigModel::*Handler)(bool);
@@ -68,7 +102,7 @@ GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(b
       box, "toggled", G_CALLBACK(+[](GtkToggleButton* t, gpointer p) {
         auto* b = static_cast<TBinding*>(p);
         if (b->Self->FSyncing) return;
-        (b->Self->FModel.*b->Handler)(gtk_toggle_button_get_active(t));
+        (b->Self->FModel.*b->Handler)(TOOLKIT(gtk_toggle_button_get_active)(t));
         b->Self->Sync();
       }),
       b, [](gpointer p, GClosure*) { delete static_cast<TBinding*>(p); }, GConnectFlags(0));
@@ -76,18 +110,18 @@ GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(b
 }
 
 void TfmCOnfig::Create() {
-  FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(FWindow), "Settings");
-  gtk_window_set_default_size(GTK_WINDOW(FWindow), 485, 355);
-  gtk_window_set_resizable(GTK_WINDOW(FWindow), FALSE);
-  gtk_window_set_position(GTK_WINDOW(FWindow), GTK_WIN_POS_CENTER);
-  gtk_window_set_type_hint(GTK_WINDOW(FWindow), GDK_WINDOW_TYPE_HINT_DIALOG);
+  FWindow = TOOLKIT(gtk_window_new)(GTK_WINDOW_TOPLEVEL);
+  TOOLKIT(gtk_window_set_title)(GTK_WINDOW(FWindow), "Settings");
+  TOOLKIT(gtk_window_set_default_size)(GTK_WINDOW(FWindow), 485, 355);
+  TOOLKIT(gtk_window_set_resizable)(GTK_WINDOW(FWindow), FALSE);
+  TOOLKIT(gtk_window_set_position)(GTK_WINDOW(FWindow), GTK_WIN_POS_CENTER);
+  TOOLKIT(gtk_window_set_type_hint)(GTK_WINDOW(FWindow), GDK_WINDOW_TYPE_HINT_DIALOG);
   g_signal_connect(FWindow, "key-press-event", G_CALLBACK(OnKey), this);
   g_signal_connect(FWindow, "destroy", G_CALLBACK(OnDestroy), this);
 
-  GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
-  gtk_container_set_border_width(GTK_CONTAINER(page), 12);
-  gtk_container_add(GTK_CONTAINER(FWindow), page);
+  GtkWidget* page = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_VERTICAL, 10);
+  TOOLKIT(gtk_container_set_border_width)(GTK_CONTAINER(page), 12);
+  TOOLKIT(gtk_container_add)(GTK_CONTAINER(FWindow), page);
   CreateTexts(page);
   CreateSpeed(page);
   CreateBoxes(page);
@@ -97,133 +131,133 @@ void TfmCOnfig::Create() {
 
 // The preview beside the title and description.
 void TfmCOnfig::CreateTexts(GtkWidget* page) {
-  GtkWidget* top = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-  gtk_box_pack_start(GTK_BOX(page), top, FALSE, FALSE, 0);
-  imgPreview = gtk_drawing_area_new();
-  gtk_widget_set_size_request(imgPreview, kPreviewWidth, kPreviewHeight);
+  GtkWidget* top = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 12);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(page), top, FALSE, FALSE, 0);
+  imgPreview = TOOLKIT(gtk_drawing_area_new)();
+  TOOLKIT(gtk_widget_set_size_request)(imgPreview, kPreviewWidth, kPreviewHeight);
   g_signal_connect(imgPreview, "draw", G_CALLBACK(OnDraw), this);
-  GtkWidget* frame = gtk_frame_new(nullptr);
-  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
-  gtk_widget_set_valign(frame, GTK_ALIGN_START);
-  gtk_container_add(GTK_CONTAINER(frame), imgPreview);
-  gtk_box_pack_start(GTK_BOX(top), frame, FALSE, FALSE, 0);
-  GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-  gtk_box_pack_start(GTK_BOX(top), texts, TRUE, TRUE, 0);
-  lblTitle = gtk_label_new(FModel.TitleText().c_str());
-  PangoAttrList* bold = pango_attr_list_new();
-  pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-  gtk_label_set_attributes(GTK_LABEL(lblTitle), bold);
-  pango_attr_list_unref(bold);
-  lblDesc = gtk_label_new(FModel.DescriptionText().c_str());
+  GtkWidget* frame = TOOLKIT(gtk_frame_new)(nullptr);
+  TOOLKIT(gtk_frame_set_shadow_type)(GTK_FRAME(frame), GTK_SHADOW_IN);
+  TOOLKIT(gtk_widget_set_valign)(frame, GTK_ALIGN_START);
+  TOOLKIT(gtk_container_add)(GTK_CONTAINER(frame), imgPreview);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(top), frame, FALSE, FALSE, 0);
+  GtkWidget* texts = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_VERTICAL, 6);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(top), texts, TRUE, TRUE, 0);
+  lblTitle = TOOLKIT(gtk_label_new)(FModel.TitleText().c_str());
+  PangoAttrList* bold = TOOLKIT(pango_attr_list_new)();
+  TOOLKIT(pango_attr_list_insert)(bold, TOOLKIT(pango_attr_weight_new)(PANGO_WEIGHT_BOLD));
+  TOOLKIT(gtk_label_set_attributes)(GTK_LABEL(lblTitle), bold);
+  TOOLKIT(pango_attr_list_unref)(bold);
+  lblDesc = TOOLKIT(gtk_label_new)(FModel.DescriptionText().c_str());
   for (GtkWidget* l : {lblTitle, lblDesc}) {
-    gtk_label_set_xalign(GTK_LABEL(l), 0);
-    gtk_label_set_line_wrap(GTK_LABEL(l), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(l), 28);
-    gtk_box_pack_start(GTK_BOX(texts), l, FALSE, FALSE, 0);
+    TOOLKIT(gtk_label_set_xalign)(GTK_LABEL(l), 0);
+    TOOLKIT(gtk_label_set_line_wrap)(GTK_LABEL(l), TRUE);
+    TOOLKIT(gtk_label_set_max_width_chars)(GTK_LABEL(l), 28);
+    TOOLKIT(gtk_box_pack_start)(GTK_BOX(texts), l, FALSE, FALSE, 0);
   }
 }
 
 // Speed: 21 positions over the speed table, a mark every 5, and Reset.
 void TfmCOnfig::CreateSpeed(GtkWidget* page) {
-  GtkWidget* speed = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_box_pack_start(GTK_BOX(page), speed, FALSE, FALSE, 0);
-  GtkWidget* Label5 = gtk_label_new_with_mnemonic("Spee_d");
-  gtk_box_pack_start(GTK_BOX(speed), Label5, FALSE, FALSE, 0);
-  tbSpeed = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, kSpeedPositions - 1, 1);
-  gtk_scale_set_draw_value(GTK_SCALE(tbSpeed), FALSE);
-  gtk_range_set_increments(GTK_RANGE(tbSpeed), 1, 5);
-  gtk_range_set_round_digits(GTK_RANGE(tbSpeed), 0);
-  for (int p = 0; p < kSpeedPositions; p += 5) gtk_scale_add_mark(GTK_SCALE(tbSpeed), p, GTK_POS_BOTTOM, nullptr);
-  gtk_label_set_mnemonic_widget(GTK_LABEL(Label5), tbSpeed);
+  GtkWidget* speed = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 8);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(page), speed, FALSE, FALSE, 0);
+  GtkWidget* Label5 = TOOLKIT(gtk_label_new_with_mnemonic)("Spee_d");
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), Label5, FALSE, FALSE, 0);
+  tbSpeed = TOOLKIT(gtk_scale_new_with_range)(GTK_ORIENTATION_HORIZONTAL, 0, kSpeedPositions - 1, 1);
+  TOOLKIT(gtk_scale_set_draw_value)(GTK_SCALE(tbSpeed), FALSE);
+  TOOLKIT(gtk_range_set_increments)(GTK_RANGE(tbSpeed), 1, 5);
+  TOOLKIT(gtk_range_set_round_digits)(GTK_RANGE(tbSpeed), 0);
+  for (int p = 0; p < kSpeedPositions; p += 5) TOOLKIT(gtk_scale_add_mark)(GTK_SCALE(tbSpeed), p, GTK_POS_BOTTOM, nullptr);
+  TOOLKIT(gtk_label_set_mnemonic_widget)(GTK_LABEL(Label5), tbSpeed);
   g_signal_connect(tbSpeed, "value-changed", G_CALLBACK(+[](GtkRange* r, gpointer p) {
                      auto* self = static_cast<TfmCOnfig*>(p);
                      if (self->FSyncing) return;
-                     self->FModel.tbSpeedChange(static_cast<int>(std::lround(gtk_range_get_value(r))));
+                     self->FModel.tbSpeedChange(static_cast<int>(std::lround(TOOLKIT(gtk_range_get_value)(r))));
                      self->Sync();
                    }),
                    this);
-  gtk_box_pack_start(GTK_BOX(speed), tbSpeed, TRUE, TRUE, 0);
-  SpeedButton1 = gtk_button_new_with_mnemonic("_Reset");
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), tbSpeed, TRUE, TRUE, 0);
+  SpeedButton1 = TOOLKIT(gtk_button_new_with_mnemonic)("_Reset");
   g_signal_connect(SpeedButton1, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
                      auto* self = static_cast<TfmCOnfig*>(p);
                      self->FModel.SpeedButton6Click();
                      self->Sync();
                    }),
                    this);
-  gtk_box_pack_start(GTK_BOX(speed), SpeedButton1, FALSE, FALSE, 0);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), SpeedButton1, FALSE, FALSE, 0);
 }
 
 // The boxes, and the clock's corner beside Show Clock.
 void TfmCOnfig::CreateBoxes(GtkWidget* page) {
-  GtkWidget* grid = gtk_grid_new();
-  gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
-  gtk_grid_set_column_spacing(GTK_GRID(grid), 16);
-  gtk_box_pack_start(GTK_BOX(page), grid, FALSE, FALSE, 0);
+  GtkWidget* grid = TOOLKIT(gtk_grid_new)();
+  TOOLKIT(gtk_grid_set_row_spacing)(GTK_GRID(grid), 4);
+  TOOLKIT(gtk_grid_set_column_spacing)(GTK_GRID(grid), 16);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(page), grid, FALSE, FALSE, 0);
   cbStretch = Check("S_tretch", &TConfigModel::SetStretch);
   cbProportional = Check("_Proportional", &TConfigModel::SetProportional);
   cbSound = Check("_Sound", &TConfigModel::SetSound);
   cbMusic = Check("_Music", &TConfigModel::SetMusic);
   cbShowClock = Check("Show _Clock", &TConfigModel::SetShowClock);
-  cbClockPos = gtk_combo_box_text_new();
-  for (const char* c : kClockCorners) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(cbClockPos), c);
+  cbClockPos = TOOLKIT(gtk_combo_box_text_new)();
+  for (const char* c : kClockCorners) TOOLKIT(gtk_combo_box_text_append_text)(GTK_COMBO_BOX_TEXT(cbClockPos), c);
   g_signal_connect(cbClockPos, "changed", G_CALLBACK(+[](GtkComboBox* c, gpointer p) {
                      auto* self = static_cast<TfmCOnfig*>(p);
                      if (self->FSyncing) return;
-                     self->FModel.SetClockPos(gtk_combo_box_get_active(c));
+                     self->FModel.SetClockPos(TOOLKIT(gtk_combo_box_get_active)(c));
                      self->Sync();
                    }),
                    this);
-  gtk_grid_attach(GTK_GRID(grid), cbStretch, 0, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), cbProportional, 1, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), cbSound, 0, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), cbMusic, 1, 1, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), cbShowClock, 0, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(grid), cbClockPos, 1, 2, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbStretch, 0, 0, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbProportional, 1, 0, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbSound, 0, 1, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbMusic, 1, 1, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbShowClock, 0, 2, 1, 1);
+  TOOLKIT(gtk_grid_attach)(GTK_GRID(grid), cbClockPos, 1, 2, 1, 1);
 }
 
 // Auto Preview on the left, OK and Cancel on the right; OK is the default button.
 void TfmCOnfig::CreateButtons(GtkWidget* page) {
-  GtkWidget* bottom = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  gtk_box_pack_end(GTK_BOX(page), bottom, FALSE, FALSE, 0);
+  GtkWidget* bottom = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 8);
+  TOOLKIT(gtk_box_pack_end)(GTK_BOX(page), bottom, FALSE, FALSE, 0);
   CheckBox1 = Check("_Auto Preview", &TConfigModel::CheckBox1Click);
-  gtk_box_pack_start(GTK_BOX(bottom), CheckBox1, FALSE, FALSE, 0);
-  Button1 = gtk_button_new_with_label("Cancel");
-  OKButton = gtk_button_new_with_label("OK");
-  gtk_box_pack_end(GTK_BOX(bottom), Button1, FALSE, FALSE, 0);
-  gtk_box_pack_end(GTK_BOX(bottom), OKButton, FALSE, FALSE, 0);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(bottom), CheckBox1, FALSE, FALSE, 0);
+  Button1 = TOOLKIT(gtk_button_new_with_label)("Cancel");
+  OKButton = TOOLKIT(gtk_button_new_with_label)("OK");
+  TOOLKIT(gtk_box_pack_end)(GTK_BOX(bottom), Button1, FALSE, FALSE, 0);
+  TOOLKIT(gtk_box_pack_end)(GTK_BOX(bottom), OKButton, FALSE, FALSE, 0);
   g_signal_connect(OKButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->OK(); }),
                    this);
   g_signal_connect(Button1, "clicked",
                    G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->Cancel(); }), this);
-  gtk_widget_set_can_default(OKButton, TRUE);
-  gtk_window_set_default(GTK_WINDOW(FWindow), OKButton);
+  TOOLKIT(gtk_widget_set_can_default)(OKButton, TRUE);
+  TOOLKIT(gtk_window_set_default)(GTK_WINDOW(FWindow), OKButton);
 }
 
 void TfmCOnfig::FormShow() {
-  gtk_widget_show_all(FWindow);
+  TOOLKIT(gtk_widget_show_all)(FWindow);
   const std::string error = FModel.FormShow();
-  gtk_label_set_text(GTK_LABEL(lblTitle), FModel.TitleText().c_str());
-  gtk_label_set_text(GTK_LABEL(lblDesc), FModel.DescriptionText().c_str());
+  TOOLKIT(gtk_label_set_text)(GTK_LABEL(lblTitle), FModel.TitleText().c_str());
+  TOOLKIT(gtk_label_set_text)(GTK_LABEL(lblDesc), FModel.DescriptionText().c_str());
   // An empty description is greyed the way the theme greys secondary text.
-  GtkStyleContext* style = gtk_widget_get_style_context(lblDesc);
-  if (FModel.DescriptionGreyed()) gtk_style_context_add_class(style, "dim-label");
-  else gtk_style_context_remove_class(style, "dim-label");
+  GtkStyleContext* style = TOOLKIT(gtk_widget_get_style_context)(lblDesc);
+  if (FModel.DescriptionGreyed()) TOOLKIT(gtk_style_context_add_class)(style, "dim-label");
+  else TOOLKIT(gtk_style_context_remove_class)(style, "dim-label");
   Sync();
-  gtk_widget_queue_draw(imgPreview);
+  TOOLKIT(gtk_widget_queue_draw)(imgPreview);
   if (!error.empty()) ShowError("The screensaver's scene cannot be shown.", error);
 }
 
 void TfmCOnfig::Sync() {
   FSyncing = true;
-  gtk_range_set_value(GTK_RANGE(tbSpeed), FModel.SpeedPosition());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbStretch), FModel.Stretch());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbProportional), FModel.Proportional());
-  gtk_widget_set_sensitive(cbProportional, FModel.ProportionalEnabled());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbSound), FModel.Sound());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbMusic), FModel.Music());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(cbShowClock), FModel.ShowClock());
-  gtk_combo_box_set_active(GTK_COMBO_BOX(cbClockPos), FModel.ClockPos());
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(CheckBox1), FModel.AutoPreview());
+  TOOLKIT(gtk_range_set_value)(GTK_RANGE(tbSpeed), FModel.SpeedPosition());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbStretch), FModel.Stretch());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbProportional), FModel.Proportional());
+  TOOLKIT(gtk_widget_set_sensitive)(cbProportional, FModel.ProportionalEnabled());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbSound), FModel.Sound());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbMusic), FModel.Music());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbShowClock), FModel.ShowClock());
+  TOOLKIT(gtk_combo_box_set_active)(GTK_COMBO_BOX(cbClockPos), FModel.ClockPos());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(CheckBox1), FModel.AutoPreview());
   FSyncing = false;
   UpdateTimer();
 }
@@ -242,7 +276,7 @@ gboolean TfmCOnfig::OnTimer(gpointer p) {
   auto* self = static_cast<TfmCOnfig*>(p);
   self->tmrAnim = 0;
   if (!self->FModel.tmrAnimTimer()) return G_SOURCE_REMOVE;
-  gtk_widget_queue_draw(self->imgPreview);
+  TOOLKIT(gtk_widget_queue_draw)(self->imgPreview);
   // The next frame when the period is over; the main loop serves the controls meanwhile.
   self->tmrAnim = g_timeout_add(self->FModel.PreviewDelay(GetTickCount()), OnTimer, self);
   return G_SOURCE_REMOVE;
@@ -263,26 +297,26 @@ gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
 
 void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason) {
   std::fprintf(stderr, "lumivale: %s %s\n", headline.c_str(), reason.c_str());
-  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+  GtkWidget* box = TOOLKIT(gtk_message_dialog_new)(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                           GTK_BUTTONS_OK, "%s", headline.c_str());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), "Settings");
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+  TOOLKIT(gtk_message_dialog_format_secondary_text)(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
+  TOOLKIT(gtk_window_set_title)(GTK_WINDOW(box), "Settings");
+  TOOLKIT(gtk_dialog_run)(GTK_DIALOG(box));
+  TOOLKIT(gtk_widget_destroy)(box);
 }
 
 // OK: written, the dialog closes; not written, the reason is shown and the dialog stays.
 void TfmCOnfig::OK() {
   const std::string error = FModel.MyButton21Click();
   Sync();
-  if (error.empty()) gtk_widget_destroy(FWindow);
+  if (error.empty()) TOOLKIT(gtk_widget_destroy)(FWindow);
   else ShowError("The settings could not be saved.", error);
 }
 
 void TfmCOnfig::Cancel() {
   FModel.btnCancelClick();
   Sync();
-  gtk_widget_destroy(FWindow);
+  TOOLKIT(gtk_widget_destroy)(FWindow);
 }
 
 gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
@@ -304,7 +338,7 @@ gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
 // A stop signal closes the dialog as its window's close command does: nothing is written.
 gboolean TfmCOnfig::OnStopSignal(gpointer p) {
   auto* self = static_cast<TfmCOnfig*>(p);
-  if (self->FWindow) gtk_widget_destroy(self->FWindow);
+  if (self->FWindow) TOOLKIT(gtk_widget_destroy)(self->FWindow);
   return G_SOURCE_CONTINUE;
 }
 
@@ -319,13 +353,18 @@ void TfmCOnfig::FormClose() {
 
 void TfmCOnfig::OnDestroy(GtkWidget*, gpointer p) {
   static_cast<TfmCOnfig*>(p)->FormClose();
-  gtk_main_quit();
+  TOOLKIT(gtk_main_quit)();
 }
 
 }  // namespace
 
 int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFileName) {
-  if (!gtk_init_check(nullptr, nullptr)) {
+  if (!Toolkit()) {
+    const char* why = dlerror();
+    std::fprintf(stderr, "lumivale: the settings dialog needs GTK 3: %s\n", why ? why : "libgtk-3.so.0");
+    return 1;
+  }
+  if (!TOOLKIT(gtk_init_check)(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "lumivale: the settings dialog needs a display, and %s cannot be opened\n",
                  display && *display ? display : "none (DISPLAY is not set)");
@@ -334,7 +373,7 @@ int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFil
   TfmCOnfig form(bundleSource, iniFileName);
   form.Create();
   form.FormShow();
-  gtk_main();
+  TOOLKIT(gtk_main)();
   return 0;
 }
 

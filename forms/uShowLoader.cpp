@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/uErrors.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -54,23 +55,42 @@ bool TShowLoader::WaitTarget(int& width, int& height) {
 void TShowLoader::Work() {
   try {
     TResult& r = FResult;
-    LoadBundleInto(FInput.BundleSource, *r.Project, r.Bundle);
+    TProject& p = *r.Project;
+    // The picture is decoded once the size it is shown at is known.
+    p.DeferPicture = true;
+    LoadBundleInto(FInput.BundleSource, p, r.Bundle);
     // "Music" defaults to what the bundle says; the command line beats the file.
     r.Settings = ReadScrSettings(FInput.SettingsPath, r.Bundle.Music, FInput.Overrides);
     if (FInput.WindowedMode) r.Settings.ShowClock = false;
     int w = 0, h = 0;
-    if (!WaitTarget(w, h)) return;
-    TProject& p = *r.Project;
-    const int picW = p.Image().Width(), picH = p.Image().Height();
+    const bool target = WaitTarget(w, h);
+    const int picW = p.OrgWidth, picH = p.OrgHeight;
     // Fitted once here, so that a full-screen frame is copied without scaling.
-    if (r.Settings.Stretch && w > 0 && h > 0 && (w != picW || h != picH))
-      ResizeProject(r.Settings.Proportional, p, w, h);
+    const bool fit = target && r.Settings.Stretch && w > 0 && h > 0 && (w != picW || h != picH);
+    int shownW = 0, shownH = 0;  // the whole picture
+    if (fit) {
+      shownW = w;
+      shownH = h;
+      FitProjectSize(r.Settings.Proportional, picW, picH, shownW, shownH);
+    }
+    DecodeShownPicture(p, shownW, shownH);
+    if (!target) return;
+    if (fit) ResizeProjectFrom(r.Settings.Proportional, p, w, h, picW, picH);
     p.SetMasterSpeed(r.Settings.Speed);
     r.Engine = CreateEngineLink();
     r.Engine->Start(p, r.Settings.ShowClock, r.Settings.ClockPos, p.Weather().HasWeather());
     r.WaterOnly = r.Engine->WaterRows(r.WaterRows);
   } catch (...) {
     FError = std::current_exception();
+  }
+}
+
+void TShowLoader::DecodeShownPicture(TProject& project, int shownW, int shownH) {
+  try {
+    project.DecodePicture(shownW, shownH);
+  } catch (const std::exception& e) {
+    // Told like any other fault of the project file.
+    throw ELumiError(FInput.BundleSource + ": the project cannot be loaded: " + e.what());
   }
 }
 

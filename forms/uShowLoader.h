@@ -2,8 +2,9 @@
 // TShowLoader: the part of the play window's show that needs no window, done on a thread
 // of its own while the GUI thread creates the window and maps it (which mostly waits for
 // the X server): the bundle is extracted and the project loaded, the settings file read,
-// and, once the window tells the size it fits the project to, the project fitted and the
-// engine started (SetProject .. SetWeatherActive). The window takes the result at the
+// and, once the window tells the size it fits the project to, the picture decoded at the
+// size it is shown (shrunk while decoding where it is stored larger), the project fitted
+// and the engine started (SetProject .. SetWeatherActive). The window takes the result at the
 // place of its show where the first of these used to run, so what a person sees keeps its
 // order: the full screen turns black at once, then the picture comes.
 //
@@ -69,6 +70,7 @@ public:
 private:
   void Work();
   bool WaitTarget(int& width, int& height);
+  void DecodeShownPicture(TProject& project, int shownW, int shownH);
 
   TInput FInput;
   TResult FResult;  // the thread's until Join

@@ -21,6 +21,9 @@ constexpr int64_t kIdleWakeNs = TObjectThread::kIdleWakeMs * 1000000;
 // bit; they find nothing due and sleep again.
 std::atomic<uint32_t> g_wake{0};
 std::atomic<uint32_t> g_nextBit{0};
+// The bit of the wake mask with which only playing threads sleep: a frame shown wakes
+// them alone, not the paused ones.
+constexpr uint32_t kFrameBit = 1u << 31;
 
 void Wake(uint32_t mask) {
   g_wake.fetch_add(1);
@@ -46,7 +49,7 @@ void SleepOn(std::atomic<uint32_t>& word, uint32_t seen, int64_t until, uint32_t
 
 }  // namespace
 
-void TObjectThread::FrameShown() { Wake(FUTEX_BITSET_MATCH_ANY); }
+void TObjectThread::FrameShown() { Wake(kFrameBit); }
 
 int64_t TObjectThread::StepsOwed(int64_t now, int64_t& last) {
   const int64_t newest = now / kStepNs * kStepNs;
@@ -57,7 +60,7 @@ int64_t TObjectThread::StepsOwed(int64_t now, int64_t& last) {
 }
 
 TObjectThread::TObjectThread(TAnimObject& object)
-    : FObject(object), FMask(1u << (g_nextBit.fetch_add(1, std::memory_order_relaxed) % 32)) {}
+    : FObject(object), FMask(1u << (g_nextBit.fetch_add(1, std::memory_order_relaxed) % 31)) {}
 
 TObjectThread::~TObjectThread() {
   {
@@ -110,7 +113,7 @@ void TObjectThread::Execute() {
     }
     const int64_t now = MonotonicNs();
     if (last < 0) last = now / kStepNs * kStepNs;  // the first step falls on the next grid point
-    SleepOn(g_wake, seen, now + kIdleWakeNs, FMask);
+    SleepOn(g_wake, seen, now + kIdleWakeNs, FMask | kFrameBit);
     const int64_t owed = StepsOwed(MonotonicNs(), last);
     if (owed == 0) continue;  // nothing due yet: woken for another thread's sake
     {

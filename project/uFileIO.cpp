@@ -300,6 +300,11 @@ void TFileLoader::LoadHeader(const std::string& fileName) {
 
 void TFileLoader::GetMask(TBitmap32& mask) const { DecodeMask(FMaskData, mask); }
 void TFileLoader::GetImage(TBitmap32& image) const { DecodeStream(FJPEGImage, image); }
+void TFileLoader::GetImageSize(int& width, int& height) const {
+  width = height = 0;
+  if (!FJPEGImage.empty())
+    ReadJpegSize(reinterpret_cast<const uint8_t*>(FJPEGImage.data()), FJPEGImage.size(), width, height);
+}
 void TFileLoader::GetThumbnail(TBitmap32& thumbnail) const { DecodeStream(FThumbnail, thumbnail); }
 
 void TFileLoader::GetParam(const TArrWaveParam& params) const {

@@ -118,6 +118,7 @@ public:
 
   void GetMask(TBitmap32& mask) const;
   void GetImage(TBitmap32& image) const;          // 0 x 0 when the file holds no picture
+  void GetImageSize(int& width, int& height) const;  // from the stream's header; 0 x 0 likewise
   void GetThumbnail(TBitmap32& thumbnail) const;
   void GetParam(const TArrWaveParam& params) const;
   void GetWeather(TWeatherParam& w) const { w.WeatherParamRec = FWeatherParam; }

@@ -56,11 +56,28 @@ void ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height) {
   Header(h.get(), data, size, width, height);
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bmp) {
+void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bmp) { DecodeJpegAtLeast(data, size, 0, 0, bmp); }
+
+void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight, TBitmap32& bmp) {
   THandle h(tjInitDecompress());
   if (!h) throw ELumiError("JPEG decoder: cannot initialise");
   int w = 0, ht = 0;
   Header(h.get(), data, size, w, ht);
+  if (minWidth > 0 && minHeight > 0) {
+    int n = 0;
+    const tjscalingfactor* f = tjGetScalingFactors(&n);
+    int bestW = w, bestH = ht;
+    for (int i = 0; f && i < n; ++i) {
+      if (f[i].num >= f[i].denom) continue;
+      const int sw = TJSCALED(w, f[i]), sh = TJSCALED(ht, f[i]);
+      if (sw >= minWidth && sh >= minHeight && sw < bestW) {
+        bestW = sw;
+        bestH = sh;
+      }
+    }
+    w = bestW;
+    ht = bestH;
+  }
   bmp.SetSize(w, ht);
   // LIMITSCANS refuses progressive streams with absurd scan counts (a cheap way to make
   // a small file take minutes to decode).

@@ -24,5 +24,10 @@ void ReadJpegSize(const uint8_t* data, size_t size, int& width, int& height);
 // Decodes a whole stream into bmp (resized to the picture); every alpha byte is 0xFF. The
 // header's size is checked against kMaxBitmapPixels before anything is allocated.
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bmp);
+// The same, shrunk while decoding by the smallest of the decoder's scaling factors that
+// still gives at least minWidth x minHeight (the whole size when none does, or when both
+// are 0): a picture shown smaller than it is stored is decoded once, at about the size it
+// is shown, instead of at full size and then shrunk.
+void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHeight, TBitmap32& bmp);
 
 }  // namespace lumi

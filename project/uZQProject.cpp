@@ -74,7 +74,14 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     part = "mask";
     reader.GetMask(FMask);
     part = "picture";
-    reader.GetImage(FImage);
+    int storedW = 0, storedH = 0;
+    if (DeferPicture) {
+      reader.GetImageSize(storedW, storedH);
+    } else {
+      reader.GetImage(FImage);
+      storedW = FImage.Width();
+      storedH = FImage.Height();
+    }
     // The thumbnail is only a preview of the picture: one that does not decode loses the
     // preview, not the project, and the next save makes it anew.
     try {
@@ -94,14 +101,14 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     // The engine reads the mask under every picture pixel, so it must have the picture's
     // size. Files this program writes always agree; a foreign one gets its mask fitted
     // (an absent mask becomes no water) rather than being refused.
-    if (FMask.Width() != FImage.Width() || FMask.Height() != FImage.Height()) {
-      TBitmap32 fitted(FImage.Width(), FImage.Height());
+    if (FMask.Width() != storedW || FMask.Height() != storedH) {
+      TBitmap32 fitted(storedW, storedH);
       StretchNearest(FMask, fitted);
       FMask.Assign(fitted);
     }
 
-    OrgWidth = FImage.Width();
-    OrgHeight = FImage.Height();
+    OrgWidth = storedW;
+    OrgHeight = storedH;
 
     // Older files leave these weather values 0.
     TWeatherParam& w = *FWeatherParam;
@@ -138,6 +145,17 @@ bool TProject::LoadFromFile(const std::string& fileName) {
   // Nothing of a refused file stays in memory.
   FreshParts();
   return false;
+}
+
+void TProject::DecodePicture(int minWidth, int minHeight) {
+  if (FLoadedImageJpeg.empty()) return;
+  try {
+    DecodeJpegAtLeast(reinterpret_cast<const uint8_t*>(FLoadedImageJpeg.data()), FLoadedImageJpeg.size(), minWidth,
+                      minHeight, FImage);
+  } catch (const ELumiError& e) {
+    FImage.SetSize(0, 0);
+    throw ELumiError(std::string("picture: ") + e.what());
+  }
 }
 
 bool TProject::LoadHeaderFromFile(const std::string& fileName) {
@@ -297,11 +315,8 @@ void TExtraInfo::FromText(const std::string& text) {
 
 // ---------------------------------------------------------------- ResizeProject
 
-void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H) {
-  TBitmap32& img = project.Image();
-  if (W < 1 || H < 1 || img.Empty()) return;
-  const int32_t pw = img.Width(), ph = img.Height();
-  if (proportional) {
+void FitProjectSize(bool proportional, int32_t pw, int32_t ph, int32_t& W, int32_t& H) {
+  if (proportional && pw > 0 && ph > 0) {
     const double ratio = static_cast<double>(pw) / ph;
     // Integer division decides which side is bound; 64 bits so that large sizes cannot
     // overflow (the results equal 32-bit arithmetic wherever that does not).
@@ -313,17 +328,31 @@ void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H) {
     if (W < 1) W = 1;
     if (H < 1) H = 1;
   }
+}
+
+void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H) {
+  ResizeProjectFrom(proportional, project, W, H, project.Image().Width(), project.Image().Height());
+}
+
+void ResizeProjectFrom(bool proportional, TProject& project, int32_t W, int32_t H, int32_t pw, int32_t ph) {
+  TBitmap32& img = project.Image();
+  if (W < 1 || H < 1 || img.Empty() || pw < 1 || ph < 1) return;
+  FitProjectSize(proportional, pw, ph, W, H);
   for (int i = 0; i < kWaveSetCount; ++i) {
     TWaveParam& p = project.WaveParam(i);
     p.SetAmp(Round((static_cast<double>(W) / pw) * p.Amp()));
     p.SetDistortion(Round((static_cast<double>(H) / ph) * p.Distortion()));
   }
-  TBitmap32 pic(W, H);
-  StretchSmooth(img, pic);
-  img.Assign(pic);
+  // A picture decoded shrunk to the very size it is shown needs no second resampling.
+  const bool decodedToSize = (img.Width() != pw || img.Height() != ph) && img.Width() == W && img.Height() == H;
+  if (!decodedToSize) {
+    TBitmap32 pic(W, H);
+    StretchSmooth(img, pic);
+    img.SwapPixels(pic);
+  }
   TBitmap32 mask(W, H);
   StretchNearest(project.Mask(), mask);
-  project.Mask().Assign(mask);
+  project.Mask().SwapPixels(mask);
 }
 
 }  // namespace lumi

@@ -44,6 +44,13 @@ public:
   // False on any error; the reason is kept in LastError() (the player shows it when a
   // bundle's project cannot be loaded).
   bool LoadFromFile(const std::string& fileName);
+  // A player that knows the picture's shown size only later: while set, LoadFromFile
+  // leaves the picture undecoded (Image() empty; OrgWidth and OrgHeight are its stored
+  // size, and the mask is fitted to that) until DecodePicture.
+  bool DeferPicture = false;
+  // Decodes the loaded picture, shrunk while decoding as far as still gives at least
+  // minWidth x minHeight (0 x 0: the whole size). Throws ELumiError "picture: ...".
+  void DecodePicture(int minWidth, int minHeight);
   bool LoadHeaderFromFile(const std::string& fileName);
   void SaveToFile(const std::string& fileName);  // throws ELumiError
   // Saves to FileName, marks the project saved and, when AddedToCatalog, enters it into the
@@ -110,5 +117,12 @@ private:
 // proportional), rescaling Amp and Distortion.
 // W or H below 1 (or an empty picture) leave the project as it is.
 void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H);
+// The same for a picture decoded smaller than its stored size pw x ph (DecodePicture): the
+// fitted size and the wave values are reckoned from the stored size, and a picture that
+// has the fitted size already is not resampled again.
+void ResizeProjectFrom(bool proportional, TProject& project, int32_t W, int32_t H, int32_t pw, int32_t ph);
+// The size ResizeProject makes for a target W x H (changed in place) from a picture of
+// pw x ph.
+void FitProjectSize(bool proportional, int32_t pw, int32_t ph, int32_t& W, int32_t& H);
 
 }  // namespace lumi

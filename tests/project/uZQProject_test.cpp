@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/uByteIO.h"
 #include "core/uCommaText.h"
@@ -113,6 +115,82 @@ TEST(ResizeProject, ProportionalAndPlainSizes) {
     EXPECT_EQ(p.Mask().Height(), c.EH);
     EXPECT_EQ(p.OrgWidth, c.PW);
     EXPECT_EQ(p.OrgHeight, c.PH);
+  }
+}
+
+// A project of 64 x 48 with a smooth picture (a JPEG shrunk while decoding stays close to
+// one shrunk after decoding) and a mask of two areas.
+void SaveSmoothProject(const std::string& path) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.Image().SetSize(64, 48);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) p.Image().SetPixel(x, y, 0xFF000000u | (x * 4) << 16 | (y * 5) << 8 | 0x40);
+  p.Mask().SetSize(64, 48);
+  for (int y = 24; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) p.Mask().SetPixel(x, y, x < 40 ? 0x000000FFu : 0x00FF0000u);
+  p.OrgWidth = 64;
+  p.OrgHeight = 48;
+  p.SaveToFile(path);
+}
+
+TEST(Project, DeferredPictureIsDecodedAtLeastAtTheShownSize) {
+  TTempDir dir;
+  SaveSmoothProject(dir / "p.zqp");
+  TProject whole;
+  ASSERT_TRUE(whole.LoadFromFile(dir / "p.zqp")) << whole.LastError();
+  struct Row { int MinW, MinH, W, H; } rows[] = {
+      {0, 0, 64, 48},      // the whole picture
+      {32, 24, 32, 24},    // half
+      {20, 15, 24, 18},    // three eighths: a quarter would be too small
+      {64, 48, 64, 48},    // no factor below one fits
+      {100, 100, 64, 48},  // never enlarged
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.MinW) + "x" + std::to_string(r.MinH));
+    TProject p;
+    p.DeferPicture = true;
+    ASSERT_TRUE(p.LoadFromFile(dir / "p.zqp")) << p.LastError();
+    EXPECT_TRUE(p.Image().Empty());
+    EXPECT_EQ(p.OrgWidth, 64);
+    EXPECT_EQ(p.OrgHeight, 48);
+    EXPECT_EQ(p.Mask().Width(), 64);
+    p.DecodePicture(r.MinW, r.MinH);
+    EXPECT_EQ(p.Image().Width(), r.W);
+    EXPECT_EQ(p.Image().Height(), r.H);
+    if (r.W == 64) {
+      EXPECT_EQ(0, std::memcmp(p.Image().Bits(), whole.Image().Bits(), whole.Image().ByteSize()));
+    }
+  }
+}
+
+TEST(ResizeProject, FromAPictureDecodedShrunkMatchesTheWholeDecode) {
+  TTempDir dir;
+  SaveSmoothProject(dir / "p.zqp");
+  for (const bool prop : {false, true}) {
+    SCOPED_TRACE(prop ? "proportional" : "plain");
+    TProject whole;
+    ASSERT_TRUE(whole.LoadFromFile(dir / "p.zqp"));
+    ResizeProject(prop, whole, 32, 20);
+    TProject shrunk;
+    shrunk.DeferPicture = true;
+    ASSERT_TRUE(shrunk.LoadFromFile(dir / "p.zqp"));
+    int w = 32, h = 20;
+    FitProjectSize(prop, 64, 48, w, h);
+    shrunk.DecodePicture(w, h);
+    ResizeProjectFrom(prop, shrunk, 32, 20, 64, 48);
+    ASSERT_EQ(shrunk.Image().Width(), whole.Image().Width());
+    ASSERT_EQ(shrunk.Image().Height(), whole.Image().Height());
+    EXPECT_EQ(0, std::memcmp(shrunk.Mask().Bits(), whole.Mask().Bits(), whole.Mask().ByteSize()));
+    for (int i = 0; i < kWaveSetCount; ++i)
+      EXPECT_EQ(shrunk.WaveParam(i).WaveParamRec, whole.WaveParam(i).WaveParamRec) << i;
+    int worst = 0;
+    for (int y = 0; y < whole.Image().Height(); ++y)
+      for (int x = 0; x < whole.Image().Width(); ++x)
+        for (int sh = 0; sh < 24; sh += 8)
+          worst = std::max(worst, std::abs(int(shrunk.Image().Pixel(x, y) >> sh & 0xFF) -
+                                           int(whole.Image().Pixel(x, y) >> sh & 0xFF)));
+    EXPECT_LE(worst, 24);
   }
 }
 
