@@ -45,11 +45,7 @@ static void PrintHelp(FILE* out) {
                "\n'lumivale-studio COMMAND --help' shows a command's options; --version the version.\n");
 }
 
-int main(int argc, char** argv) {
-  // Past a file-size limit a write must fail with an error the writer reports (and the
-  // file it would have replaced stays), not kill the tool half way.
-  std::signal(SIGXFSZ, SIG_IGN);
-  InstallCleanupOnSignals();
+static int Main(int argc, char** argv) {
   if (argc < 2) {
     PrintHelp(stderr);
     return 2;
@@ -81,4 +77,12 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "lumivale-studio: unknown command '%s'\n\n", name.c_str());
   PrintHelp(stderr);
   return 2;
+}
+
+int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail with an error the writer reports (and the
+  // file it would have replaced stays), not kill the tool half way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  InstallCleanupOnSignals();
+  return UnlessSignalled(Main(argc, argv));
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -10,6 +11,15 @@
 #include "core/uTempDir.h"
 
 namespace lumi::tool {
+
+namespace {
+std::atomic<bool> g_signalled{false};
+}  // namespace
+
+int UnlessSignalled(int exitCode) {
+  while (g_signalled.load()) pause();
+  return exitCode;
+}
 
 void InstallCleanupOnSignals() {
   sigset_t set;
@@ -24,6 +34,7 @@ void InstallCleanupOnSignals() {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
+    g_signalled.store(true);
     // Half-written files first: a project copy being saved may sit in a run folder.
     DiscardAllAtomicFiles();
     RemoveAllRunFolders();

@@ -12,4 +12,9 @@ namespace lumi::tool {
 
 void InstallCleanupOnSignals();
 
+// The exit code main returns, unless a signal came: then the watcher is ending the process
+// by that signal, and the calling thread waits for it instead of exiting with a code of
+// its own (its command may just have failed because its folder went).
+int UnlessSignalled(int exitCode);
+
 }  // namespace lumi::tool
