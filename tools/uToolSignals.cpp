@@ -1,6 +1,7 @@
 #include "tools/uToolSignals.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,11 +15,13 @@ namespace lumi::tool {
 namespace {
 
 std::atomic<bool> g_signalled{false};
+std::atomic<bool> g_started{false};
 sigset_t g_watched;  // written before the watcher starts, read only by it afterwards
 
 // The watcher. A plain pthread with nothing on the heap: a tool that ends right after
 // starting it (--help) must leave nothing behind that a leak check would count.
 void* Watch(void*) {
+  g_started.store(true);
   int sig = 0;
   while (sigwait(&g_watched, &sig) != 0) {
   }
@@ -55,8 +58,13 @@ void InstallCleanupOnSignals() {
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t watcher;
-  if (pthread_create(&watcher, &attr, Watch, nullptr) != 0)
+  if (pthread_create(&watcher, &attr, Watch, nullptr) != 0) {
     pthread_sigmask(SIG_UNBLOCK, &g_watched, nullptr);  // no watcher: the signals act as before
+  } else {
+    // Until the thread runs, what its start needed sits where no leak check looks: a tool
+    // that ended at once (--help) was counted as leaking it.
+    while (!g_started.load()) sched_yield();
+  }
   pthread_attr_destroy(&attr);
 }
 
