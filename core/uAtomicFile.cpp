@@ -107,12 +107,7 @@ TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBi
 TAtomicFile::~TAtomicFile() {
   if (!FCommitted) Discard();
   std::lock_guard<std::mutex> hold(Live().Lock);
-  auto& all = Live().Files;
-  for (auto it = all.begin(); it != all.end(); ++it)
-    if (*it == this) {
-      all.erase(it);
-      break;
-    }
+  std::erase(Live().Files, this);
 }
 
 void TAtomicFile::Discard() {

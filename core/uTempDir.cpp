@@ -266,12 +266,7 @@ void TRunFolder::Make(const std::string& base, const std::string& label) {
 TRunFolder::~TRunFolder() {
   Remove();
   std::lock_guard<std::mutex> hold(Live().Lock);
-  auto& all = Live().Folders;
-  for (auto it = all.begin(); it != all.end(); ++it)
-    if (*it == this) {
-      all.erase(it);
-      break;
-    }
+  std::erase(Live().Folders, this);
 }
 
 void TRunFolder::CheckName(const std::string& name) const {

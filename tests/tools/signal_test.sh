@@ -2,19 +2,7 @@
 # lumivale-studio interrupted: SIGTERM or SIGINT at any moment of a command that extracts
 # a bundle into a private run folder ends the tool by that signal, with the folder gone.
 STUDIO=$1 SRC=$2 WORK=$3
-set -u
-FAILS=0
-fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
-pass() { echo "ok: $*"; }
-poll() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
-    sleep 0.05
-  done
-}
-exited() { ! kill -0 "$1" 2>/dev/null; }
+. "$SRC/tests/app/test_common.sh"
 
 rm -rf "$WORK"
 mkdir -p "$WORK/run"
