@@ -33,10 +33,7 @@ TEST(FuzzFindings, PicturesAreRefusedWithoutTheirClaimedMemory) {
     SCOPED_TRACE(f);
     EXPECT_EXIT(
         {
-          rlimit lim{};
-          getrlimit(RLIMIT_AS, &lim);
-          lim.rlim_cur = test::VirtualSize() + (256u << 20);
-          setrlimit(RLIMIT_AS, &lim);
+          test::CapAddressSpace(256u << 20);
           try {
             LoadPictureFromFile(f);
           } catch (const ELumiError& e) {

@@ -82,10 +82,7 @@ TEST(HostileProject, OutOfMemoryNamesTheFileAndThePart) {
   const std::string path = dir / "a.zqp";
   EXPECT_EXIT(
       {
-        rlimit lim{};
-        getrlimit(RLIMIT_AS, &lim);
-        lim.rlim_cur = test::VirtualSize() + (96u << 20);  // room to work, far below the picture
-        setrlimit(RLIMIT_AS, &lim);
+        test::CapAddressSpace(96u << 20);  // room to work, far below the picture
         TProject p;
         const bool loaded = p.LoadFromFile(path);
         std::fprintf(stderr, "[%s]\n", p.LastError().c_str());

@@ -307,10 +307,7 @@ TEST(Png, AChunkClaimingGigabytesTakesNoMemory) {
   const std::string path = dir / "bomb.png";
   EXPECT_EXIT(
       {
-        rlimit lim{};
-        getrlimit(RLIMIT_AS, &lim);
-        lim.rlim_cur = test::VirtualSize() + (256u << 20);
-        setrlimit(RLIMIT_AS, &lim);
+        test::CapAddressSpace(256u << 20);
         try {
           LoadPictureFromFile(path);
         } catch (const ELumiError& e) {

@@ -1,5 +1,6 @@
 #include "support/uTestProcess.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -42,6 +43,13 @@ size_t VirtualSize() {
   const std::string status = ReadFile("/proc/self/status");
   const size_t at = status.find("VmSize:");
   return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024;
+}
+
+void CapAddressSpace(size_t headroom) {
+  rlimit lim{};
+  getrlimit(RLIMIT_AS, &lim);
+  lim.rlim_cur = VirtualSize() + headroom;
+  setrlimit(RLIMIT_AS, &lim);
 }
 
 std::string StudioPath() {

@@ -25,9 +25,12 @@ std::string Quote(const std::string& s);  // for a shell command line
 
 // Runs a shell command line, returns its exit status; stdout+stderr go to `output`.
 int Run(const std::string& cmd, std::string* output = nullptr);
-std::string StudioPath();
 // The process's address space now, in bytes (for limits a little above it).
-size_t VirtualSize();  // LUMI_STUDIO, or empty when not set
+size_t VirtualSize();
+// Caps this process's address space at its size now plus `headroom` bytes, so that an
+// allocation beyond it fails (for a forked death-test child only).
+void CapAddressSpace(size_t headroom);
+std::string StudioPath();  // LUMI_STUDIO, or empty when not set
 
 // Tests that run lumivale-studio; skipped when LUMI_STUDIO is not set.
 class ToolTest : public ::testing::Test {
