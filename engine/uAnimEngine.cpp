@@ -247,16 +247,16 @@ void TAnimEngine::RowWaves(int y, const TSetSteps& steps) {
   }
 }
 
+int32_t TAnimEngine::CounterStep(const TWaveParam& P, bool useTimer, uint32_t elapsed, int32_t masterSpeed) {
+  if (!useTimer) return Round(P.Speed() * (masterSpeed / 100.0));
+  const int32_t prod = static_cast<int32_t>(static_cast<uint32_t>(P.Speed()) * elapsed);
+  return Round(prod / 50.0 * (masterSpeed / 100.0));
+}
+
 void TAnimEngine::AdvanceCounters(uint32_t elapsed) {
   for (size_t i = 0; i < Ix(kWaveSetCount); ++i) {
     const TWaveParam& P = *FWaveParams[i];
-    int32_t delta;
-    if (UseTimer) {
-      const int32_t prod = static_cast<int32_t>(static_cast<uint32_t>(P.Speed()) * elapsed);
-      delta = Round(prod / 50.0 * (FMasterSpeed / 100.0));
-    } else {
-      delta = Round(P.Speed() * (FMasterSpeed / 100.0));
-    }
+    const int32_t delta = CounterStep(P, UseTimer, elapsed, FMasterSpeed);
     const int dir = P.Direction();
     // The counter wraps like the 32-bit integer it is.
     const uint32_t c = static_cast<uint32_t>(FCounter[i]);

@@ -102,6 +102,10 @@ public:
   int32_t MasterSpeed() const { return FMasterSpeed; }
   void SetMasterSpeed(int32_t value);
 
+  // How far a wave set's phase counter moves in one frame that took `elapsed` ms (its
+  // direction decides the sign): what an offline renderer needs to find when the waves
+  // come back to where they started.
+  static int32_t CounterStep(const TWaveParam& P, bool useTimer, uint32_t elapsed, int32_t masterSpeed);
   // Phase counter of wave set i, in degrees.
   int32_t Counter(int i) const { return FCounter[Ix(i)]; }
   TSnow* Snow() const;

@@ -1,7 +1,10 @@
 // lumivale-studio render: plays a project offline on a virtual clock and writes every
 // frame as a PNG. Time and randomness are fixed by the arguments, so two runs with the
 // same arguments write the same bytes.
+#include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -20,9 +23,12 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
+#include "tools/uProgressLine.h"
+#include "tools/uVideoWriter.h"
 
 namespace lumi::tool {
 namespace {
@@ -31,15 +37,27 @@ const char* const kUsage =
     "usage: lumivale-studio render INPUT --out DIR [--frames N] [--frame-ms MS] [--seed S]\n"
     "                              [--size WxH] [--proportional] [--speed PERCENT]\n"
     "                              [--clock CORNER] [--clock-time HH:MM:SS]\n"
+    "       lumivale-studio render INPUT --out VIDEO.mp4|.webm|.gif [--seconds N] [--fps N]\n"
+    "                              [--loop] [--seed S] [--size WxH] [--proportional] ...\n"
     "\n"
     "Plays the project INPUT (a project file, or a program carrying one) on a virtual clock\n"
     "and writes DIR/frame_00000.png (the first frame) and frame_00001.png .. frame_N.png as\n"
     "8-bit RGB pictures. DIR is created when missing. Rain and snow fall on the virtual clock\n"
     "from the seeded generator, so they too come out the same in every run.\n"
     "\n"
-    "  --out DIR          folder for the frames (required)\n"
+    "When --out names a file ending in .mp4 (H.264), .webm (VP9) or .gif (one palette made\n"
+    "for the clip), the same frames become a video of --seconds at --fps: frame k shows\n"
+    "the scene at k/fps seconds. The file appears only when it is complete.\n"
+    "\n"
+    "  --out DIR|VIDEO    folder for the frames, or the video file (required)\n"
     "  --frames N         frames after the first (default 100)\n"
     "  --frame-ms MS      virtual milliseconds between two frames (default 32)\n"
+    "  --seconds N        video: its length (default 10)\n"
+    "  --fps N            video: frames per second (default 30)\n"
+    "  --loop             video: end where the start begins, so that the video plays in a\n"
+    "                     seamless loop; the length becomes the nearest one at which every\n"
+    "                     wave comes round (refused for rain, snow, objects and the clock,\n"
+    "                     which never repeat)\n"
     "  --seed S           seed of the random generator (default 1)\n"
     "  --size WxH         fit the project to W x H first\n"
     "  --proportional     with --size: keep the aspect ratio\n"
@@ -60,8 +78,11 @@ std::optional<T> ParseNumber(const std::string& s) {
 
 struct TRenderArgs {
   std::string Input, OutDir;
-  int32_t Frames = 100;
-  uint32_t FrameMs = 32;
+  int32_t Frames = -1;              // -1: not given (100)
+  uint32_t FrameMs = UINT32_MAX;    // UINT32_MAX: not given (32)
+  int32_t Seconds = -1, Fps = -1;   // -1: not given (10 s, 30 frames/s)
+  bool Loop = false;
+  TVideoFormat Video = TVideoFormat::vfNone;
   uint32_t Seed = 1;
   int32_t Width = 0, Height = 0;  // 0: keep the project's size
   bool Proportional = false;
@@ -89,6 +110,9 @@ std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
       .RequiredText("--out", "DIR", out.OutDir)
       .Number("--frames", "N", out.Frames, 0, 99999)
       .Number("--frame-ms", "MS", out.FrameMs, 0u, 3600000u)
+      .Number("--seconds", "N", out.Seconds, 1, 3600)
+      .Number("--fps", "N", out.Fps, 1, 240)
+      .Flag("--loop", out.Loop)
       .Number("--seed", "S", out.Seed, 0u, UINT32_MAX)
       .Value("--size", "WxH", [&out](const std::string& v) { return ReadSize(v, out); })
       .Flag("--proportional", out.Proportional)
@@ -102,6 +126,18 @@ std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
   if (std::string error = options.Read(args); !error.empty()) return error;
   if (out.Proportional && out.Width == 0) return "--proportional needs --size";
   if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";
+  out.Video = VideoFormatOf(out.OutDir);
+  if (out.Video != TVideoFormat::vfNone) {
+    if (out.Frames >= 0 || out.FrameMs != UINT32_MAX) return "a video takes --seconds and --fps, not --frames or --frame-ms";
+    if (out.Seconds < 0) out.Seconds = 10;
+    if (out.Fps < 0) out.Fps = 30;
+    if (static_cast<int64_t>(out.Seconds) * out.Fps > 99999) return "a video has at most 99999 frames";
+  } else {
+    if (out.Seconds >= 0 || out.Fps >= 0 || out.Loop)
+      return "--seconds, --fps and --loop make a video: give --out a name ending in .mp4, .webm or .gif";
+    if (out.Frames < 0) out.Frames = 100;
+    if (out.FrameMs == UINT32_MAX) out.FrameMs = 32;
+  }
   return {};
 }
 
@@ -122,24 +158,125 @@ void StepObjects(TProject& project, uint32_t fromTick, uint32_t steps) {
   }
 }
 
-int Run(const TCommand& self, const TArgs& args) {
-  TRenderArgs a;
-  if (std::string error = ParseArgs(args, a); !error.empty()) return UsageError(self, error);
-
-  // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
-  SetRandomizeOverride(a.Seed);
-  RandSeed(a.Seed);
-  uint32_t tick = 0;
-  SetFakeTick(tick);
-
-  TProject project;
-  try {
-    LoadProjectInput(a.Input, project);
-  } catch (const ELumiError& e) {
-    return Fail(e.what());
+// One offline play of the project: loaded, fitted and started at virtual tick 0 with the
+// generator seeded, so that two plays of the same arguments give the same frames (a GIF
+// is rendered twice: once for its palette, once for its frames).
+class TOfflinePlay {
+public:
+  explicit TOfflinePlay(const TRenderArgs& a) {
+    // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
+    SetRandomizeOverride(a.Seed);
+    RandSeed(a.Seed);
+    SetFakeTick(0);
+    LoadProjectInput(a.Input, FProject);
+    if (FProject.Image().Empty()) throw ELumiError(a.Input + ": the project has no picture");
+    if (a.Width > 0) ResizeProject(a.Proportional, FProject, a.Width, a.Height);
+    FProject.SetMasterSpeed(a.Speed);
+    // No motion threads: the objects step on this thread (StepObjects).
+    FProject.Objects().SetThreaded(false);
+    FEngine.UseTimer = true;
+    FEngine.SetProject(&FProject);
+    FEngine.ShowClock = a.ClockCorner >= 0;
+    if (FEngine.ShowClock) FEngine.Clock().SetPosition(static_cast<TClockPosition>(a.ClockCorner));
+    SetFixedLocalTime(a.ClockTime);
+    FEngine.InitRender();
+    FEngine.SetWeatherActive(FProject.Weather().HasWeather());
   }
-  if (project.Image().Empty()) return Fail(a.Input + ": the project has no picture");
+  ~TOfflinePlay() { FEngine.RenderStop(); }
 
+  const TBitmap32& Frame() { return FEngine.GetRenderResult(); }
+  // The next frame, at virtual tick `tick`.
+  void Advance(uint32_t tick) {
+    StepObjects(FProject, FTick, (tick - FTick) / 5);
+    FTick = tick;
+    SetFakeTick(tick);
+    FEngine.RenderNext();
+  }
+  TProject& Project() { return FProject; }
+  TAnimEngine& Engine() { return FEngine; }
+
+private:
+  TProject FProject;
+  TAnimEngine FEngine;
+  uint32_t FTick = 0;
+};
+
+// Video frame k shows the scene at k/fps seconds, on the millisecond clock.
+uint32_t VideoTick(int64_t k, int32_t fps) { return static_cast<uint32_t>((k * 1000 + fps / 2) / fps); }
+
+// The frame count nearest to `wanted` after which every wave in the mask is back at its
+// start phase, so that the frame after the last is the first again. Throws when the
+// scene holds something that never repeats or the waves take too long to come round.
+int64_t LoopFrames(TOfflinePlay& play, int64_t wanted, int32_t fps) {
+  TProject& p = play.Project();
+  if (p.Weather().HasWeather()) throw ELumiError("--loop: rain and snow never repeat; this scene cannot loop");
+  if (p.Objects().Count() > 0) throw ELumiError("--loop: the scene's objects move on their own; it cannot loop");
+  if (play.Engine().ShowClock) throw ELumiError("--loop: the clock never repeats; leave --clock out");
+  std::array<bool, kWaveSetCount> used{};
+  const TBitmap32& mask = p.Mask();
+  for (int32_t y = 0; y < mask.Height(); ++y)
+    for (int32_t x = 0; x < mask.Width(); ++x)
+      if (const int k = MaskColorToIndex(mask.ScanLine(y)[x]); k > 0) used[static_cast<size_t>(k - 1)] = true;
+  std::array<int64_t, kWaveSetCount> moved{};
+  const int64_t limit = wanted * 4;
+  int64_t best = -1;
+  for (int64_t n = 1; n <= limit; ++n) {
+    bool home = true;
+    for (int i = 0; i < kWaveSetCount; ++i) {
+      if (!used[static_cast<size_t>(i)]) continue;
+      const TWaveParam& w = p.WaveParam(i);
+      moved[static_cast<size_t>(i)] +=
+          TAnimEngine::CounterStep(w, true, VideoTick(n, fps) - VideoTick(n - 1, fps), p.MasterSpeed());
+      const int64_t turn = w.Remainder() > 0 ? w.Remainder() : 360;
+      home = home && moved[static_cast<size_t>(i)] % turn == 0;
+    }
+    if (!home) continue;
+    if (best < 0 || std::llabs(n - wanted) < std::llabs(best - wanted)) best = n;
+    if (n >= wanted) break;
+  }
+  if (best < 0)
+    throw ELumiError("--loop: the waves come back to their start only after more than " +
+                     std::to_string(limit / fps) + " s; this scene cannot loop at " + std::to_string(fps) +
+                     " frames/s");
+  return best;
+}
+
+int RenderVideo(const TRenderArgs& a) {
+  int64_t frames = static_cast<int64_t>(a.Seconds) * a.Fps;
+  std::unique_ptr<TVideoWriter> video;
+  {
+    TOfflinePlay play(a);
+    if (a.Loop) {
+      frames = LoopFrames(play, frames, a.Fps);
+      if (frames != static_cast<int64_t>(a.Seconds) * a.Fps)
+        std::fprintf(stderr, "lumivale-studio render: --loop: %lld frames (%.2f s), where the waves come round\n",
+                     static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
+    }
+    video = std::make_unique<TVideoWriter>(a.OutDir, a.Video, play.Frame().Width(), play.Frame().Height(), a.Fps);
+    if (video->NeedsStudy()) {
+      TProgressLine progress("studying colours", "frames", frames);
+      for (int64_t k = 0; k < frames; ++k) {
+        if (k > 0) play.Advance(VideoTick(k, a.Fps));
+        video->Study(play.Frame());
+        progress.Update(k + 1);
+      }
+    }
+  }
+  TOfflinePlay play(a);
+  TProgressLine progress("rendering", "frames", frames);
+  for (int64_t k = 0; k < frames; ++k) {
+    if (k > 0) play.Advance(VideoTick(k, a.Fps));
+    video->Add(play.Frame());
+    progress.Update(k + 1);
+  }
+  video->Finish();
+  progress.Clear();
+  std::printf("%s\n", a.OutDir.c_str());
+  return 0;
+}
+
+int RenderPngs(const TRenderArgs& a) {
+  TOfflinePlay play(a);
   std::error_code ec;
   std::filesystem::create_directories(a.OutDir, ec);
   if (ec || !std::filesystem::is_directory(a.OutDir))
@@ -147,47 +284,26 @@ int Run(const TCommand& self, const TArgs& args) {
   if (access(a.OutDir.c_str(), W_OK | X_OK) != 0)
     return Fail(a.OutDir + ": cannot write into the folder: " + std::strerror(errno));
 
-  if (a.Width > 0) ResizeProject(a.Proportional, project, a.Width, a.Height);
-  project.SetMasterSpeed(a.Speed);
+  TProgressLine progress("rendering", "frames", a.Frames + 1);
+  SavePngRGB(play.Frame(), FrameName(a.OutDir, 0));
+  uint32_t tick = 0;
+  for (int k = 1; k <= a.Frames; ++k) {
+    tick += a.FrameMs;
+    play.Advance(tick);
+    SavePngRGB(play.Frame(), FrameName(a.OutDir, k));
+    progress.Update(k + 1);
+  }
+  return 0;
+}
 
-  // No motion threads: the objects step on this thread (StepObjects).
-  project.Objects().SetThreaded(false);
-  TAnimEngine engine;
-  engine.UseTimer = true;
-  engine.SetProject(&project);
-  engine.ShowClock = a.ClockCorner >= 0;
-  if (engine.ShowClock) engine.Clock().SetPosition(static_cast<TClockPosition>(a.ClockCorner));
-  SetFixedLocalTime(a.ClockTime);
-  engine.InitRender();
-  engine.SetWeatherActive(project.Weather().HasWeather());
-
-  const auto start = std::chrono::steady_clock::now();
-  auto lastReport = start;
-  bool reported = false;
+int Run(const TCommand& self, const TArgs& args) {
+  TRenderArgs a;
+  if (std::string error = ParseArgs(args, a); !error.empty()) return UsageError(self, error);
   try {
-    SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, 0));
-    for (int k = 1; k <= a.Frames; ++k) {
-      StepObjects(project, tick, a.FrameMs / 5);
-      tick += a.FrameMs;
-      SetFakeTick(tick);
-      engine.RenderNext();
-      SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, k));
-      const auto now = std::chrono::steady_clock::now();
-      if (now - start > std::chrono::seconds(1) && now - lastReport > std::chrono::milliseconds(500)) {
-        std::fprintf(stderr, "\rrendering: frame %d of %d", k, a.Frames);
-        std::fflush(stderr);
-        lastReport = now;
-        reported = true;
-      }
-    }
+    return a.Video != TVideoFormat::vfNone ? RenderVideo(a) : RenderPngs(a);
   } catch (const ELumiError& e) {
-    if (reported) std::fputc('\n', stderr);
-    engine.RenderStop();
     return Fail(e.what());
   }
-  if (reported) std::fprintf(stderr, "\rrendering: frame %d of %d, done\n", a.Frames, a.Frames);
-  engine.RenderStop();
-  return 0;
 }
 
 const TCommandRegistrar kRegistrar({"render", "render a project's frames to PNG files", kUsage, Run});

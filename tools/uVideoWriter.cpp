@@ -1,0 +1,335 @@
+#include "tools/uVideoWriter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+#include <libimagequant.h>
+
+#include "core/uAtomicFile.h"
+#include "core/uErrors.h"
+#include "core/uIniFiles.h"
+#include "core/uPaths.h"
+
+namespace lumi::tool {
+
+TVideoFormat VideoFormatOf(const std::string& fileName) {
+  const std::string ext = ExtractFileExt(fileName);
+  if (SameText(ext, ".mp4")) return TVideoFormat::vfMp4;
+  if (SameText(ext, ".webm")) return TVideoFormat::vfWebm;
+  if (SameText(ext, ".gif")) return TVideoFormat::vfGif;
+  return TVideoFormat::vfNone;
+}
+
+namespace {
+
+std::string AvError(int err) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, text, sizeof text);
+  return text;
+}
+
+struct TFormatInfo {
+  const char* Muxer;
+  const char* Encoder;
+  const char* What;  // for the messages
+  AVPixelFormat PixFmt;
+};
+
+TFormatInfo InfoOf(TVideoFormat f) {
+  switch (f) {
+    case TVideoFormat::vfMp4: return {"mp4", "libx264", "H.264", AV_PIX_FMT_YUV420P};
+    case TVideoFormat::vfWebm: return {"webm", "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P};
+    case TVideoFormat::vfGif: return {"gif", "gif", "GIF", AV_PIX_FMT_PAL8};
+    default: break;
+  }
+  throw ELumiError("unknown video format");
+}
+
+// 0xAARRGGBB words to the RGBA bytes the quantizer reads, opaque.
+void ToRgba(const TBitmap32& frame, std::vector<liq_color>& out) {
+  out.resize(static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height()));
+  const TColor32* p = frame.Bits();
+  for (size_t i = 0; i < out.size(); ++i) {
+    const TColor32 c = p[i];
+    out[i] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c),
+              255};
+  }
+}
+
+}  // namespace
+
+struct TVideoWriter::TImpl {
+  std::string FileName;
+  TFormatInfo Info{};
+  TVideoFormat Format = TVideoFormat::vfNone;
+  int Width = 0, Height = 0, OutWidth = 0, OutHeight = 0;
+  int64_t Pts = 0;
+  std::unique_ptr<TAtomicFile> File;
+  std::string IoError;  // the reason of a failed write or seek, from the callbacks
+  AVFormatContext* Fmt = nullptr;
+  AVIOContext* Io = nullptr;
+  AVCodecContext* Codec = nullptr;
+  AVStream* Stream = nullptr;
+  AVFrame* Frame = nullptr;
+  AVPacket* Packet = nullptr;
+  SwsContext* Sws = nullptr;
+  bool HeaderWritten = false;
+  // GIF: the clip's histogram, then its palette.
+  liq_attr* Liq = nullptr;
+  liq_histogram* Histogram = nullptr;
+  liq_result* Palette = nullptr;
+  std::vector<liq_color> Rgba;
+  int Studied = 0;
+
+  ~TImpl() {
+    if (Palette) liq_result_destroy(Palette);
+    if (Histogram) liq_histogram_destroy(Histogram);
+    if (Liq) liq_attr_destroy(Liq);
+    sws_freeContext(Sws);
+    av_packet_free(&Packet);
+    av_frame_free(&Frame);
+    avcodec_free_context(&Codec);
+    if (Fmt) Fmt->pb = nullptr;
+    avformat_free_context(Fmt);
+    if (Io) {
+      av_freep(&Io->buffer);
+      avio_context_free(&Io);
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& why) const { throw ELumiError(FileName + ": " + why); }
+
+  // The muxer writes through these into the temporary file of the atomic write.
+  static int WritePacket(void* opaque, uint8_t* buf, int size) {
+    auto* self = static_cast<TImpl*>(opaque);
+    try {
+      self->File->Write(buf, static_cast<size_t>(size));
+      return size;
+    } catch (const std::exception& e) {
+      self->IoError = e.what();
+      return AVERROR(EIO);
+    }
+  }
+  static int64_t Seek(void* opaque, int64_t offset, int whence) {
+    auto* self = static_cast<TImpl*>(opaque);
+    const int fd = self->File->Fd();
+    if (whence & AVSEEK_SIZE) {
+      struct stat st {};
+      return ::fstat(fd, &st) == 0 ? st.st_size : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
+    if (at < 0) {
+      self->IoError = std::string("cannot seek: ") + std::strerror(errno);
+      return AVERROR(errno);
+    }
+    return at;
+  }
+
+  void Check(int err, const char* what) const {
+    if (err >= 0) return;
+    Fail(std::string(what) + ": " + (IoError.empty() ? AvError(err) : IoError));
+  }
+
+  void Open(int fps) {
+    Info = InfoOf(Format);
+    OutWidth = Format == TVideoFormat::vfGif ? Width : Width & ~1;
+    OutHeight = Format == TVideoFormat::vfGif ? Height : Height & ~1;
+    if (OutWidth < 2 || OutHeight < 2) Fail("a video needs a frame of at least 2 x 2 pixels");
+    if (Format == TVideoFormat::vfGif && (Width > 65535 || Height > 65535)) Fail("a GIF is at most 65535 pixels wide and high");
+
+    const AVCodec* encoder = avcodec_find_encoder_by_name(Info.Encoder);
+    if (!encoder)
+      Fail(std::string("this FFmpeg has no ") + Info.What + " encoder (" + Info.Encoder +
+           "); install a build of libavcodec that has it");
+    const AVOutputFormat* muxer = av_guess_format(Info.Muxer, nullptr, nullptr);
+    if (!muxer) Fail(std::string("this FFmpeg cannot write ") + Info.Muxer + " files");
+
+    Codec = avcodec_alloc_context3(encoder);
+    if (!Codec) Fail("out of memory");
+    Codec->width = OutWidth;
+    Codec->height = OutHeight;
+    Codec->time_base = AVRational{1, fps};
+    Codec->framerate = AVRational{fps, 1};
+    Codec->pix_fmt = Info.PixFmt;
+    Codec->gop_size = fps * 2;
+    AVDictionary* opts = nullptr;
+    if (Format == TVideoFormat::vfMp4) {
+      // A fast preset: the encoder must not cost more than the rendering itself, and a
+      // quality-driven rate keeps the waves' detail whatever the picture.
+      av_dict_set(&opts, "preset", "veryfast", 0);
+      av_dict_set(&opts, "crf", "18", 0);
+      Codec->profile = FF_PROFILE_H264_HIGH;
+    } else if (Format == TVideoFormat::vfWebm) {
+      av_dict_set(&opts, "crf", "24", 0);
+      av_dict_set(&opts, "b", "0", 0);
+      av_dict_set(&opts, "deadline", "realtime", 0);
+      av_dict_set(&opts, "cpu-used", "8", 0);
+      av_dict_set(&opts, "row-mt", "1", 0);
+      Codec->thread_count = 0;
+    }
+    Codec->color_range = AVCOL_RANGE_MPEG;
+    Codec->colorspace = AVCOL_SPC_BT709;
+    Codec->color_primaries = AVCOL_PRI_BT709;
+    Codec->color_trc = AVCOL_TRC_BT709;
+
+    // The output file: a temporary beside the target, renamed over it by Finish.
+    File = std::make_unique<TAtomicFile>(FileName);
+
+    Check(avformat_alloc_output_context2(&Fmt, muxer, nullptr, nullptr), "cannot start the file");
+    if (Fmt->oformat->flags & AVFMT_GLOBALHEADER) Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int err = avcodec_open2(Codec, encoder, &opts);
+    av_dict_free(&opts);
+    Check(err, (std::string("cannot open the ") + Info.What + " encoder").c_str());
+
+    Stream = avformat_new_stream(Fmt, nullptr);
+    if (!Stream) Fail("out of memory");
+    Stream->time_base = Codec->time_base;
+    Stream->avg_frame_rate = Codec->framerate;
+    Check(avcodec_parameters_from_context(Stream->codecpar, Codec), "cannot set the stream up");
+
+    constexpr int kIoBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBuffer));
+    if (!buffer) Fail("out of memory");
+    Io = avio_alloc_context(buffer, kIoBuffer, 1, this, nullptr, &TImpl::WritePacket, &TImpl::Seek);
+    if (!Io) {
+      av_free(buffer);
+      Fail("out of memory");
+    }
+    Fmt->pb = Io;
+    Fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    Frame = av_frame_alloc();
+    Packet = av_packet_alloc();
+    if (!Frame || !Packet) Fail("out of memory");
+    Frame->format = Info.PixFmt;
+    Frame->width = OutWidth;
+    Frame->height = OutHeight;
+    Check(av_frame_get_buffer(Frame, 0), "cannot allocate a frame");
+
+    if (Format == TVideoFormat::vfGif) {
+      Liq = liq_attr_create();
+      Histogram = Liq ? liq_histogram_create(Liq) : nullptr;
+      if (!Histogram) Fail("cannot start the GIF palette");
+      liq_set_speed(Liq, 5);
+    } else {
+      Sws = sws_getContext(Width, Height, AV_PIX_FMT_BGRA, OutWidth, OutHeight, Info.PixFmt,
+                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+      if (!Sws) Fail("cannot set up the colour conversion");
+      const int* coefs = sws_getCoefficients(SWS_CS_ITU709);
+      sws_setColorspaceDetails(Sws, coefs, 1, coefs, 0, 1 << 16, 1 << 16, 1 << 16);
+    }
+  }
+
+  void CheckSize(const TBitmap32& frame) const {
+    if (frame.Width() != Width || frame.Height() != Height)
+      Fail("a frame of " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) + " in a video of " +
+           std::to_string(Width) + "x" + std::to_string(Height));
+  }
+
+  liq_image* Image(const TBitmap32& frame) {
+    ToRgba(frame, Rgba);
+    liq_image* img = liq_image_create_rgba(Liq, Rgba.data(), Width, Height, 0);
+    if (!img) Fail("cannot hand a frame to the GIF palette");
+    return img;
+  }
+
+  void Study(const TBitmap32& frame) {
+    CheckSize(frame);
+    liq_image* img = Image(frame);
+    const liq_error err = liq_histogram_add_image(Histogram, Liq, img);
+    liq_image_destroy(img);
+    if (err != LIQ_OK) Fail("cannot take a frame into the GIF palette");
+    ++Studied;
+  }
+
+  // Frames go out as they come; the header waits for the first one, so that a GIF's
+  // palette pass runs first.
+  void Drain(bool flush) {
+    for (;;) {
+      const int err = avcodec_receive_packet(Codec, Packet);
+      if (err == AVERROR(EAGAIN) || (flush && err == AVERROR_EOF)) return;
+      Check(err, "cannot encode");
+      av_packet_rescale_ts(Packet, Codec->time_base, Stream->time_base);
+      Packet->stream_index = Stream->index;
+      Check(av_interleaved_write_frame(Fmt, Packet), "cannot write");
+    }
+  }
+
+  void Add(const TBitmap32& frame) {
+    CheckSize(frame);
+    if (!HeaderWritten) {
+      if (Format == TVideoFormat::vfGif) {
+        if (Studied == 0) Fail("the GIF's palette was made from no frame");
+        if (liq_histogram_quantize(Histogram, Liq, &Palette) != LIQ_OK) Fail("cannot make the GIF's palette");
+        // Plain nearest colours: no dither noise that would crawl from frame to frame.
+        liq_set_dithering_level(Palette, 0.0f);
+      }
+      Check(avformat_write_header(Fmt, nullptr), "cannot write the header");
+      HeaderWritten = true;
+    }
+    Check(av_frame_make_writable(Frame), "cannot reuse the frame");
+    if (Format == TVideoFormat::vfGif) {
+      liq_image* img = Image(frame);
+      std::vector<unsigned char> indexes(static_cast<size_t>(Width) * static_cast<size_t>(Height));
+      const liq_error err = liq_write_remapped_image(Palette, img, indexes.data(), indexes.size());
+      const liq_palette* pal = liq_get_palette(Palette);
+      liq_image_destroy(img);
+      if (err != LIQ_OK) Fail("cannot map a frame to the GIF's palette");
+      for (int y = 0; y < Height; ++y)
+        std::memcpy(Frame->data[0] + static_cast<ptrdiff_t>(y) * Frame->linesize[0],
+                    indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(Width), static_cast<size_t>(Width));
+      auto* colours = reinterpret_cast<uint32_t*>(Frame->data[1]);
+      for (unsigned i = 0; i < 256; ++i) {
+        const liq_color c = i < pal->count ? pal->entries[i] : liq_color{0, 0, 0, 255};
+        colours[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+      }
+    } else {
+      const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(frame.Bits())};
+      const int stride[1] = {Width * 4};
+      sws_scale(Sws, src, stride, 0, Height, Frame->data, Frame->linesize);
+    }
+    Frame->pts = Pts++;
+    Check(avcodec_send_frame(Codec, Frame), "cannot encode");
+    Drain(false);
+  }
+
+  void Finish() {
+    if (!HeaderWritten) Fail("a video of no frames");
+    Check(avcodec_send_frame(Codec, nullptr), "cannot finish encoding");
+    Drain(true);
+    Check(av_write_trailer(Fmt), "cannot finish the file");
+    avio_flush(Io);
+    if (Io->error < 0) Check(Io->error, "cannot write");
+    File->Commit();
+  }
+};
+
+TVideoWriter::TVideoWriter(const std::string& fileName, TVideoFormat format, int width, int height, int fps)
+    : FImpl(std::make_unique<TImpl>()) {
+  av_log_set_level(AV_LOG_ERROR);
+  FImpl->FileName = fileName;
+  FImpl->Format = format;
+  FImpl->Width = width;
+  FImpl->Height = height;
+  FImpl->Open(fps);
+}
+
+TVideoWriter::~TVideoWriter() = default;
+
+bool TVideoWriter::NeedsStudy() const { return FImpl->Format == TVideoFormat::vfGif; }
+void TVideoWriter::Study(const TBitmap32& frame) { FImpl->Study(frame); }
+void TVideoWriter::Add(const TBitmap32& frame) { FImpl->Add(frame); }
+void TVideoWriter::Finish() { FImpl->Finish(); }
+
+}  // namespace lumi::tool
