@@ -57,7 +57,7 @@ std::string DefaultPlayerPath() { return ExtractFilePath(ProgramPath()) + "VXScr
 
 bool BuildScreenSaver(TProject& project, const std::string& fileName, bool includeSound, bool includeMusic,
                       const std::string& musicFile, int32_t musicVolume, int32_t soundVolume,
-                      const std::string& playerPath, std::string* error) {
+                      const std::string& playerPath, std::string* error, const TBuildProgress& progress) {
   // The working files live in a folder of this build's own, so that two builds (or a
   // build and a player run) never share a header, and nothing of it is left afterwards.
   try {
@@ -105,7 +105,7 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
     ini.WriteInteger("Header", "ResCount", static_cast<int32_t>(files.size()));
     WriteTextFile(temp, "ZQHeader.dat", ini.Text("\r\n"));
     project.SaveToFile(temp.NewFilePath("ZQTEMP.ZQP"));
-    AppendBundleFiles(playerPath, fileName, files);
+    AppendBundleFiles(playerPath, fileName, files, progress);
     return true;
   } catch (const std::exception& e) {
     std::string text = Shown(e.what()) + "\r\n" + kBuildCancelled;

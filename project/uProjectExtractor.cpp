@@ -394,7 +394,8 @@ void ClearTempFiles(TBundleLoad& load) {
   if (!gone) throw ELumiError("cannot remove the temporary folder '" + path + "': it holds files this run did not write");
 }
 
-void AppendBundleFiles(const std::string& source, const std::string& target, const std::vector<std::string>& files) {
+void AppendBundleFiles(const std::string& source, const std::string& target, const std::vector<std::string>& files,
+                       const TBuildProgress& progress) {
   // Every file is opened and measured before the target is touched, so that a missing
   // music file leaves an earlier build in place instead of a broken one.
   if (files.size() > INT32_MAX) throw ELumiError("too many files for a bundle");
@@ -412,6 +413,7 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
   // The build goes to a file beside the target that replaces it only when complete: a
   // full disk or a missing input leaves an earlier build as it was.
   std::unique_ptr<TAtomicFile> out;
+  int64_t done = 0;
   if (!source.empty()) {
     TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) throw ELumiError("cannot open the player file '" + source + "': " + ErrnoText());
@@ -426,6 +428,7 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
     int64_t size = static_cast<int64_t>(sst.st_size);
     if (CopyRange(in.fd, 0, out->Fd(), size, source, target) != size)
       throw ELumiError("cannot read the player file '" + source + "': it shrank while it was copied");
+    done = size;
   } else {
     // No player: the bundle goes onto what the target holds.
     out = std::make_unique<TAtomicFile>(target);
@@ -434,8 +437,12 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
       const int64_t size = FileSize(in.fd, target);
       if (CopyRange(in.fd, 0, out->Fd(), size, target, target) != size)
         throw ELumiError("cannot read '" + target + "': it shrank while it was copied");
+      done = size;
     }
   }
+  int64_t total = done + kBundleMarkerLength + 4;
+  for (int64_t size : sizes) total += 4 + size;
+  if (progress) progress(done, total);
 
   uint8_t head[kBundleMarkerLength + 4];
   std::memcpy(head, BundleMarker().data(), kBundleMarkerLength);
@@ -448,6 +455,8 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
     if (CopyRange(inputs[i]->fd, 0, out->Fd(), sizes[i], files[i], target) != sizes[i])
       throw ELumiError("cannot read '" + files[i] + "': it shrank while it was copied");
     inputs[i].reset();
+    done += 4 + sizes[i];
+    if (progress) progress(done + kBundleMarkerLength + 4, total);
   }
   out->Commit();
 }

@@ -12,6 +12,7 @@
 // names the file and the fault. Nothing here shows a message; the forms and the tool do.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,8 +105,11 @@ void ClearTempFiles(TBundleLoad& load);
 // with an empty `source` the bundle goes onto whatever `target` holds (or a new file).
 // The target is replaced in one step (TAtomicFile): on any open, read or write failure
 // this throws and an earlier target stays exactly as it was.
+// progress (when given) hears the bytes written so far and the bytes the target will hold,
+// after the player and after each file.
+using TBuildProgress = std::function<void(int64_t done, int64_t total)>;
 void AppendBundleFiles(const std::string& source, const std::string& target,
-                       const std::vector<std::string>& files);
+                       const std::vector<std::string>& files, const TBuildProgress& progress = {});
 
 // The picture file of an image or GIF object; empty for a caption.
 bool ObjectHasFile(TAnimObject& obj);

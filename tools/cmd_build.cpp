@@ -7,6 +7,7 @@
 #include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
+#include "tools/uProgressLine.h"
 #include "tools/uToolInput.h"
 
 namespace lumi::tool {
@@ -54,7 +55,10 @@ int Run(const TCommand& self, const TArgs& args) {
   SetMessageSink([](const std::string& text) {
     std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(text, true).c_str());
   });
-  bool ok = BuildScreenSaver(project, out, sound, !music.empty(), music, musicVol, soundVol, player);
+  TProgressLine progress("building", "MB", 0);
+  bool ok = BuildScreenSaver(project, out, sound, !music.empty(), music, musicVol, soundVol, player, nullptr,
+                             [&progress](int64_t done, int64_t total) { progress.Update(done, total); });
+  progress.Clear();
   SetMessageSink(nullptr);
   if (!ok) return 1;
   std::printf("%s\n", out.c_str());

@@ -46,8 +46,9 @@ const char* const kUsage =
     "from the seeded generator, so they too come out the same in every run.\n"
     "\n"
     "When --out names a file ending in .mp4 (H.264), .webm (VP9) or .gif (one palette made\n"
-    "for the clip), the same frames become a video of --seconds at --fps: frame k shows\n"
-    "the scene at k/fps seconds. The file appears only when it is complete.\n"
+    "for the clip), the same frames become a video of --seconds at --fps: its frame k is\n"
+    "the PNG frame k + 1 at --frame-ms 1000/fps (PNG frame 0 is the bare picture, before\n"
+    "the first wave). The file appears only when it is complete.\n"
     "\n"
     "  --out DIR|VIDEO    folder for the frames, or the video file (required)\n"
     "  --frames N         frames after the first (default 100)\n"
@@ -201,7 +202,9 @@ private:
   uint32_t FTick = 0;
 };
 
-// Video frame k shows the scene at k/fps seconds, on the millisecond clock.
+// The frames of a video are rendered at k/fps seconds on the millisecond clock, from k = 1:
+// the frame before the first RenderNext is the bare picture, no wave in it yet. So video
+// frame k is the PNG frame k + 1 of the same clock, and shows the waves moved by k frames.
 uint32_t VideoTick(int64_t k, int32_t fps) { return static_cast<uint32_t>((k * 1000 + fps / 2) / fps); }
 
 // The frame count nearest to `wanted` after which every wave in the mask is back at its
@@ -256,7 +259,7 @@ int RenderVideo(const TRenderArgs& a) {
     if (video->NeedsStudy()) {
       TProgressLine progress("studying colours", "frames", frames);
       for (int64_t k = 0; k < frames; ++k) {
-        if (k > 0) play.Advance(VideoTick(k, a.Fps));
+        play.Advance(VideoTick(k + 1, a.Fps));
         video->Study(play.Frame());
         progress.Update(k + 1);
       }
@@ -265,7 +268,7 @@ int RenderVideo(const TRenderArgs& a) {
   TOfflinePlay play(a);
   TProgressLine progress("rendering", "frames", frames);
   for (int64_t k = 0; k < frames; ++k) {
-    if (k > 0) play.Advance(VideoTick(k, a.Fps));
+    play.Advance(VideoTick(k + 1, a.Fps));
     video->Add(play.Frame());
     progress.Update(k + 1);
   }

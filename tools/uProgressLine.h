@@ -19,6 +19,11 @@ public:
   TProgressLine& operator=(const TProgressLine&) = delete;
 
   void Update(int64_t done);
+  // The same, when the total is learnt on the way.
+  void Update(int64_t done, int64_t total) {
+    FTotal = total;
+    Update(done);
+  }
   // Clears the line: the work is over (or failed and says so on a line of its own).
   void Clear();
 
