@@ -176,12 +176,8 @@ public:
     // No motion threads: the objects step on this thread (StepObjects).
     FProject.Objects().SetThreaded(false);
     FEngine.UseTimer = true;
-    FEngine.SetProject(&FProject);
-    FEngine.ShowClock = a.ClockCorner >= 0;
-    if (FEngine.ShowClock) FEngine.Clock().SetPosition(static_cast<TClockPosition>(a.ClockCorner));
     SetFixedLocalTime(a.ClockTime);
-    FEngine.InitRender();
-    FEngine.SetWeatherActive(FProject.Weather().HasWeather());
+    FEngine.Start(FProject, {a.ClockCorner >= 0, a.ClockCorner >= 0 ? a.ClockCorner : cpTopRight, true});
   }
   ~TOfflinePlay() { FEngine.RenderStop(); }
 

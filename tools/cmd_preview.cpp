@@ -1,0 +1,293 @@
+// lumivale-studio preview: plays a scene in a program window while it is written, and
+// plays it again, within a moment, whenever a file it depends on changes (tools/
+// uSceneReload.h). A scene with a mistake keeps the last good one playing with the error
+// drawn over it.
+//
+// The scene plays on the same virtual clock as `render`: frame n is at n x 32 ms with the
+// generator seeded from --seed when the scene (re)starts and the objects stepped on this
+// thread, and the loop paces the frames to real time. So the frame `s` saves is the PNG
+// frame n of `render --frame-ms 32` of the same scene.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/uAnsiText.h"
+#include "core/uErrors.h"
+#include "core/uPaths.h"
+#include "core/uPngWrite.h"
+#include "core/uRandom.h"
+#include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
+#include "forms/uPlayTarget.h"
+#include "platform/uDisplayCheck.h"
+#include "project/uWaveParams.h"
+#include "project/uZQProject.h"
+#include "tools/uPreviewPicture.h"
+#include "tools/uSceneReload.h"
+#include "tools/uToolCommands.h"
+
+namespace lumi::tool {
+namespace {
+
+const char* const kUsage =
+    "usage: lumivale-studio preview INPUT [--speed PERCENT] [--clock] [--seed S]\n"
+    "\n"
+    "Plays INPUT, a scene description (.ini), a project file or a built screensaver, in a\n"
+    "window, and plays it again as soon as a file it depends on changes: the scene, its\n"
+    "picture, its mask, the pictures and sounds it names. A scene with a mistake keeps the\n"
+    "last good one playing, with the mistake (section, key, reason) drawn over it; warnings\n"
+    "show the same way. Input does not end it (it is not a screensaver); no sound.\n"
+    "\n"
+    "Keys: Space pause / play   m the mask (water tinted by area, land dimmed)\n"
+    "      c the clock          + / - master speed one step up / down\n"
+    "      s save the frame as a PNG beside INPUT (its name and frame on stdout)\n"
+    "      q or Escape  end\n"
+    "\n"
+    "The frames come from the virtual clock of 'render': frame n (n x 32 ms) of the\n"
+    "preview is frame n of 'render INPUT --frame-ms 32 --seed S' of the same scene.\n"
+    "\n"
+    "  --speed PERCENT  master speed at the start, 100 = normal (default 100)\n"
+    "  --clock          show the clock from the start\n"
+    "  --seed S         seed of the random generator (default 1)\n";
+
+constexpr uint32_t kFrameMs = 32;
+
+// One playing scene: the project and the engine that borrows it.
+struct TPlaying {
+  std::unique_ptr<TProject> Project;
+  std::unique_ptr<TAnimEngine> Engine;
+  ~TPlaying() { Stop(); }
+  void Stop() {
+    if (Engine) Engine->RenderStop();
+    Engine.reset();  // before the project it borrows
+    Project.reset();
+  }
+};
+
+class TPreview {
+public:
+  TPreview(std::string input, int32_t speed, bool clock, uint32_t seed)
+      : FInput(std::move(input)), FReloader(FInput), FSpeed(speed), FClock(clock), FSeed(seed) {}
+
+  int Run() {
+    if (std::string problem = DisplayProblem(); !problem.empty()) return Fail(problem);
+    FTarget = MakePlayTarget(TTargetKind::tkWindow);
+    if (std::string problem = FTarget->Create("lumivale-studio preview"); !problem.empty()) return Fail(problem);
+    if (FReloader.Load() == TReload::rlLoaded) Take(FReloader.TakeProject());
+    else Report();
+    Show();
+    auto next = std::chrono::steady_clock::now();
+    while (!FQuit) {
+      TTargetEvent e;
+      while (!FQuit && FTarget->PollEvent(e)) Handle(e);
+      if (FQuit) break;
+      if (const TReload r = FReloader.Poll(0); r != TReload::rlNone) {
+        if (r == TReload::rlLoaded) Take(FReloader.TakeProject());
+        Report();
+        Show();
+      }
+      if (!FPaused && FPlay.Engine) NextFrame();
+      Present();
+      next += std::chrono::milliseconds(kFrameMs);
+      const auto now = std::chrono::steady_clock::now();
+      // A machine that falls behind plays slower instead of hurrying to catch up.
+      if (next < now) next = now;
+      std::this_thread::sleep_until(next);
+    }
+    FPlay.Stop();
+    return 0;
+  }
+
+private:
+  // A newly loaded project replaces the playing one and starts from frame 0.
+  void Take(std::unique_ptr<TProject> project) {
+    FPlay.Stop();
+    FPlay.Project = std::move(project);
+    Restart();
+  }
+
+  void Restart() {
+    if (!FPlay.Project) return;
+    if (FPlay.Engine) FPlay.Engine->RenderStop();
+    FPlay.Engine.reset();
+    SetRandomizeOverride(FSeed);
+    RandSeed(FSeed);
+    FFrame = 0;
+    SetFakeTick(0);
+    FPlay.Project->SetMasterSpeed(FSpeed);
+    // The objects step on this thread, on the virtual clock, as in `render`.
+    FPlay.Project->Objects().SetThreaded(false);
+    FPlay.Engine = std::make_unique<TAnimEngine>();
+    FPlay.Engine->UseTimer = true;
+    FPlay.Engine->Start(*FPlay.Project, {FClock, cpTopRight, true});
+    // Frame 0 is the bare picture: a scene (re)started while paused shows its first waves.
+    NextFrame();
+  }
+
+  void NextFrame() {
+    const uint32_t from = FFrame * kFrameMs;
+    for (uint32_t s = 1; s <= kFrameMs / 5; ++s) {
+      SetFakeTick(from + 5 * s);
+      FPlay.Project->Objects().Step();
+    }
+    ++FFrame;
+    SetFakeTick(FFrame * kFrameMs);
+    try {
+      FPlay.Engine->RenderNext();
+    } catch (const ELumiError& e) {
+      // A frame whose work failed is dropped, as in the player.
+      std::fprintf(stderr, "lumivale-studio preview: %s\n", e.what());
+    }
+  }
+
+  // The window follows the picture's size and the title the scene, speed and state.
+  void Show() {
+    const TBitmap32* pic = FPlay.Engine ? &FPlay.Engine->GetRenderResult() : nullptr;
+    const int w = pic ? pic->Width() : 640, h = pic ? pic->Height() : 360;
+    const std::string title = Title();
+    if (w != FShownW || h != FShownH) {
+      FTarget->StartPlay({title, w, h, true, false});
+      FShownW = w;
+      FShownH = h;
+    }
+    SDL_SetWindowTitle(FTarget->MessageParent(), title.c_str());
+  }
+
+  std::string Title() const {
+    std::string name = ExtractFileName(FInput);
+    if (FPlay.Project && !FPlay.Project->Title.empty()) name = AnsiToUtf8(FPlay.Project->Title) + " (" + name + ")";
+    std::string t = name + " - speed " + std::to_string(FSpeed) + " %";
+    if (FPaused) t += " - paused";
+    if (!FReloader.Error().empty()) t += " - error";
+    return t + " - lumivale-studio preview";
+  }
+
+  void Report() {
+    if (!FReloader.Error().empty()) {
+      std::fprintf(stderr, "lumivale-studio preview: %s\n", FReloader.Error().c_str());
+    } else {
+      for (const std::string& w : FReloader.Warnings())
+        std::fprintf(stderr, "lumivale-studio preview: warning: %s\n", w.c_str());
+      std::fprintf(stderr, "lumivale-studio preview: playing %s\n", FInput.c_str());
+    }
+  }
+
+  void Present() {
+    const std::string& error = FReloader.Error();
+    const std::vector<std::string>& warnings = FReloader.Warnings();
+    if (!FPlay.Engine) {
+      FShown.SetSize(FShownW, FShownH);
+      FShown.Clear(0xFF000000u);
+      DrawNotice(FShown, {error}, true);
+      FTarget->Present(FShown, nullptr);
+      return;
+    }
+    const TBitmap32& frame = FPlay.Engine->GetRenderResult();
+    if (!FMask && error.empty() && warnings.empty()) {
+      FTarget->Present(frame, nullptr);
+      return;
+    }
+    FShown.Assign(frame);
+    if (FMask) DrawMaskView(FShown, FPlay.Project->Mask());
+    if (!error.empty()) DrawNotice(FShown, {error}, true);
+    else DrawNotice(FShown, warnings, false);
+    FTarget->Present(FShown, nullptr);
+  }
+
+  // "scene.ini" -> "scene-00123.png" beside it.
+  void SaveFrame() {
+    if (!FPlay.Engine) return;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "-%05u.png", FFrame);
+    const std::string name = ChangeFileExt(FInput, "") + suffix;
+    try {
+      SavePngRGB(FPlay.Engine->GetRenderResult(), name);
+      std::printf("%s frame %u (%.3f s)\n", name.c_str(), FFrame, FFrame * kFrameMs / 1000.0);
+      std::fflush(stdout);
+    } catch (const ELumiError& e) {
+      std::fprintf(stderr, "lumivale-studio preview: %s\n", e.what());
+    }
+  }
+
+  // One step of the speed table up or down from the nearest entry.
+  void StepSpeed(int dir) {
+    const auto& t = SpeedTable;
+    size_t i = 0;
+    for (size_t k = 0; k < t.size(); ++k)
+      if (std::abs(t[k] - FSpeed) < std::abs(t[i] - FSpeed)) i = k;
+    if (dir > 0 && t[i] <= FSpeed && i + 1 < t.size()) ++i;
+    else if (dir < 0 && t[i] >= FSpeed && i > 0) --i;
+    FSpeed = t[i];
+    if (FPlay.Engine) {
+      FPlay.Project->SetMasterSpeed(FSpeed);
+      FPlay.Engine->SetMasterSpeed(FSpeed);
+    }
+  }
+
+  void Handle(const TTargetEvent& e) {
+    if (e.Kind == TTargetEventKind::tkQuit) {
+      FQuit = true;
+      return;
+    }
+    if (e.Kind != TTargetEventKind::tkKey) return;
+    switch (e.Raw.key.keysym.sym) {
+      case SDLK_q:
+      case SDLK_ESCAPE: FQuit = true; return;
+      case SDLK_SPACE: FPaused = !FPaused; break;
+      case SDLK_m: FMask = !FMask; break;
+      case SDLK_c:
+        FClock = !FClock;
+        Restart();
+        break;
+      case SDLK_PLUS:
+      case SDLK_EQUALS:
+      case SDLK_KP_PLUS: StepSpeed(1); break;
+      case SDLK_MINUS:
+      case SDLK_KP_MINUS: StepSpeed(-1); break;
+      case SDLK_s: SaveFrame(); break;
+      default: return;
+    }
+    Show();
+  }
+
+  std::string FInput;
+  TSceneReloader FReloader;
+  int32_t FSpeed;
+  bool FClock;
+  uint32_t FSeed;
+  std::unique_ptr<TPlayTarget> FTarget;  // first in, last out: SDL ends with it
+  TPlaying FPlay;
+  TBitmap32 FShown;
+  int FShownW = 0, FShownH = 0;
+  uint32_t FFrame = 0;
+  bool FPaused = false, FMask = false, FQuit = false;
+};
+
+int Run(const TCommand& self, const TArgs& args) {
+  std::string input;
+  int32_t speed = 100;
+  bool clock = false;
+  uint32_t seed = 1;
+  TToolOptions options;
+  options.Positional("INPUT", input)
+      .Number("--speed", "PERCENT", speed, 1, 100000)
+      .Flag("--clock", clock)
+      .Number("--seed", "S", seed, 0u, UINT32_MAX);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  if (!FileExists(input)) return Fail(input + ": no such file");
+  try {
+    TPreview preview(input, speed, clock, seed);
+    return preview.Run();
+  } catch (const ELumiError& e) {
+    return Fail(e.what());
+  }
+}
+
+const TCommandRegistrar kRegistrar({"preview", "play a scene in a window, again whenever its files change", kUsage,
+                                    Run});
+
+}  // namespace
+}  // namespace lumi::tool
