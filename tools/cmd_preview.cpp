@@ -25,6 +25,8 @@
 #include "platform/uDisplayCheck.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
+#include "sound/uSoundOutput.h"
+#include "sound/uSoundScheduler.h"
 #include "tools/uPreviewPicture.h"
 #include "tools/uSceneReload.h"
 #include "tools/uToolCommands.h"
@@ -33,13 +35,13 @@ namespace lumi::tool {
 namespace {
 
 const char* const kUsage =
-    "usage: lumivale-studio preview INPUT [--speed PERCENT] [--clock] [--seed S]\n"
+    "usage: lumivale-studio preview INPUT [--sound] [--speed PERCENT] [--clock] [--seed S]\n"
     "\n"
     "Plays INPUT, a scene description (.ini), a project file or a built screensaver, in a\n"
     "window, and plays it again as soon as a file it depends on changes: the scene, its\n"
     "picture, its mask, the pictures and sounds it names. A scene with a mistake keeps the\n"
     "last good one playing, with the mistake (section, key, reason) drawn over it; warnings\n"
-    "show the same way. Input does not end it (it is not a screensaver); no sound.\n"
+    "show the same way. Input does not end it (it is not a screensaver).\n"
     "\n"
     "Keys: Space pause / play   m the mask (water tinted by area, land dimmed)\n"
     "      c the clock          + / - master speed one step up / down\n"
@@ -49,6 +51,8 @@ const char* const kUsage =
     "The frames come from the virtual clock of 'render': frame n (n x 32 ms) of the\n"
     "preview is frame n of 'render INPUT --frame-ms 32 --seed S' of the same scene.\n"
     "\n"
+    "  --sound          play the scene's sound effects (they draw from the random\n"
+    "                   generator, so rain and snow then fall otherwise than in render)\n"
     "  --speed PERCENT  master speed at the start, 100 = normal (default 100)\n"
     "  --clock          show the clock from the start\n"
     "  --seed S         seed of the random generator (default 1)\n";
@@ -69,8 +73,8 @@ struct TPlaying {
 
 class TPreview {
 public:
-  TPreview(std::string input, int32_t speed, bool clock, uint32_t seed)
-      : FInput(std::move(input)), FReloader(FInput), FSpeed(speed), FClock(clock), FSeed(seed) {}
+  TPreview(std::string input, int32_t speed, bool clock, uint32_t seed, bool sound)
+      : FInput(std::move(input)), FReloader(FInput), FSpeed(speed), FClock(clock), FSeed(seed), FSound(sound) {}
 
   int Run() {
     if (std::string problem = DisplayProblem(); !problem.empty()) return Fail(problem);
@@ -97,6 +101,7 @@ public:
       if (next < now) next = now;
       std::this_thread::sleep_until(next);
     }
+    FSoundOut.reset();
     FPlay.Stop();
     return 0;
   }
@@ -125,6 +130,17 @@ private:
     FPlay.Engine->Start(*FPlay.Project, {FClock, cpTopRight, true});
     // Frame 0 is the bare picture: a scene (re)started while paused shows its first waves.
     NextFrame();
+    StartSound();
+  }
+
+  // The effects start again with the scene (and after a pause), as at a screensaver's show.
+  void StartSound() {
+    FSoundOut.reset();
+    if (!FSound || !FPlay.Project || FPaused) return;
+    FSoundOut = CreateSoundOutput();
+    FSoundCtr = TSoundScheduler();
+    FSoundCtr.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
+    FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
   }
 
   void NextFrame() {
@@ -137,6 +153,7 @@ private:
     SetFakeTick(FFrame * kFrameMs);
     try {
       FPlay.Engine->RenderNext();
+      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
       std::fprintf(stderr, "lumivale-studio preview: %s\n", e.what());
@@ -236,7 +253,10 @@ private:
     switch (e.Raw.key.keysym.sym) {
       case SDLK_q:
       case SDLK_ESCAPE: FQuit = true; return;
-      case SDLK_SPACE: FPaused = !FPaused; break;
+      case SDLK_SPACE:
+        FPaused = !FPaused;
+        StartSound();
+        break;
       case SDLK_m: FMask = !FMask; break;
       case SDLK_c:
         FClock = !FClock;
@@ -260,6 +280,9 @@ private:
   uint32_t FSeed;
   std::unique_ptr<TPlayTarget> FTarget;  // first in, last out: SDL ends with it
   TPlaying FPlay;
+  bool FSound;
+  std::unique_ptr<TSoundOutput> FSoundOut;  // after the target: it goes before SDL ends
+  TSoundScheduler FSoundCtr;
   TBitmap32 FShown;
   int FShownW = 0, FShownH = 0;
   uint32_t FFrame = 0;
@@ -269,17 +292,18 @@ private:
 int Run(const TCommand& self, const TArgs& args) {
   std::string input;
   int32_t speed = 100;
-  bool clock = false;
+  bool clock = false, sound = false;
   uint32_t seed = 1;
   TToolOptions options;
   options.Positional("INPUT", input)
       .Number("--speed", "PERCENT", speed, 1, 100000)
       .Flag("--clock", clock)
+      .Flag("--sound", sound)
       .Number("--seed", "S", seed, 0u, UINT32_MAX);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (!FileExists(input)) return Fail(input + ": no such file");
   try {
-    TPreview preview(input, speed, clock, seed);
+    TPreview preview(input, speed, clock, seed, sound);
     return preview.Run();
   } catch (const ELumiError& e) {
     return Fail(e.what());

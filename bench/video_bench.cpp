@@ -1,0 +1,109 @@
+// The cost of a video beside the cost of its frames: ten seconds of the demo scene at
+// 1920 x 1080 and 30 frames/s, rendered on the virtual clock as `render` does, once only
+// rendered and once rendered and written as H.264 (tools/uVideoWriter.h). Prints the
+// ratio after the table; the encoder's preset is chosen so that it stays at most 3.
+// CPU time of the whole process: the encoder works on threads of its own.
+#include <benchmark/benchmark.h>
+
+#include "bench/uBestTimes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/uRandom.h"
+#include "core/uPaths.h"
+#include "engine/uAnimEngine.h"
+#include "engine/uVirtualClock.h"
+#include "project/uZQProject.h"
+#include "tools/uSceneReader.h"
+#include "tools/uVideoWriter.h"
+
+using namespace lumi;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080, kFps = 30, kSeconds = 10;
+
+std::string& DemoScene() {
+  static std::string path;
+  return path;
+}
+
+// The demo scene, written by the script the demo uses.
+std::string MakeDemoScene() {
+  char templ[] = "/tmp/lumi-video-bench-XXXXXX";
+  const char* dir = mkdtemp(templ);
+  if (!dir) return {};
+  const std::string cmd = std::string("python3 '") + LUMI_SOURCE_DIR + "/scripts/make-demo-scene' '" + dir + "' >/dev/null";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return std::string(dir) + "/scene.ini";
+}
+
+// Renders the clip; hands every frame to sink (may be null).
+void RenderClip(tool::TVideoWriter* sink) {
+  SetRandomizeOverride(1);
+  RandSeed(1);
+  TVirtualClock clock(1000 / kFps);
+  clock.Begin();
+  TProject project;
+  tool::TSceneRead read;
+  tool::ReadScene(DemoScene(), project, read, nullptr);
+  ResizeProject(false, project, kW, kH);
+  project.Objects().SetThreaded(false);
+  TAnimEngine engine;
+  engine.Start(project);
+  for (int k = 0; k < kFps * kSeconds; ++k) {
+    clock.Advance(project);
+    engine.RenderNext();
+    if (sink) sink->Add(engine.GetRenderResult());
+    benchmark::DoNotOptimize(engine.GetRenderResult().Bits());
+  }
+  engine.RenderStop();
+}
+
+void BM_RenderFrames(benchmark::State& state) {
+  for (auto _ : state) RenderClip(nullptr);
+}
+
+void BM_RenderAndWriteH264(benchmark::State& state) {
+  const std::string out = ChangeFileExt(DemoScene(), ".mp4");
+  for (auto _ : state) {
+    tool::TVideoWriter video(out, tool::TVideoFormat::vfMp4, kW, kH, kFps);
+    RenderClip(&video);
+    video.Finish();
+  }
+  std::remove(out.c_str());
+}
+
+BENCHMARK(BM_RenderFrames)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RenderAndWriteH264)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DemoScene() = MakeDemoScene();
+  if (DemoScene().empty()) {
+    std::fprintf(stderr, "video_bench: cannot write the demo scene\n");
+    return 1;
+  }
+  std::vector<char*> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=3";
+  args.insert(args.begin() + 1, reps.data());
+  const std::map<std::string, double> times = lumi::bench::RunForBestTimes(static_cast<int>(args.size()), args.data());
+  const auto render = times.find("BM_RenderFrames/iterations:1/process_time/real_time");
+  const auto video = times.find("BM_RenderAndWriteH264/iterations:1/process_time/real_time");
+  if (render != times.end() && video != times.end()) {
+    std::printf("\n10 s of the demo at %dx%d, %d frames/s (CPU time of the process, best run):\n", kW, kH, kFps);
+    std::printf("  rendered only            %7.2f s\n", render->second);
+    std::printf("  rendered and H.264       %7.2f s\n", video->second);
+    std::printf("  video / frames           %7.2f x   (target: at most 3)\n", video->second / render->second);
+  } else {
+    for (const auto& [name, t] : times) std::printf("  %s %.2f\n", name.c_str(), t);
+  }
+  std::system(("rm -rf '" + DemoScene().substr(0, DemoScene().rfind('/')) + "'").c_str());
+  return 0;
+}
