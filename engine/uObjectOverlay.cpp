@@ -165,13 +165,15 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
   const TCaptionText& text = CaptionText(obj);
   if (A == 0 || text.Utf8.empty() || frame.Empty()) return;  // invisible either way
   const int32_t Hr = frame.Height(), Wr = frame.Width(), n = static_cast<int32_t>(text.Utf8.size());
-  const int32_t size = Round(obj.FontSize() * Hr / 768.0);
+  // A stored size far beyond the frame is drawn at twice the frame's height, more than a
+  // line can show; the product alone may pass 32 bits, so it is taken in floating point.
+  const int32_t size = std::clamp(Round(static_cast<double>(obj.FontSize()) * Hr / 768.0), -2 * Hr, 2 * Hr);
   const int32_t gap = Round(Hr * 2 / 768.0);
-  const int32_t step = size + gap;  // the point size taken as a pixel height
+  const int64_t step = size + gap;  // the point size taken as a pixel height
   THAlign h;
   TVAlign v;
   Placement(obj.Position(), h, v);
-  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
+  const int64_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
 
   cairo_t* cr = Canvas(frame);
   cairo_select_font_face(cr, text.FontUtf8.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -184,13 +186,13 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
   for (int32_t i = 0; i < n; ++i) {
     const std::string& line = text.Utf8[static_cast<size_t>(i)];
     if (line.empty()) continue;
-    const int32_t y = step * i + firstY;
+    const int64_t y = step * i + firstY;
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
     const int32_t w = Round(te.x_advance);
     const int32_t x = h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin;
     // (x, y) is the top of the line's cell; cairo places the baseline.
-    cairo_move_to(cr, x, y + fe.ascent);
+    cairo_move_to(cr, x, static_cast<double>(y) + fe.ascent);
     cairo_show_text(cr, line.c_str());
   }
   cairo_surface_flush(FSurface);
