@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/uAtomicFile.h"
+#include "core/uFileRead.h"
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
 #include "tools/uToolCommands.h"
@@ -97,6 +99,15 @@ bool ReadWhole(const std::string& path, std::string& out) {
   std::ostringstream s;
   s << in.rdbuf();
   out = s.str();
+  return true;
+}
+
+// ~/.xscreensaver as it is, false when there is none; one that is there but cannot be read
+// throws with the reason, so that it is never replaced by a list holding our entry alone.
+bool ReadXssFile(const std::string& path, std::string& out) {
+  std::optional<std::string> text = ReadFileIfExists(path, 16u << 20);
+  if (!text) return false;
+  out = std::move(*text);
   return true;
 }
 
@@ -213,6 +224,9 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   const TPlaces p = PlacesFor(home, name, configDir);
   if (!PlainPath(p.Copy)) return Fail(p.Copy + ": xscreensaver cannot run a path with these characters");
 
+  std::string old;
+  const bool existed = ReadXssFile(p.XssFile, old);
+
   // The copy first: the list never names a file that is not there.
   std::string bytes, why;
   mode_t targetMode = 0;
@@ -221,8 +235,6 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   CopySettingsBeside(target, p.Copy);
   std::printf("copied to %s\n", p.Copy.c_str());
 
-  std::string old;
-  const bool existed = ReadWhole(p.XssFile, old);
   const std::string text = AddXssProgram(existed ? old : std::string(), name, p.Copy);
   if (!existed || text != old) {
     UpdateXssFile(p, old, existed, text);
@@ -257,7 +269,7 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
   const TPlaces p = PlacesFor(HomeDir(), name, configDir);
 
   std::string old;
-  if (ReadWhole(p.XssFile, old)) {
+  if (ReadXssFile(p.XssFile, old)) {
     std::string text = RemoveXssProgram(old, p.Copy);
     if (text != old) {
       if (text == EmptyXssPrograms()) {
