@@ -93,15 +93,6 @@ TPlaces PlacesFor(const std::string& home, const std::string& name, const std::s
   return p;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 // ~/.xscreensaver as it is, false when there is none; one that is there but cannot be read
 // throws with the reason, so that it is never replaced by a list holding our entry alone.
 bool ReadXssFile(const std::string& path, std::string& out) {
