@@ -131,8 +131,6 @@ int TfmStndAlneScr::TakeLoad() {
   FProject = std::move(r.Project);
   FBundle = std::move(r.Bundle);
   FWaveGenerator = std::move(r.Engine);
-  FWaterRows = std::move(r.WaterRows);
-  FWaterOnly = r.WaterOnly;
   if (error) std::rethrow_exception(error);
   if (!FWaveGenerator) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
   const TScrSettings& s = r.Settings;
@@ -255,9 +253,8 @@ void TfmStndAlneScr::PaceFrame() {
 }
 
 void TfmStndAlneScr::DrawFrame() {
-  // Dry land never changes once shown: only the water rows are pushed when nothing else
-  // is drawn over them.
-  FTarget->Present(FWaveGenerator->GetRenderResult(), FWaterOnly ? &FWaterRows : nullptr);
+  // Dry land never changes once shown: only what the engine changed is pushed.
+  FTarget->Present(FWaveGenerator->GetRenderResult(), &FWaveGenerator->ChangedRects());
 }
 
 void TfmStndAlneScr::InitSoundEffects() {

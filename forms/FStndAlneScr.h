@@ -106,10 +106,6 @@ private:
   bool FShowClock = false;
   int FClockPosition = 1;
 
-  // Rows of the frame that can change (the water), when nothing else is drawn over it.
-  std::vector<TRowSpan> FWaterRows;
-  bool FWaterOnly = false;
-
   uint32_t LastFrameTick = 0;
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves

@@ -78,7 +78,6 @@ void TShowLoader::Work() {
     p.SetMasterSpeed(r.Settings.Speed);
     r.Engine = std::make_unique<TAnimEngine>();
     r.Engine->Start(p, {r.Settings.ShowClock, r.Settings.ClockPos, true});
-    r.WaterOnly = r.Engine->WaterRows(r.WaterRows);
   } catch (...) {
     FError = std::current_exception();
   }

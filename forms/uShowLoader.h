@@ -49,8 +49,6 @@ public:
     TBundleFiles Bundle;
     TScrSettings Settings;
     std::unique_ptr<TAnimEngine> Engine;
-    std::vector<TRowSpan> WaterRows;
-    bool WaterOnly = false;
   };
 
   TShowLoader() = default;
