@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/uErrors.h"
+#include "objects/uObject.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -76,6 +77,7 @@ void TShowLoader::Work() {
     if (!target) return;
     if (fit) ResizeProjectFrom(r.Settings.Proportional, p, w, h, picW, picH);
     p.SetMasterSpeed(r.Settings.Speed);
+    if (FInput.VirtualClock) p.Objects().SetThreaded(false);
     r.Engine = std::make_unique<TAnimEngine>();
     r.Engine->Start(p, {r.Settings.ShowClock, r.Settings.ClockPos, true});
   } catch (...) {
