@@ -11,6 +11,7 @@
 #include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
 #include "forms/uScrSettings.h"
+#include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uSignals.h"
@@ -28,6 +29,8 @@ static bool HaveUsableDisplay(const std::string& programPath) {
 
 static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
   if (!HaveUsableDisplay(options.ProgramPath)) return 1;
+  // From the first stop signal or close on, the run ends within the deadline.
+  StartCloseDeadline();
   TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
   return form.Run();
 }
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
       TPlayerOptions o;
       o.ProgramPath = programPath;
       o.BundleSource = programPath;
+      // The unbuilt player given a file plays that file (a desktop opens ours with
+      // "lumivale -window FILE").
+      if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
+        o.BundleSource = xss.Rest[0];
       o.Overrides = xss.Overrides;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;
@@ -101,6 +108,7 @@ int main(int argc, char** argv) {
   switch (launch.Mode) {
     case TRunMode::rmPreview:
       if (!HaveUsableDisplay(programPath)) return 1;
+      StartCloseDeadline();
       return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
       if (!HaveUsableDisplay(programPath)) return 1;

@@ -48,8 +48,11 @@ int ExtractBundleFiles(const std::string& fileName, const std::vector<std::strin
 bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& folder, const std::string& name);
 
 // A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\', no
-// control character (bytes below 0x20 and 0x7F, NUL included). Throws ELumiError naming
-// the key otherwise, the name shown with its control characters escaped.
+// control character (bytes below 0x20 and 0x7F, NUL included). BundleNameFault answers
+// what is wrong with a name (null when it is good); the builder asks it of every name it
+// writes, so that it never builds what the reader refuses. CheckBundleName throws
+// ELumiError naming the key, the name shown with its control characters escaped.
+const char* BundleNameFault(const std::string& name);
 void CheckBundleName(const std::string& key, const std::string& name);
 
 // One file that a bundle's header names, with its stored size.
@@ -100,6 +103,28 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
 // Deletes the files the load wrote, then its folder; throws when the folder cannot be
 // removed (something else was put in it, which then stays). Does nothing the second time.
 void ClearTempFiles(TBundleLoad& load);
+
+// What kind of program carries a bundle: the bytes before its marker.
+enum class TCarrierKind {
+  ckNone,     // nothing: the file starts with the bundle
+  ckLinux,    // an ELF program (the player of this system)
+  ckWindows,  // a PE program ("MZ"): a screensaver or program built on Windows
+  ckOther,    // bytes of no kind known here
+};
+// False when the file holds no bundle; kind is set otherwise. Throws when the file
+// cannot be read.
+bool BundleCarrier(const std::string& fileName, TCarrierKind& kind);
+// "none", "Linux", "Windows", "unknown".
+const char* CarrierKindName(TCarrierKind kind);
+
+// Copies the player `playerPath` to `target` and appends the bundle of `source` byte for
+// byte, from its marker to the end of its last file: the same files and the same header
+// settings, carried by this system's player. The source's own program bytes (a Windows
+// build's PE program, or an older player) are left behind. Throws, leaving an earlier
+// target as it was, when the source holds no bundle, when the bundle runs past the end of
+// its file, or on any read or write failure (TAtomicFile, the way AppendBundleFiles
+// writes).
+void CopyBundleOntoPlayer(const std::string& source, const std::string& playerPath, const std::string& target);
 
 // Copies `source` (when not empty) over `target` and appends a bundle of `files` to it;
 // with an empty `source` the bundle goes onto whatever `target` holds (or a new file).

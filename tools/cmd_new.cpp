@@ -7,6 +7,7 @@
 #include "core/uPaths.h"
 #include "objects/uObjectKeys.h"
 #include "project/uZQProject.h"
+#include "tools/uOutsideFiles.h"
 #include "tools/uSceneChecks.h"
 #include "tools/uSceneReader.h"
 #include "tools/uToolCommands.h"
@@ -56,9 +57,10 @@ std::string KeyNames(TObjectKeys keys) {
 
 // The help is written from the tables the scene is checked against.
 std::string Usage() {
-  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
+  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp [--allow-outside]\n\n"
          "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
-         "relative paths in it are taken from the scene file's folder. A commented example:\n"
+         "relative paths in it are taken from the scene file's folder. Files outside that\n"
+         "folder's tree are refused unless --allow-outside is given. A commented example:\n"
          "data/examples/scene.ini (lumivale-studio new data/examples/scene.ini --out my.zqp).\n\n"
          "[Project]  Title, Description (stored as Windows-1252: other characters become \"?\"),\n"
          "  Picture (required, any picture format), Mask (optional, a picture of the same size).\n"
@@ -89,8 +91,9 @@ std::string Usage() {
 
 int Run(const TCommand& self, const TArgs& args) {
   std::string scene, out;
+  bool allowOutside = false;
   TToolOptions options;
-  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out);
+  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out).Flag("--allow-outside", allowOutside);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (!FileExists(scene)) return Fail(scene + ": no such file");
 
@@ -98,7 +101,7 @@ int Run(const TCommand& self, const TArgs& args) {
   TSceneRead read;
   ReadScene(scene, project, read, [&scene](const std::string& text) {
     std::fprintf(stderr, "lumivale-studio new: warning: %s: %s\n", scene.c_str(), text.c_str());
-  });
+  }, allowOutside);
   project.SaveToFile(out);
   std::printf("%s\n", out.c_str());
   return 0;

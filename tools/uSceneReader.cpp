@@ -15,6 +15,7 @@
 #include "objects/uObjectKeys.h"
 #include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
+#include "tools/uOutsideFiles.h"
 #include "tools/uSceneChecks.h"
 
 namespace lumi::tool {
@@ -41,8 +42,8 @@ private:
 
 class TScene {
 public:
-  TScene(std::string fileName, std::vector<std::string>& files)
-      : FFileName(std::move(fileName)), FIni(FFileName), FFiles(files) {
+  TScene(std::string fileName, std::vector<std::string>& files, bool allowOutside)
+      : FFileName(std::move(fileName)), FIni(FFileName), FFiles(files), FAllowOutside(allowOutside) {
     // Absolute, so that the paths stored in the project still hold from another folder.
     std::error_code ec;
     const auto dir = std::filesystem::absolute(ExtractFilePath(FFileName).empty() ? "." : ExtractFilePath(FFileName), ec);
@@ -79,6 +80,9 @@ public:
   std::string ExistingFile(const std::string& s, const std::string& k) const {
     std::string p = Path(s, k);
     if (!FileExists(p)) Fail(s, k, "file '" + p + "' does not exist");
+    // A scene from elsewhere must not pack private files into a project others may read.
+    if (!FAllowOutside && !LiesWithin(p, {FDir}))
+      Fail(s, k, "file '" + p + "' lies outside the scene's folder " + FDir + "; " + OutsideAdvice());
     return p;
   }
 
@@ -94,6 +98,7 @@ private:
   std::string FFileName, FDir;
   TMemIniFile FIni;
   std::vector<std::string>& FFiles;
+  bool FAllowOutside = false;
 };
 
 // Section name "<prefix><n>" with n in 0..max, or -1.
@@ -259,10 +264,11 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
 
 }  // namespace
 
-void ReadScene(const std::string& scene, TProject& project, TSceneRead& read, const TSceneWarning& warning) {
+void ReadScene(const std::string& scene, TProject& project, TSceneRead& read, const TSceneWarning& warning,
+               bool allowOutside) {
   read.Files.assign(1, scene);
   if (!FileExists(scene)) throw ELumiError(scene + ": no such file");
-  TScene sc(scene, read.Files);
+  TScene sc(scene, read.Files, allowOutside);
   std::vector<std::pair<int, std::string>> objects;
   for (const auto& s : sc.Ini().ReadSections()) {
     int n;

@@ -23,6 +23,9 @@ struct TSceneRead {
 
 using TSceneWarning = std::function<void(const std::string& text)>;
 
-void ReadScene(const std::string& sceneFile, TProject& project, TSceneRead& read, const TSceneWarning& warn);
+// allowOutside: files outside the scene file's folder tree may be named (else a mistake,
+// so that a scene from elsewhere cannot pack private files into a project).
+void ReadScene(const std::string& sceneFile, TProject& project, TSceneRead& read, const TSceneWarning& warn,
+               bool allowOutside = false);
 
 }  // namespace lumi::tool

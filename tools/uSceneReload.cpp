@@ -121,7 +121,8 @@ TReload TSceneReloader::Read() {
     if (IsSceneFile(FInput)) {
       TSceneRead read;
       try {
-        ReadScene(FInput, *project, read, [&warnings](const std::string& text) { warnings.push_back(text); });
+        // Nothing is packed from here: files anywhere may be named.
+        ReadScene(FInput, *project, read, [&warnings](const std::string& text) { warnings.push_back(text); }, true);
       } catch (...) {
         files = read.Files;  // a missing picture that appears later must reload too
         throw;

@@ -8,6 +8,7 @@
 #include "support/uTestProcess.h"
 #include "core/uBitmap32.h"
 #include "objects/uObject.h"
+#include "project/uPictureLoader.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
@@ -279,13 +280,25 @@ TEST_F(SceneTest, TheExampleSceneMakesAProjectThatBuildsAndRenders) {
   EXPECT_GT(p.Objects().Count(), 0);
   EXPECT_GT(p.Weather().WeatherType(), 0);
   EXPECT_EQ(p.SoundEffectCount(), 1);
-  // Paths stored are absolute: the project builds from any folder.
+  // Paths stored are absolute: the project builds from any folder. It lies apart from the
+  // example's pictures and sound, which the build then takes in only when told to.
   WriteFile(Dir / "VXScr.dat", Bytes(64, 0x90));
   ASSERT_EQ(test::Run("cd / && " + Quote(StudioPath()) + " build " + Quote(Dir / "bay.zqp") + " --out " +
-                    Quote(Dir / "Bay.scr") + " --sound --player " + Quote(Dir / "VXScr.dat"),
+                    Quote(Dir / "Bay.scr") + " --sound --allow-outside --player " + Quote(Dir / "VXScr.dat"),
                 &out),
             0)
       << out;
   ASSERT_EQ(Studio("render " + Quote(Dir / "Bay.scr") + " --frames 2 --out " + Quote(Dir / "f"), &out), 0) << out;
-  EXPECT_TRUE(Exists(Dir / "f/frame_00002.png"));
+  ASSERT_TRUE(Exists(Dir / "f/frame_00002.png"));
+  // A full-HD scene: a newcomer's first render is not a small picture scaled up.
+  const TBitmap32 frame = LoadPictureFromFile(Dir / "f/frame_00002.png").Bitmap;
+  EXPECT_EQ(frame.Width(), 1920);
+  EXPECT_EQ(frame.Height(), 1080);
+  // The README's first picture is such a frame.
+  const std::string docs = std::string(LUMI_SOURCE_DIR) + "/docs/example-scene.png";
+  const TBitmap32 shown = LoadPictureFromFile(docs).Bitmap;
+  EXPECT_EQ(shown.Width(), 1920);
+  EXPECT_EQ(shown.Height(), 1080);
+  EXPECT_NE(ReadFile(std::string(LUMI_SOURCE_DIR) + "/README.md").find("](docs/example-scene.png)"),
+            std::string::npos);
 }
