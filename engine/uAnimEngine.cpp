@@ -92,13 +92,7 @@ void TAnimEngine::InitRender() {
   RefreshDistortion();
 
   const TRect all{0, 0, FWidth, FHeight};
-  for (int i = 0; i < FObjects->Count(); ++i) {
-    TAnimObject* o = FObjects->Objects(i);
-    o->SetDisplayRect(all);
-    o->SetImgWidth(FProject->OrgWidth);
-    o->SetImgHeight(FProject->OrgHeight);
-    o->Play();
-  }
+  for (int i = 0; i < FObjects->Count(); ++i) FObjects->Objects(i)->Play(all, FProject->OrgWidth, FProject->OrgHeight);
 
   for (TOverlay* o : FOverlays) o->Init(FWidth, FHeight);
   SetWeatherActive(FWeatherEnable);

@@ -635,8 +635,9 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
       EXPECT_EQ(obj->DisplayRect(), (TRect{0, 0, 4, 3}));
       EXPECT_EQ(obj->ImgWidth(), 40);
       EXPECT_EQ(obj->ImgHeight(), 30);
+      const int stops = obj->stops;
       e.RenderStop();
-      EXPECT_EQ(obj->stops, 1);
+      EXPECT_EQ(obj->stops, stops + 1);
     }
     if (o == Clock) {
       EXPECT_EQ(e.Clock().Transparency(), 180);
