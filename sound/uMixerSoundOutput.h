@@ -5,9 +5,10 @@
 // a thread (TMixerDevice) so the first frame never waits for it.
 //
 // Until the device is open the output stands in for it: AddSound numbers the slots and
-// refuses a file it cannot read, a looping Play and PlayMusic are kept and started when
-// the device opens (a sound played once meanwhile is missed), Stop, StopMusic and
-// CloseMusic drop what is kept. The device's sdOpened event, passed in through
+// refuses a file it cannot read, every Play (looping or once, in the order asked, each at
+// the volume it was asked at; a slot asked again keeps only its latest) and PlayMusic are
+// kept and started when the device opens,
+// Stop, StopMusic and CloseMusic drop what is kept. The device's sdOpened event, passed in through
 // HandleEvent, starts them; so does any later call.
 //
 // One sound owner: before opening the device the output takes the sound owner's lock
@@ -69,9 +70,13 @@ private:
   // the device so that they go before it closes the mixer.
   std::unique_ptr<TSoundEffect> FEffects;
   std::unique_ptr<TMusicPlayer> FMusic;
-  // Kept while the device opens: looping slots with the volume they were asked at, and
-  // the music file.
-  std::vector<std::pair<int, int>> FPendingLoops;
+  // Kept while the device opens: the plays asked for, in order, with the volume each was
+  // asked at, and the music file.
+  struct TPendingPlay {
+    int Slot, Volume;
+    bool Loop;
+  };
+  std::vector<TPendingPlay> FPendingPlays;
   std::string FPendingMusic;
   std::vector<int> FRefused;  // slots whose AddSound threw while the device opened
 };
