@@ -203,13 +203,15 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   text.Drawn = true;
   text.Image.SetSize(0, 0);
   const int32_t Hr = look.FrameH, Wr = look.FrameW, n = static_cast<int32_t>(text.Utf8.size());
-  const int32_t size = Round(obj.FontSize() * Hr / 768.0);
+  // A stored size far beyond the frame is drawn at twice the frame's height, more than a
+  // line can show; the product alone may pass 32 bits, so it is taken in floating point.
+  const int32_t size = std::clamp(Round(static_cast<double>(obj.FontSize()) * Hr / 768.0), -2 * Hr, 2 * Hr);
   const int32_t gap = Round(Hr * 2 / 768.0);
-  const int32_t step = size + gap;  // the point size taken as a pixel height
+  const int64_t step = size + gap;  // the point size taken as a pixel height
   THAlign h;
   TVAlign v;
   Placement(look.Position, h, v);
-  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
+  const int64_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
 
   // Measured on a scratch surface; drawn below into one of the ink's size.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -234,14 +236,14 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   for (int32_t i = 0; i < n; ++i) {
     const std::string& line = text.Utf8[static_cast<size_t>(i)];
     if (line.empty()) continue;
-    const int32_t y = step * i + firstY;
-    if (y + reach < 0 || y - reach > Hr) continue;
+    const int64_t y = step * i + firstY;
+    if (static_cast<double>(y) + reach < 0 || static_cast<double>(y) - reach > Hr) continue;
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
     const int32_t w = Round(te.x_advance);
     const int32_t x = h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin;
     // (x, y) is the top of the line's cell; cairo places the baseline.
-    const double base = y + fe.ascent;
+    const double base = static_cast<double>(y) + fe.ascent;
     lines.push_back({i, static_cast<double>(x), base});
     if (te.width <= 0 || te.height <= 0) continue;
     x0 = std::min(x0, x + te.x_bearing);

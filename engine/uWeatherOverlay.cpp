@@ -92,7 +92,7 @@ void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t 
     FRain->Speed = w.Param2();
     FRain->MasterLength = w.Param4();
     FRain->Opacity = w.Param5();
-    FRain->Direction = 180 - w.Param3();
+    FRain->Direction = 180 - w.Param3() % 360;  // only its cosine counts; any stored value is safe
     FRain->UseTimer = in.UseTimer;
     FRain->RenderRain();
   }
