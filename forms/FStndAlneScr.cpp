@@ -14,6 +14,7 @@
 #include "core/uTickClock.h"
 #include "forms/uFrameTiming.h"
 #include "forms/uMessagePicture.h"
+#include "forms/uPlayerMessage.h"
 #include "platform/uAppIcon.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
@@ -38,6 +39,7 @@ TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options)
     : FOptions(std::move(options)), FInput(FOptions.WindowedMode || FOptions.Foreign) {}
 
 TfmStndAlneScr::~TfmStndAlneScr() {
+  FKeyboard.Release();  // on SDL's connection, which SDL_Quit below closes
   for (THead& h : FHeads) {
     h.Presenter.reset();
     SDL_DestroyWindow(h.Window);
@@ -86,7 +88,7 @@ bool TfmStndAlneScr::FormCreate() {
   // X11 and nothing else: SDL's fallback drivers would play into nothing.
   UseX11Driver();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
+    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
     return false;
   }
   FSdlStarted = true;
@@ -96,7 +98,7 @@ bool TfmStndAlneScr::FormCreate() {
     FWindow = CreateOwnWindow();
   }
   if (!FWindow) {
-    ShowPlayerMessage(kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
+    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
     return false;
   }
   FPresenter = std::make_unique<TPresenter>(FWindow);
@@ -178,7 +180,8 @@ bool TfmStndAlneScr::TakeForeignTarget() {
   FWatch = std::make_unique<TX11Watch>();
   const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
   if (!info.Exists) {
-    ShowPlayerMessage(kAppTitle, "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
+    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle,
+                        "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
     return false;
   }
   FForeignW = info.Width;
@@ -215,13 +218,18 @@ void TfmStndAlneScr::Show() {
   try {
     FormShow();
   } catch (const std::exception& e) {
-    // The reason goes on stderr, in a box where one can be shown, and into the window,
-    // which input closes as usual.
     FLoadError = e.what();
-    ShowPlayerMessage(kAppTitle, FLoadError, true, FWindow);
   }
   if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
   if (!FIdleInstalled) PaintStill();
+  // The reason is drawn in the window, which input closes as a screensaver's; stderr hears
+  // it, and a program window also shows it in a box.
+  if (!FLoadError.empty()) ReportPlayerMessage(MessageSurface(), kAppTitle, FLoadError);
+}
+
+TMessageSurface TfmStndAlneScr::MessageSurface() const {
+  if (FOptions.WindowedMode) return TMessageSurface::msProgramWindow;
+  return FOptions.Foreign ? TMessageSurface::msForeignWindow : TMessageSurface::msFullScreen;
 }
 
 void TfmStndAlneScr::PaintStill() {
@@ -242,6 +250,7 @@ void TfmStndAlneScr::FormShow() {
     SDL_ShowWindow(FWindow);
     FPresenter->Clear();
     ShowHeads();
+    FKeyboard.Hold(FWindow);
   }
   const int speed = TakeLoad();
   FSoundOutput->SetVolume(FBundle.SoundVol);
@@ -379,6 +388,7 @@ void TfmStndAlneScr::FormClose() {
   // An error in a step ends the sequence; the window closes regardless.
   try {
     FInput.SetClosing();
+    FKeyboard.Release();
     if (FSoundOutput && FSoundOutput->MusicOpen()) {
       FSoundOutput->StopMusic();
       FSoundOutput->CloseMusic();
@@ -417,6 +427,7 @@ void TfmStndAlneScr::HandlePendingEvents() {
     FWaveGenerator->ResumeAfterPause();
     LastFrameTick = GetTickCount();
   }
+  if (FullScreen() && !FClosed) FKeyboard.Keep();
   SDL_Event e;
   while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
   // SDL hears nothing of a foreign window's size or end: ask the X server now and then.
@@ -427,6 +438,7 @@ void TfmStndAlneScr::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
+  if (FullScreen() && !FClosed) FKeyboard.Keep();
   // A show that failed keeps its window black through exposes.
   if (!FIdleInstalled && !FClosed && FPresenter->NeedsRepaint()) PaintStill();
 }

@@ -30,6 +30,8 @@
 #include "forms/uScrInput.h"
 #include "forms/uScrSettings.h"
 #include "forms/uShowLoader.h"
+#include "platform/uKeyboardHold.h"
+#include "platform/uMessageBox.h"
 #include "platform/uMonitors.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
@@ -78,6 +80,7 @@ private:
   void FormShow();
   // The window of a show that failed: black, with the reason drawn on it.
   void PaintStill();
+  TMessageSurface MessageSurface() const;
   // The loader's fit target: the client size of a full screen or a foreign window.
   void HandTargetToLoader();
   // Takes over what the loader made (project, bundle, settings, engine when started);
@@ -115,6 +118,7 @@ private:
   };
   std::vector<THead> FHeads;        // full screen: the windows on FMonitors[1..]
   TScrInput FInput;
+  TKeyboardHold FKeyboard;  // full screen: any key must reach us
   bool FIdleInstalled = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
   bool FCursorHidden = false;
