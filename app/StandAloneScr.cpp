@@ -26,9 +26,9 @@ static bool HaveUsableDisplay(const std::string& programPath) {
   return false;
 }
 
-static int Play(TPlayerOptions options) {
+static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
   if (!HaveUsableDisplay(options.ProgramPath)) return 1;
-  TfmStndAlneScr form(std::move(options));
+  TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
   return form.Run();
 }
 
@@ -68,11 +68,9 @@ int main(int argc, char** argv) {
       o.Overrides = xss.Overrides;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;
-      } else {
-        o.Foreign = true;
-        o.ForeignWindow = xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow();
+        return Play(o, TTargetKind::tkWindow);
       }
-      return Play(o);
+      return Play(o, TTargetKind::tkForeign, xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow());
     }
     case TXssKind::xkNone:
       break;
@@ -116,7 +114,7 @@ int main(int argc, char** argv) {
       o.BundleSource = launch.BundleSource;
       o.WindowedMode = launch.WindowedMode;
       o.Overrides = xss.Overrides;
-      return Play(o);
+      return Play(o, o.WindowedMode ? TTargetKind::tkWindow : TTargetKind::tkFullScreen);
     }
     default:
       return 0;

@@ -47,7 +47,9 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   UseX11Driver();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 0;
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  ReleaseDisplayCheck();  // SDL has its own connection now
+  if (!started) return 0;
   TolerateVanishedWindows();
   if (SDL_Window* w = TakeForeignWindow(*id)) {
     {

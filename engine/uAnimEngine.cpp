@@ -27,6 +27,25 @@ TAnimEngine::TAnimEngine()
 
 TAnimEngine::~TAnimEngine() = default;
 
+void TAnimEngine::Start(TProject& project, const TEngineOptions& options) {
+  SetProject(&project);
+  ShowClock = options.ShowClock;
+  Clock().SetPosition(static_cast<TClockPosition>(options.ClockPosition));
+  InitRender();
+  SetWeatherActive(options.Weather && project.Weather().HasWeather());
+}
+
+bool TAnimEngine::WaterRows(std::vector<TRowSpan>& rows) const {
+  rows.clear();
+  if (HasOverlays() || FImage == nullptr) return false;
+  for (int y = 0; y < FHeight; ++y) {
+    if (FRuns.Row(y).empty()) continue;
+    if (!rows.empty() && rows.back().Y1 == y) rows.back().Y1 = y + 1;
+    else rows.push_back(TRowSpan{y, y + 1});
+  }
+  return true;
+}
+
 void TAnimEngine::SetProject(TProject* project) {
   FProject = project;
   FImage = &project->Image();

@@ -4,9 +4,12 @@
 // composes the overlays (objects, weather, clock) onto the frame.
 //
 // Contract. Everything runs on one thread (the window's idle loop, the settings preview's
-// timer, or the offline renderer):
-//   Create -> SetProject -> [ShowClock, Clock().SetPosition] -> InitRender ->
-//   SetWeatherActive -> RenderNext ... (InitRender may be repeated at any time).
+// timer, or the offline renderer). Every player of frames starts the engine the one way,
+//   Create -> Start(project, options) -> RenderNext ... -> RenderStop
+// (the player's show, the settings dialog's preview, `render`, `preview`); Start may be
+// called again at any time (a new project, a new clock setting). Start is SetProject,
+// ShowClock, Clock().SetPosition, InitRender and SetWeatherActive in that order; those
+// steps stay public for tests that poke at one of them.
 // The engine borrows the project's picture, mask, wave sets and objects (the project
 // outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
 // objects, weather, clock, drawn in that order over a copy of the water frame whenever
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 #include "engine/uClock.h"
 #include "engine/uColumnRenderer.h"
 #include "engine/uMaskRuns.h"
@@ -53,12 +57,27 @@ class TClockOverlay;
 
 using TIntParam = std::array<int32_t, kWaveSetSlots>;
 
+// What the caller decides about a run; the rest comes from the project.
+struct TEngineOptions {
+  bool ShowClock = false;
+  int32_t ClockPosition = cpTopRight;  // a TClockPosition
+  bool Weather = true;                 // play the project's rain or snow, if it has one
+};
+
 class TAnimEngine {
 public:
   TAnimEngine();   // Create
   ~TAnimEngine();  // Destroy
   TAnimEngine(const TAnimEngine&) = delete;
   TAnimEngine& operator=(const TAnimEngine&) = delete;
+
+  // The one start path: SetProject, the clock, InitRender, the weather. The project
+  // (fitted to the size it is shown at, MasterSpeed set) outlives the engine.
+  void Start(TProject& project, const TEngineOptions& options = {});
+  // After Start: when the frames are the water alone (no weather, objects or clock), the
+  // rows that hold water, merged into spans; every other row keeps what the first frame
+  // showed. False (rows empty) when anything else may change.
+  bool WaterRows(std::vector<TRowSpan>& rows) const;
 
   // Takes the picture, mask, wave sets and objects by reference and MasterSpeed by value.
   void SetProject(TProject* project);

@@ -1,6 +1,5 @@
 #include "forms/FStndAlneScr.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -8,20 +7,15 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
-#include "core/uMath.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
 #include "forms/uFrameTiming.h"
 #include "forms/uMessagePicture.h"
 #include "forms/uPlayerMessage.h"
-#include "platform/uAppIcon.h"
-#include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
-#include "platform/uMonitors.h"
-#include "platform/uPresenter.h"
 #include "platform/uSignals.h"
-#include "platform/uX11Window.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -34,20 +28,10 @@ static uint64_t NowNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options)
-    // A foreign window belongs to xscreensaver: input there is none of our business.
-    : FOptions(std::move(options)), FInput(FOptions.WindowedMode || FOptions.Foreign) {}
+TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target)
+    : FOptions(std::move(options)), FTarget(std::move(target)), FInput(!FTarget->InputEnds()) {}
 
-TfmStndAlneScr::~TfmStndAlneScr() {
-  FKeyboard.Release();  // on SDL's connection, which SDL_Quit below closes
-  for (THead& h : FHeads) {
-    h.Presenter.reset();
-    SDL_DestroyWindow(h.Window);
-  }
-  FPresenter.reset();
-  if (FWindow) SDL_DestroyWindow(FWindow);
-  if (FSdlStarted) SDL_Quit();
-}
+TfmStndAlneScr::~TfmStndAlneScr() = default;
 
 int TfmStndAlneScr::Run() {
   const char* stats = std::getenv("LUMI_STATS");
@@ -60,7 +44,7 @@ int TfmStndAlneScr::Run() {
   FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
                  FOptions.WindowedMode});
   if (!FormCreate()) return 1;
-  HandTargetToLoader();
+  FLoader.SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
   Show();
   // Each pass: the events that piled up, then a frame and the rest of its period, or,
@@ -77,33 +61,11 @@ int TfmStndAlneScr::Run() {
 }
 
 bool TfmStndAlneScr::FormCreate() {
-  // Our own handlers turn the signals into the orderly close.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // A screensaver must keep covering the screen when another window takes the focus.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // The window surface straight through XShm: SDL would otherwise back it with an OpenGL
-  // texture, which costs ~20 ms a 1080p frame on a machine without a GPU (XShm: ~0.4 ms).
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // X11 and nothing else: SDL's fallback drivers would play into nothing.
-  UseX11Driver();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
-    return false;
-  }
-  FSdlStarted = true;
-  if (FOptions.Foreign) {
-    if (!TakeForeignTarget()) return false;
-  } else {
-    FWindow = CreateOwnWindow();
-  }
-  if (!FWindow) {
-    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, std::string("cannot open a window: ") + SDL_GetError());
-    return false;
-  }
-  FPresenter = std::make_unique<TPresenter>(FWindow);
-  FPresenter->SetAlwaysFullPush(FOptions.Foreign);
-  return true;
+  // The program's name is the title until the project's title is known.
+  const std::string problem = FTarget->Create(ProgramName());
+  if (problem.empty()) return true;
+  ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, problem);
+  return false;
 }
 
 std::string TfmStndAlneScr::ProgramName() const {
@@ -112,198 +74,49 @@ std::string TfmStndAlneScr::ProgramName() const {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-SDL_Window* TfmStndAlneScr::CreateOwnWindow() {
-  // All start hidden: show decides when each becomes visible. The program's name is the
-  // title until the project's title is known.
-  const std::string title = ProgramName();
-  SDL_Window* w = nullptr;
-  if (FOptions.WindowedMode) {
-    // Placed and sized to the picture once the bundle is loaded.
-    w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 688, 446,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-  } else {
-    FMonitors = QueryMonitors();
-    const Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-    if (FMonitors.size() == 1) {
-      SDL_DisplayMode dm{};
-      SDL_GetDesktopDisplayMode(0, &dm);
-      w = SDL_CreateWindow(title.c_str(), 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
-                           flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
-    } else {
-      // One borderless window on each monitor; the first (the primary) is the window the
-      // project is fitted to, the others show the same frame.
-      for (size_t i = 1; i < FMonitors.size(); ++i) {
-        const TMonitor& m = FMonitors[i];
-        if (SDL_Window* head = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags)) {
-          SetAppIcon(head);
-          FHeads.push_back({head, std::make_unique<TPresenter>(head)});
-        }
-      }
-      const TMonitor& m = FMonitors[0];
-      w = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags);
-    }
-  }
-  if (w) SetAppIcon(w);
-  return w;
-}
-
-void TfmStndAlneScr::ShowHeads() {
-  for (THead& h : FHeads) {
-    SDL_ShowWindow(h.Window);
-    h.Presenter->Clear();
-  }
-}
-
-void TfmStndAlneScr::DrawHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed) {
-  // The frame as a screen of that size would show it: stretched to fill it, or fitted with
-  // its proportions kept, when "Stretch" is on; centred at its own size otherwise.
-  for (THead& h : FHeads) {
-    TPresenter& p = *h.Presenter;
-    const int w = p.Width(), hh = p.Height();
-    if (FStretch && !FProportional && (w != frame.Width() || hh != frame.Height())) {
-      p.Stretch(frame);
-    } else if (FStretch && (w != frame.Width() || hh != frame.Height()) && frame.Width() > 0 && frame.Height() > 0) {
-      // Proportional: the largest copy that fits, centred.
-      const double scale = std::min(static_cast<double>(w) / frame.Width(), static_cast<double>(hh) / frame.Height());
-      const int dw = Round(frame.Width() * scale), dh = Round(frame.Height() * scale);
-      p.StretchTo(frame, (w - dw) / 2, (hh - dh) / 2, dw, dh);
-    } else {
-      const TFrameOffset o = FrameOffset(false, false, w, hh, frame.Width(), frame.Height());
-      p.Copy(frame, o.X, o.Y, changed);
-    }
-  }
-}
-
-bool TfmStndAlneScr::TakeForeignTarget() {
-  // xscreensaver may destroy its window while we draw: that must not end the process.
-  TolerateVanishedWindows();
-  FWatch = std::make_unique<TX11Watch>();
-  const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
-  if (!info.Exists) {
-    ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle,
-                        "there is no X11 window " + std::to_string(FOptions.ForeignWindow));
-    return false;
-  }
-  FForeignW = info.Width;
-  FForeignH = info.Height;
-  FWindow = TakeForeignWindow(FOptions.ForeignWindow);
-  return true;
-}
-
-void TfmStndAlneScr::WatchForeignWindow() {
-  const uint32_t now = GetTickCount();
-  if (static_cast<uint32_t>(now - FLastWatchTick) < 250) return;
-  FLastWatchTick = now;
-  const TX11WindowInfo info = FWatch->Query(FOptions.ForeignWindow);
-  if (!info.Exists) {
-    Close();  // the window we drew into is gone
-    return;
-  }
-  if (info.Width == FForeignW && info.Height == FForeignH) return;
-  // SDL keeps the size it saw when it took the window; take it again to learn the new one.
-  FForeignW = info.Width;
-  FForeignH = info.Height;
-  FPresenter.reset();
-  SDL_DestroyWindow(FWindow);
-  FWindow = TakeForeignWindow(FOptions.ForeignWindow);
-  if (!FWindow) {
-    Close();
-    return;
-  }
-  FPresenter = std::make_unique<TPresenter>(FWindow);
-  FPresenter->SetAlwaysFullPush(true);
-}
-
 void TfmStndAlneScr::Show() {
   try {
     FormShow();
   } catch (const std::exception& e) {
     FLoadError = e.what();
   }
-  if (!FOptions.Foreign) SDL_ShowWindow(FWindow);
+  FTarget->Reveal();
   if (!FIdleInstalled) PaintStill();
   // The reason is drawn in the window, which input closes as a screensaver's; stderr hears
   // it, and a program window also shows it in a box.
-  if (!FLoadError.empty()) ReportPlayerMessage(MessageSurface(), kAppTitle, FLoadError);
-}
-
-TMessageSurface TfmStndAlneScr::MessageSurface() const {
-  if (FOptions.WindowedMode) return TMessageSurface::msProgramWindow;
-  return FOptions.Foreign ? TMessageSurface::msForeignWindow : TMessageSurface::msFullScreen;
+  if (!FLoadError.empty()) ReportPlayerMessage(FTarget->MessageSurface(), kAppTitle, FLoadError);
 }
 
 void TfmStndAlneScr::PaintStill() {
   if (FLoadError.empty()) {
-    FPresenter->Clear();
+    FTarget->PresentStill(nullptr);
     return;
   }
-  FMessagePicture.SetSize(FPresenter->Width(), FPresenter->Height());
+  FMessagePicture.SetSize(FTarget->Width(), FTarget->Height());
   DrawMessagePicture(FMessagePicture, "This screensaver cannot play", FLoadError);
-  FPresenter->Copy(FMessagePicture, 0, 0);
+  FTarget->PresentStill(&FMessagePicture);
 }
 
 void TfmStndAlneScr::FormShow() {
-  FInput = TScrInput(FOptions.WindowedMode || FOptions.Foreign);
+  FInput = TScrInput(!FTarget->InputEnds());
   FSoundOutput = CreateSoundOutput();
-  // Full screen turns black at once, before the bundle is ready.
-  if (FullScreen()) {
-    SDL_ShowWindow(FWindow);
-    FPresenter->Clear();
-    ShowHeads();
-    FKeyboard.Hold(FWindow);
-  }
+  // A screen turns black at once, before the bundle is ready.
+  FTarget->ShowBlack();
   const int speed = TakeLoad();
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
-  // The loader has fitted the project and started the engine, unless the window must be
-  // sized to the picture first.
-  const bool started = FWaveGenerator != nullptr;
-  if (!started) {
-    FWaveGenerator = CreateEngineLink();
-    FitProjectToWindow();
-  }
   // A music file that cannot be played leaves the show silent.
   if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FMasterSpeed = speed;
-  if (!started) {
-    FProject->SetMasterSpeed(speed);
-    FWaveGenerator->Start(*FProject, FShowClock, FClockPosition, FProject->Weather().HasWeather());
-    FWaterOnly = FWaveGenerator->WaterRows(FWaterRows);
-  }
   FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames
-  if (FullScreen()) {
-    // Above every other window, without a cursor; the close shows the cursor again.
-    SDL_RaiseWindow(FWindow);
-    SDL_ShowCursor(SDL_DISABLE);
-    FCursorHidden = true;
-  }
+  FTarget->StartPlay({AnsiToUtf8(FProject->Title), FProject->OrgWidth, FProject->OrgHeight, FStretch,
+                      FProportional});
   if (FSound) {
     InitSoundEffects();
     CheckSoundEffects();  // looping effects start with the show, not a frame later
     if (FClosed) return;  // its event pass closed the window: the project is gone
   }
-  if (!FOptions.Foreign && !FProject->Title.empty()) {
-    const std::string title = AnsiToUtf8(FProject->Title);
-    SDL_SetWindowTitle(FWindow, title.c_str());
-    for (THead& h : FHeads) SDL_SetWindowTitle(h.Window, title.c_str());
-  }
-}
-
-void TfmStndAlneScr::HandTargetToLoader() {
-  // A program build's window is sized to the picture first: it fits and starts the engine
-  // itself once the picture is known.
-  if (FOptions.WindowedMode) {
-    FLoader.NoTarget();
-    return;
-  }
-  if (FOptions.Foreign) {
-    FLoader.SetTarget(FForeignW, FForeignH);
-    return;
-  }
-  SDL_DisplayMode dm{};
-  SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &dm);
-  FLoader.SetTarget(FMonitors.size() > 1 ? FMonitors[0].W : dm.w, FMonitors.size() > 1 ? FMonitors[0].H : dm.h);
 }
 
 int TfmStndAlneScr::TakeLoad() {
@@ -322,6 +135,7 @@ int TfmStndAlneScr::TakeLoad() {
   FWaterRows = std::move(r.WaterRows);
   FWaterOnly = r.WaterOnly;
   if (error) std::rethrow_exception(error);
+  if (!FWaveGenerator) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
   const TScrSettings& s = r.Settings;
   FStretch = s.Stretch;
   FProportional = s.Proportional;
@@ -330,49 +144,6 @@ int TfmStndAlneScr::TakeLoad() {
   FShowClock = s.ShowClock;  // the loader keeps a program build's clock off
   FClockPosition = s.ClockPos;
   return s.Speed;
-}
-
-void TfmStndAlneScr::FitProjectToWindow() {
-  const int picW = FProject->Image().Width(), picH = FProject->Image().Height();
-  int clientW = picW, clientH = picH;
-  if (FOptions.WindowedMode) {
-    // The client area takes the picture's size, centred on the screen; a picture larger
-    // than the usable area (less panels and the window's frame) gets the largest window of
-    // its aspect that fits, instead of one that reaches off the screen.
-    SDL_DisplayMode dm{};
-    SDL_GetDesktopDisplayMode(0, &dm);
-    SDL_Rect area{0, 0, dm.w, dm.h};
-    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(FWindow)), &area);
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(FWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    const TWindowFit fit = FitWindowToArea(area.x, area.y, area.w, area.h, left + right, top + bottom, picW, picH);
-    TFrameOffset pos = CentredWindowPos(dm.w, dm.h, picW, picH);
-    if (fit.Shrunk) {
-      clientW = fit.W;
-      clientH = fit.H;
-      pos = TFrameOffset{fit.X + left, fit.Y + top};
-    }
-    if (clientW > 0 && clientH > 0) SDL_SetWindowSize(FWindow, clientW, clientH);
-    SDL_SetWindowPosition(FWindow, pos.X, pos.Y);
-    SDL_ShowWindow(FWindow);
-    FPresenter->Invalidate();
-  } else if (FOptions.Foreign) {
-    clientW = FForeignW;
-    clientH = FForeignH;
-  } else {
-    SDL_DisplayMode dm{};
-    SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(FWindow), &dm);
-    clientW = FMonitors.size() > 1 ? FMonitors[0].W : dm.w;
-    clientH = FMonitors.size() > 1 ? FMonitors[0].H : dm.h;
-  }
-  // Fitted once here, so that a full-screen frame is copied without scaling.
-  if (FStretch && clientW > 0 && clientH > 0 && (clientW != picW || clientH != picH))
-    ResizeProject(FProportional, *FProject, clientW, clientH);
-}
-
-void TfmStndAlneScr::FormResize(int, int) {
-  // The stretch target is the window surface itself, which follows the client size.
-  if (FPresenter) FPresenter->Invalidate();
 }
 
 void TfmStndAlneScr::Close() {
@@ -388,7 +159,6 @@ void TfmStndAlneScr::FormClose() {
   // An error in a step ends the sequence; the window closes regardless.
   try {
     FInput.SetClosing();
-    FKeyboard.Release();
     if (FSoundOutput && FSoundOutput->MusicOpen()) {
       FSoundOutput->StopMusic();
       FSoundOutput->CloseMusic();
@@ -399,10 +169,7 @@ void TfmStndAlneScr::FormClose() {
     // The engine borrows from the project: it goes first. The object threads stop here.
     FWaveGenerator.reset();
     FProject.reset();
-    if (FCursorHidden) {
-      SDL_ShowCursor(SDL_ENABLE);
-      FCursorHidden = false;
-    }
+    FTarget->Leave();
     if (FSoundOutput) {
       FSoundOutput->Stop();
       FSoundOutput.reset();
@@ -427,46 +194,37 @@ void TfmStndAlneScr::HandlePendingEvents() {
     FWaveGenerator->ResumeAfterPause();
     LastFrameTick = GetTickCount();
   }
-  if (FullScreen() && !FClosed) FKeyboard.Keep();
-  SDL_Event e;
-  while (!FClosed && SDL_PollEvent(&e)) HandleEvent(e);
-  // SDL hears nothing of a foreign window's size or end: ask the X server now and then.
-  if (FWatch && !FClosed) WatchForeignWindow();
+  TTargetEvent e;
+  while (!FClosed && FTarget->PollEvent(e)) HandleEvent(e);
+  if (!FClosed && !FTarget->Alive()) Close();
 }
 
 void TfmStndAlneScr::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
-  SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, 100)) HandleEvent(e);
-  if (FullScreen() && !FClosed) FKeyboard.Keep();
+  TTargetEvent e;
+  if (FTarget->WaitEvent(e, 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
-  if (!FIdleInstalled && !FClosed && FPresenter->NeedsRepaint()) PaintStill();
+  if (!FIdleInstalled && !FClosed && FTarget->NeedsRepaint()) PaintStill();
 }
 
-void TfmStndAlneScr::HandleEvent(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_QUIT:
+void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
+  switch (e.Kind) {
+    case TTargetEventKind::tkQuit:
       Close();
       break;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FormResize(e.window.data1, e.window.data2);
-      else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) {
-        FPresenter->Invalidate();
-        for (THead& h : FHeads) h.Presenter->Invalidate();
-      }
-      else if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
-      break;
-    case SDL_KEYDOWN:
+    case TTargetEventKind::tkKey:
       if (FInput.KeyDown()) Close();
       break;
-    case SDL_MOUSEBUTTONDOWN:
+    case TTargetEventKind::tkButton:
       if (FInput.MouseDown()) Close();
       break;
-    case SDL_MOUSEMOTION:
-      if (FInput.MouseMove(e.motion.x, e.motion.y)) Close();
+    case TTargetEventKind::tkMotion:
+      if (FInput.MouseMove(e.X, e.Y)) Close();
       break;
-    default:
-      if (FSoundOutput) FSoundOutput->HandleEvent(e);
+    case TTargetEventKind::tkOther:
+      if (FSoundOutput) FSoundOutput->HandleEvent(e.Raw);
+      break;
+    case TTargetEventKind::tkNone:
       break;
   }
 }
@@ -498,22 +256,9 @@ void TfmStndAlneScr::PaceFrame() {
 }
 
 void TfmStndAlneScr::DrawFrame() {
-  const TBitmap32& frame = FWaveGenerator->RenderResult();
-  const std::vector<TRowSpan>* changed = FWaterOnly ? &FWaterRows : nullptr;
-  if (FOptions.WindowedMode) {
-    FPresenter->Stretch(frame, changed);
-    return;
-  }
-  const int w = FPresenter->Width(), h = FPresenter->Height();
-  if (FOptions.Foreign && FStretch && !FProportional && (w != frame.Width() || h != frame.Height())) {
-    // The foreign window changed size after the picture was fitted: keep filling it.
-    FPresenter->Stretch(frame);
-    return;
-  }
-  const TFrameOffset o = FrameOffset(FStretch, FProportional, w, h, frame.Width(), frame.Height());
-  // Dry land never changes once shown: only the water rows are copied and pushed.
-  FPresenter->Copy(frame, o.X, o.Y, changed);
-  DrawHeads(frame, changed);
+  // Dry land never changes once shown: only the water rows are pushed when nothing else
+  // is drawn over them.
+  FTarget->Present(FWaveGenerator->GetRenderResult(), FWaterOnly ? &FWaterRows : nullptr);
 }
 
 void TfmStndAlneScr::InitSoundEffects() {

@@ -5,6 +5,7 @@
 
 #include "core/uAnsiText.h"
 #include "core/uTickClock.h"
+#include "engine/uAnimEngine.h"
 #include "forms/uFrameTiming.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
@@ -26,7 +27,7 @@ std::string TConfigModel::FormShow() {
     // Into a folder of this run alone: another copy may show its dialog or play meanwhile.
     LoadBundleInto(FBundleSource, *FProject, FBundle);
     FLoaded = true;
-    FWaveGenerator = CreateEngineLink();
+    FWaveGenerator = std::make_unique<TAnimEngine>();
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -53,14 +54,13 @@ std::string TConfigModel::FormShow() {
 
 void TConfigModel::RestartPreview(bool run) {
   if (run && FLoaded && !FClosed) {
-    FWaveGenerator->Start(*FProject, FSettings.ShowClock, FSettings.ClockPos,
-                          FProject->Weather().WeatherType() > 0);
+    FWaveGenerator->Start(*FProject, {FSettings.ShowClock, FSettings.ClockPos, true});
     FPreviewRunning = true;
     LastPreviewTick = GetTickCount();
     return;
   }
   // Stopped, the preview costs nothing: no timer and no object moving.
-  if (FPreviewRunning && FWaveGenerator) FWaveGenerator->Stop();
+  if (FPreviewRunning && FWaveGenerator) FWaveGenerator->RenderStop();
   FPreviewRunning = false;
 }
 
@@ -126,7 +126,7 @@ bool TConfigModel::tmrAnimTimer() {
   if (!FPreviewRunning) return false;
   try {
     FWaveGenerator->RenderNext();
-    StretchSmooth(FWaveGenerator->RenderResult(), BmpPreview);
+    StretchSmooth(FWaveGenerator->GetRenderResult(), BmpPreview);
   } catch (const std::exception&) {
     return false;  // a frame whose work raised is dropped, as in the player
   }

@@ -28,6 +28,7 @@
 
 namespace lumi {
 
+class TAnimEngine;
 class TProject;
 
 constexpr int kPreviewWidth = 243;
@@ -98,7 +99,7 @@ private:
 
   std::string FBundleSource, FIniFileName;
   std::unique_ptr<TProject> FProject;
-  std::unique_ptr<TEngineLink> FWaveGenerator;
+  std::unique_ptr<TAnimEngine> FWaveGenerator;
   TBitmap32 BmpPreview;
   TBundleFiles FBundle;
   bool FLoaded = false;

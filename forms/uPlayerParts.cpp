@@ -6,7 +6,6 @@
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
-#include "engine/uAnimEngine.h"
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
@@ -57,42 +56,5 @@ bool LoadBundleProject(const std::string& source, TProject& project) {
   }
   return false;
 }
-
-namespace {
-class TAnimEngineLink final : public TEngineLink {
-public:
-  void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) override {
-    FEngine.SetProject(&project);
-    FEngine.ShowClock = showClock;
-    FEngine.Clock().SetPosition(static_cast<TClockPosition>(clockPos));
-    FEngine.InitRender();
-    FEngine.SetWeatherActive(weatherActive);
-  }
-  void RenderNext() override { FEngine.RenderNext(); }
-  void ResumeAfterPause() override { FEngine.ResumeAfterPause(); }
-  void Stop() override { FEngine.RenderStop(); }
-  const TBitmap32& RenderResult() override { return FEngine.GetRenderResult(); }
-
-  bool WaterRows(std::vector<TRowSpan>& rows) override {
-    rows.clear();
-    // Overlays are composed into a second bitmap: then anything may change.
-    if (&FEngine.GetRenderResult() != &FEngine.Result() || !FEngine.Image()) return false;
-    // The rows the water pass writes are those with a run of water in the engine's own
-    // table.
-    const int h = FEngine.Image()->Height();
-    for (int y = 0; y < h; ++y) {
-      if (FEngine.Runs().Row(y).empty()) continue;
-      if (!rows.empty() && rows.back().Y1 == y) rows.back().Y1 = y + 1;
-      else rows.push_back(TRowSpan{y, y + 1});
-    }
-    return true;
-  }
-
-private:
-  TAnimEngine FEngine;
-};
-}  // namespace
-
-std::unique_ptr<TEngineLink> CreateEngineLink() { return std::make_unique<TAnimEngineLink>(); }
 
 }  // namespace lumi

@@ -1,13 +1,12 @@
 #pragma once
-// The pieces of the core the player window drives, seen through the few calls it makes:
-// the bundle inside a program file and the water engine. Keeping them behind this seam
-// lets the window, the preview and their tests stay unaware of the engine's and the
-// bundle reader's inner types.
+// The bundle inside a program file, seen through the few calls the player window, the
+// still preview and the settings dialog make. Keeping it behind this seam lets them and
+// their tests stay unaware of the bundle reader's inner types. (The engine starts through
+// TAnimEngine::Start, the one start path.)
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/uBitmap32.h"
 #include "core/uTempDir.h"
 #include "core/uTypes.h"
 
@@ -40,23 +39,5 @@ bool ClearBundleFiles(TBundleFiles& files);
 // project does not load (the reason then goes to stderr).
 bool LoadBundleProject(const std::string& source, TProject& project);
 
-// The water engine as the window uses it.
-class TEngineLink {
-public:
-  virtual ~TEngineLink() = default;
-  // SetProject, ShowClock, Clock.Position, InitRender, SetWeatherActive, in that order.
-  virtual void Start(TProject& project, bool showClock, int clockPos, bool weatherActive) = 0;
-  virtual void RenderNext() = 0;
-  // The process was stopped and continued: a long pause plays as one short step.
-  virtual void ResumeAfterPause() = 0;
-  // Stops the objects' motion threads (Start plays them again).
-  virtual void Stop() = 0;
-  virtual const TBitmap32& RenderResult() = 0;
-  // After Start: when the frames are the water alone (no weather, objects or clock), the
-  // rows that hold water; every other row keeps what the first frame showed. False when
-  // anything else may change.
-  virtual bool WaterRows(std::vector<TRowSpan>& rows) = 0;
-};
-std::unique_ptr<TEngineLink> CreateEngineLink();
 
 }  // namespace lumi

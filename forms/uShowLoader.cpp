@@ -23,14 +23,12 @@ void TShowLoader::Start(TInput input) {
   FThread = std::thread([this] { Work(); });
 }
 
-void TShowLoader::SetTarget(int width, int height) {
+void TShowLoader::SetTarget(TFitRule fit) {
   {
     std::lock_guard<std::mutex> lock(FLock);
     if (FTargetKnown) return;
     FTargetKnown = true;
-    FFit = true;
-    FWidth = width;
-    FHeight = height;
+    FFit = std::move(fit);
   }
   FTargetSet.notify_one();
 }
@@ -44,12 +42,11 @@ void TShowLoader::NoTarget() {
   FTargetSet.notify_one();
 }
 
-bool TShowLoader::WaitTarget(int& width, int& height) {
+bool TShowLoader::WaitTarget(TFitRule& fit) {
   std::unique_lock<std::mutex> lock(FLock);
   FTargetSet.wait(lock, [this] { return FTargetKnown; });
-  width = FWidth;
-  height = FHeight;
-  return FFit;
+  fit = FFit;
+  return static_cast<bool>(fit);
 }
 
 void TShowLoader::Work() {
@@ -62,9 +59,11 @@ void TShowLoader::Work() {
     // "Music" defaults to what the bundle says; the command line beats the file.
     r.Settings = ReadScrSettings(FInput.SettingsPath, r.Bundle.Music, FInput.Overrides);
     if (FInput.WindowedMode) r.Settings.ShowClock = false;
-    int w = 0, h = 0;
-    const bool target = WaitTarget(w, h);
+    TFitRule rule;
+    const bool target = WaitTarget(rule);
     const int picW = p.OrgWidth, picH = p.OrgHeight;
+    const TFitSize size = target ? rule(picW, picH) : TFitSize{};
+    const int w = size.W, h = size.H;
     // Fitted once here, so that a full-screen frame is copied without scaling.
     const bool fit = target && r.Settings.Stretch && w > 0 && h > 0 && (w != picW || h != picH);
     int shownW = 0, shownH = 0;  // the whole picture
@@ -77,8 +76,8 @@ void TShowLoader::Work() {
     if (!target) return;
     if (fit) ResizeProjectFrom(r.Settings.Proportional, p, w, h, picW, picH);
     p.SetMasterSpeed(r.Settings.Speed);
-    r.Engine = CreateEngineLink();
-    r.Engine->Start(p, r.Settings.ShowClock, r.Settings.ClockPos, p.Weather().HasWeather());
+    r.Engine = std::make_unique<TAnimEngine>();
+    r.Engine->Start(p, {r.Settings.ShowClock, r.Settings.ClockPos, true});
     r.WaterOnly = r.Engine->WaterRows(r.WaterRows);
   } catch (...) {
     FError = std::current_exception();

@@ -24,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/uTypes.h"
+#include "engine/uAnimEngine.h"
+#include "forms/uPlayTarget.h"
 #include "forms/uPlayerParts.h"
 #include "forms/uScrSettings.h"
 
@@ -39,13 +42,13 @@ public:
     TScrOverrides Overrides;
     bool WindowedMode = false;  // a program build never shows the clock
   };
-  // What the window takes over at Join. Engine is null when the window starts it itself
+  // What the window takes over at Join. Engine is null when there was no target
   // (NoTarget) or when the load failed before.
   struct TResult {
     std::unique_ptr<TProject> Project;
     TBundleFiles Bundle;
     TScrSettings Settings;
-    std::unique_ptr<TEngineLink> Engine;
+    std::unique_ptr<TAnimEngine> Engine;
     std::vector<TRowSpan> WaterRows;
     bool WaterOnly = false;
   };
@@ -57,10 +60,10 @@ public:
 
   // Starts the thread: bundle, project, settings; then it waits for the target.
   void Start(TInput input);
-  // The client size the project is fitted to ("Stretch"); the thread goes on with the fit
-  // and the engine.
-  void SetTarget(int width, int height);
-  // The window fits the project and starts the engine itself: the thread ends after the
+  // The rule giving the client size the project is fitted to ("Stretch"); the thread goes
+  // on with the fit and the engine. The rule is called on the loader's thread.
+  void SetTarget(TFitRule fit);
+  // There will be no frames (the window could not be made): the thread ends after the
   // settings.
   void NoTarget();
   bool Started() const { return FThread.joinable(); }
@@ -69,7 +72,7 @@ public:
 
 private:
   void Work();
-  bool WaitTarget(int& width, int& height);
+  bool WaitTarget(TFitRule& fit);
   void DecodeShownPicture(TProject& project, int shownW, int shownH);
 
   TInput FInput;
@@ -79,8 +82,7 @@ private:
   std::mutex FLock;
   std::condition_variable FTargetSet;
   bool FTargetKnown = false;  // guarded by FLock
-  bool FFit = false;
-  int FWidth = 0, FHeight = 0;
+  TFitRule FFit;  // guarded by FLock
 };
 
 }  // namespace lumi

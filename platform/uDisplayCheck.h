@@ -12,7 +12,15 @@ namespace lumi {
 // Empty when a display can be opened within timeoutMs; otherwise the reason, beginning
 // with "cannot open display". A video driver chosen in SDL_VIDEODRIVER other than x11
 // (the dummy driver of the headless tests) is the chooser's business: no question then.
+//
+// The connection that answered stays open until ReleaseDisplayCheck: an X server that
+// resets when its last client leaves (Xvfb's default, an xinit session) would otherwise
+// reset between this check and SDL's own connection, costing a reset per start and
+// refusing some starts.
 std::string DisplayProblem(int timeoutMs = 1500);
+// Closes the check's connection; call once the program's own connection is made (after
+// SDL_Init). Harmless when there is none.
+void ReleaseDisplayCheck();
 
 // Makes SDL use its X11 driver for the player's windows (unless SDL_VIDEODRIVER names
 // one), and names the windows' class "lumivale" for window managers and docks.

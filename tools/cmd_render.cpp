@@ -154,12 +154,8 @@ int Run(const TCommand& self, const TArgs& args) {
   project.Objects().SetThreaded(false);
   TAnimEngine engine;
   engine.UseTimer = true;
-  engine.SetProject(&project);
-  engine.ShowClock = a.ClockCorner >= 0;
-  if (engine.ShowClock) engine.Clock().SetPosition(static_cast<TClockPosition>(a.ClockCorner));
   SetFixedLocalTime(a.ClockTime);
-  engine.InitRender();
-  engine.SetWeatherActive(project.Weather().HasWeather());
+  engine.Start(project, {a.ClockCorner >= 0, a.ClockCorner >= 0 ? a.ClockCorner : cpTopRight, true});
 
   const auto start = std::chrono::steady_clock::now();
   auto lastReport = start;

@@ -1,0 +1,140 @@
+#pragma once
+// TPlayTarget: where the player's frames go. The player window's life is the same for
+// every target; what differs between full screen, a program window, a foreign X11 window
+// and memory lives behind this interface, and only MakePlayTarget picks one.
+//
+//   full screen       every monitor (one window each, the primary's frame copied to the
+//                     others as a screen of that size would show it); cursor hidden; any
+//                     input ends the run
+//   program window    a normal resizable window sized to the picture (or the largest of
+//                     its aspect that fits the usable area), frames scaled to the client
+//                     area when the user resizes it; input ignored
+//   foreign window    an X11 window someone else made (-root, -window-id, xscreensaver):
+//                     no cursor or input business, its size and end watched on an X
+//                     connection of our own
+//   memory            no display at all: frames are kept in memory for tests
+//
+// Contract. All calls on the GUI thread, in the order of the window's life, except the
+// fit rule, which is a plain function of copied values that the loading thread may call:
+//   Create(title)                make the window(s), hidden. Answers "" or the reason.
+//   FitRule()                    after Create: the size a project is fitted to.
+//   ShowBlack()                  the show began: a screen turns black at once.
+//   StartPlay(info)              the project is loaded and fitted: size and show the window
+//                                for frames of that size (cursor hidden where input ends).
+//   Reveal()                     end of the show, played or failed: the window is visible.
+//   loop: PollEvent / WaitEvent, Alive, Present(frame, changed rows)
+//   Leave()                      the close: undo what StartPlay changed (the cursor).
+// The window closes when PollEvent gives tkQuit, when input counts (InputEnds) or when
+// Alive answers false. The target is destroyed last (its windows go, SDL ends).
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/uBitmap32.h"
+#include "core/uTypes.h"
+#include "platform/uMessageBox.h"
+
+namespace lumi {
+
+struct TFitSize {
+  int W = 0, H = 0;  // 0 x 0: nothing to fit to (the picture keeps its size)
+};
+// The client size a picture of picW x picH is fitted to when "Stretch" is on.
+using TFitRule = std::function<TFitSize(int picW, int picH)>;
+
+struct TPlayInfo {
+  std::string Title;           // UTF-8; empty keeps the program's name
+  int PictureW = 0, PictureH = 0;  // the picture as stored (a program window takes its size)
+  bool Stretch = true;         // placement of the frame, as the settings say
+  bool Proportional = false;
+};
+
+enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther };
+struct TTargetEvent {
+  TTargetEventKind Kind = TTargetEventKind::tkNone;
+  int X = 0, Y = 0;  // tkMotion: the position in the window
+  SDL_Event Raw{};   // tkOther: for whoever else listens (the sound output)
+};
+
+class TPlayTarget {
+public:
+  virtual ~TPlayTarget() = default;
+  virtual std::string Create(const std::string& title) = 0;
+  virtual TFitRule FitRule() const = 0;
+  virtual void ShowBlack() {}
+  virtual void StartPlay(const TPlayInfo& info) = 0;
+  virtual void Reveal() {}
+  // Whether keys, buttons and moves may end the run.
+  virtual bool InputEnds() const = 0;
+  // One pending event (window-system events the target handles itself come back as
+  // tkNone); false when none is pending. WaitEvent waits up to timeoutMs for one.
+  virtual bool PollEvent(TTargetEvent& e) = 0;
+  virtual bool WaitEvent(TTargetEvent& e, int timeoutMs) = 0;
+  // False once the target is gone (a foreign window destroyed): the window closes.
+  virtual bool Alive() { return true; }
+  // Shows frame (the fitted project's size) placed as StartPlay was told. With
+  // changedRows, only those rows differ from the last frame presented.
+  virtual void Present(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows) = 0;
+  // A window without frames: black, or picture at (0, 0) (a show that failed).
+  virtual void PresentStill(const TBitmap32* picture) = 0;
+  // The still must be painted again (an expose, a resize).
+  virtual bool NeedsRepaint() = 0;
+  // The client size now.
+  virtual int Width() = 0;
+  virtual int Height() = 0;
+  virtual void Leave() {}
+  // What kind of window tells a person why the run cannot go on (DecideMessageShow).
+  virtual TMessageSurface MessageSurface() const { return TMessageSurface::msNoWindow; }
+};
+
+enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };
+// The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
+std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
+
+// No display: Present keeps a copy of each frame (OnFrame sees it first); Alive turns
+// false once frameLimit frames were presented (0: never).
+class TMemoryTarget final : public TPlayTarget {
+public:
+  TMemoryTarget(int width, int height, int frameLimit = 0)
+      : FWidth(width), FHeight(height), FLimit(frameLimit) {}
+
+  std::function<void(const TBitmap32& frame)> OnFrame;
+  const TBitmap32& LastFrame() const { return FLast; }
+  int Frames() const { return FFrames; }
+  const TPlayInfo& Info() const { return FInfo; }
+
+  std::string Create(const std::string&) override { return {}; }
+  TFitRule FitRule() const override {
+    const int w = FWidth, h = FHeight;
+    return [w, h](int, int) { return TFitSize{w, h}; };
+  }
+  void StartPlay(const TPlayInfo& info) override { FInfo = info; }
+  bool InputEnds() const override { return false; }
+  bool PollEvent(TTargetEvent&) override { return false; }
+  bool WaitEvent(TTargetEvent&, int) override { return false; }
+  bool Alive() override { return FLimit == 0 || FFrames < FLimit; }
+  void Present(const TBitmap32& frame, const std::vector<TRowSpan>*) override {
+    if (OnFrame) OnFrame(frame);
+    FLast.Assign(frame);
+    ++FFrames;
+  }
+  void PresentStill(const TBitmap32* picture) override {
+    if (picture) FLast.Assign(*picture);
+    else FLast.SetSize(0, 0);
+  }
+  bool NeedsRepaint() override { return false; }
+  int Width() override { return FWidth; }
+  int Height() override { return FHeight; }
+
+private:
+  int FWidth, FHeight, FLimit;
+  int FFrames = 0;
+  TPlayInfo FInfo;
+  TBitmap32 FLast;
+};
+
+}  // namespace lumi
