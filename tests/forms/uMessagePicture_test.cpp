@@ -93,7 +93,9 @@ TEST(MessagePicture, TheMessageBoxFitsTheScreen) {
     for (int x : {0, 1, l.W - 2, l.W - 1}) {
       for (int y = 0; y < l.ButtonY; ++y) ASSERT_EQ(face.Pixel(x, y), 0xFFE8E8E8u) << x << "," << y;
     }
-    if (c.text == &huge) EXPECT_EQ(l.Lines.back().substr(l.Lines.back().size() - 3), "...");
+    if (c.text == &huge) {
+      EXPECT_EQ(l.Lines.back().substr(l.Lines.back().size() - 3), "...");
+    }
     // Every word of the reason is there, in order, where the screen is tall enough.
     if (c.text == &reason && c.w >= 640) {
       std::string joined;
