@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
@@ -171,7 +172,6 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
   THAlign h;
   TVAlign v;
   Placement(obj.Position(), h, v);
-  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
 
   cairo_t* cr = Canvas(frame);
   cairo_select_font_face(cr, text.FontUtf8.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -181,14 +181,24 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
   cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0, A / 255.0);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
+  // The block of lines is placed by the font's real extents: a line reaches from the top
+  // of its cell to ascent + descent below it, more than the point size that spaces the
+  // lines, so a block placed by the point size alone left the last line's descenders
+  // (the tail of a "y") below the frame.
+  const int32_t cellH = static_cast<int32_t>(std::ceil(fe.ascent + fe.descent));
+  const int32_t blockH = step * (n - 1) + cellH;
+  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - blockH) / 2 : Hr - blockH - kTextMargin;
   for (int32_t i = 0; i < n; ++i) {
     const std::string& line = text.Utf8[static_cast<size_t>(i)];
     if (line.empty()) continue;
     const int32_t y = step * i + firstY;
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
-    const int32_t w = Round(te.x_advance);
-    const int32_t x = h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin;
+    // The ink, which may start left of the pen (a negative bearing) or end past the advance.
+    const int32_t inkLeft = static_cast<int32_t>(std::floor(std::min(0.0, te.x_bearing)));
+    const int32_t inkRight = static_cast<int32_t>(std::ceil(std::max(te.x_advance, te.x_bearing + te.width)));
+    const int32_t w = inkRight - inkLeft;
+    const int32_t x = (h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin) - inkLeft;
     // (x, y) is the top of the line's cell; cairo places the baseline.
     cairo_move_to(cr, x, y + fe.ascent);
     cairo_show_text(cr, line.c_str());

@@ -106,7 +106,7 @@ void TfmStndAlneScr::FormShow() {
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // A music file that cannot be played leaves the show silent.
-  if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
+  if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FMasterSpeed = speed;
   FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
@@ -165,6 +166,14 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   int32_t count = 0;
   if (!FileExists(target)) return Fail(target + ": no such file");
   if (!LocateBundle(target, pos, count)) return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
+  // A damaged copy (cut short, a bad header) would only show its error to xscreensaver's
+  // black screen: refuse it here, with the reason the player would give.
+  try {
+    std::vector<TBundleEntry> entries;
+    ReadBundleIndex(target, entries);
+  } catch (const std::exception& e) {
+    return Fail(target + ": its bundle does not load: " + e.what() + "; not registered");
+  }
 
   const std::string home = HomeDir();
   const TPlaces p = PlacesFor(home, name, configDir);

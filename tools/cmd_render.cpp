@@ -13,13 +13,18 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/uAnsiText.h"
 #include "core/uBitmap32.h"
 #include "core/uErrors.h"
 #include "core/uLocalTime.h"
+#include "core/uPaths.h"
 #include "core/uPngWrite.h"
 #include "core/uRandom.h"
+#include "core/uStoredFiles.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "objects/uObject.h"
+#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
@@ -115,6 +120,22 @@ std::string FrameName(const std::string& dir, int k) {
 // the steps run here, on the rendering thread and on the virtual clock, so that frames
 // are repeatable: before frame k every playing object steps (MS div 5) times, in list
 // order, with the clock moved 5 ms per step from the previous frame's tick.
+// An object whose picture is found nowhere plays without pixels: say so, naming the file
+// and every place looked at, rather than leaving it out of the frames without a word.
+void WarnMissingObjectFiles(TProject& project) {
+  TAnimObjects& objects = project.Objects();
+  for (int32_t i = 0; i < objects.Count(); ++i) {
+    TAnimObject& obj = *objects.Objects(i);
+    if (!ObjectHasFile(obj)) continue;
+    const std::string f = ObjectFilename(obj);
+    if (FileExists(f)) continue;
+    const TStoredFile found = LocateStoredFile(f, project.FileName, CommonImagesDir());
+    std::fprintf(stderr, "lumivale-studio: warning: object %d: its picture '%s' was not found (looked at %s); it is left out\n",
+                 static_cast<int>(i), EscapeControls(AnsiToUtf8(ExtractFileName(f))).c_str(),
+                 EscapeControls(AnsiToUtf8(ListPlaces(found.Looked))).c_str());
+  }
+}
+
 void StepObjects(TProject& project, uint32_t fromTick, uint32_t steps) {
   for (uint32_t s = 1; s <= steps; ++s) {
     SetFakeTick(fromTick + 5 * s);
@@ -139,6 +160,7 @@ int Run(const TCommand& self, const TArgs& args) {
     return Fail(e.what());
   }
   if (project.Image().Empty()) return Fail(a.Input + ": the project has no picture");
+  WarnMissingObjectFiles(project);
 
   std::error_code ec;
   std::filesystem::create_directories(a.OutDir, ec);
