@@ -1,9 +1,11 @@
 #include "config/uConfig.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "config/uFolders.h"
+#include "core/uErrors.h"
 #include "core/uFileRead.h"
 #include "core/uFileWrite.h"
 #include "core/uPaths.h"
@@ -19,7 +21,7 @@ constexpr int kTransitionEffectCount = 169;
 // The file's lines as a text list reads them: "\r\n", "\n" and "\r" end a line.
 std::vector<std::string> ReadLines(const std::string& fileName) {
   std::vector<std::string> lines;
-  const std::optional<std::string> read = ReadFileIfOpens(fileName, TMemIniFile::kMaxFileSize);
+  const std::optional<std::string> read = ReadFileIfExists(fileName, TMemIniFile::kMaxFileSize);
   if (!read) return lines;
   const std::string& text = *read;
   size_t start = 0;
@@ -63,8 +65,23 @@ std::string TConfig::CatalogFileName() {
 
 void TConfig::Save() { SaveWhole(FIniFile); }
 
+std::string TConfig::CatalogNameFault(const std::string& fileName) {
+  for (const char c : fileName) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", u);
+      return "the file name holds a control character (" + std::string(code) +
+             "), which the catalogue cannot keep";
+    }
+  }
+  return std::string();
+}
+
 void TConfig::AddToCatalog(const std::string& fileName) {
-  if (!fileName.empty()) FIniFile.WriteString(kCatalog, fileName, "");
+  if (fileName.empty()) return;
+  if (std::string fault = CatalogNameFault(fileName); !fault.empty()) throw ELumiError(fault);
+  FIniFile.WriteString(kCatalog, fileName, "");
 }
 
 void TConfig::RemoveFromCatalog(const std::string& fileName) { FIniFile.DeleteKey(kCatalog, fileName); }

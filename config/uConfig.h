@@ -3,13 +3,15 @@
 //
 // TConfig: the catalogue of projects and the display options, "Driftmere.ini" in the
 // common folder (GetCommonDir). The file is read once when the object is made (a missing
-// or unreadable file is an empty document); changes stay in memory until Save writes the
+// file is an empty document; one that is there but cannot be read throws ELumiError with
+// the reason, so that it is never rewritten from nothing); changes stay in memory until Save writes the
 // whole document back; destroying the object discards unsaved changes. ReadCatalog is the
 // exception: it reads the catalogue's names from the file as Save last wrote it.
 //
 // TVXConfig: the video export, language and skin settings, "VXStudio.ini" in the user data
 // folder (GetUserDataDir). Direct access: every read looks at the file, every write
-// replaces it at once.
+// replaces it at once; a file that is there but cannot be read throws on reads and
+// writes alike.
 //
 // Both: section and key names match without regard to case; Booleans are written 1/0 and
 // read true for any integer other than 0; a missing or non-integer value reads as the
@@ -40,7 +42,11 @@ public:
   void Save();
 
   // Catalogue section "CATALOG": one key per project file.
-  void AddToCatalog(const std::string& fileName);  // an empty name writes nothing
+  // Why a file name cannot be a catalogue key (a control character would split or spoil
+  // its line), or empty when it can.
+  static std::string CatalogNameFault(const std::string& fileName);
+  // An empty name writes nothing; a name CatalogNameFault refuses throws ELumiError.
+  void AddToCatalog(const std::string& fileName);
   void RemoveFromCatalog(const std::string& fileName);
   void ClearCatalog();
   void UpdateActive(const std::string& fileName, const std::string& value);

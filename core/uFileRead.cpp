@@ -51,15 +51,9 @@ std::string ReadOpenedFile(int fd, const std::string& path, size_t maxBytes) {
   return data;
 }
 
-std::string ReadFileWhole(const std::string& path, size_t maxBytes) {
-  std::optional<std::string> data = ReadFileIfOpens(path, maxBytes);
-  if (!data) throw ELumiError(path + ": cannot open: " + std::strerror(errno));
-  return std::move(*data);
-}
+namespace {
 
-std::optional<std::string> ReadFileIfOpens(const std::string& path, size_t maxBytes) {
-  const int fd = OpenForReading(path);
-  if (fd < 0) return std::nullopt;
+std::string ReadAndClose(int fd, const std::string& path, size_t maxBytes) {
   try {
     std::string data = ReadOpenedFile(fd, path, maxBytes);
     ::close(fd);
@@ -68,6 +62,28 @@ std::optional<std::string> ReadFileIfOpens(const std::string& path, size_t maxBy
     ::close(fd);
     throw;
   }
+}
+
+}  // namespace
+
+std::string ReadFileWhole(const std::string& path, size_t maxBytes) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) throw ELumiError(path + ": cannot open: " + std::strerror(errno));
+  return ReadAndClose(fd, path, maxBytes);
+}
+
+std::optional<std::string> ReadFileIfExists(const std::string& path, size_t maxBytes) {
+  const int fd = OpenForReading(path);
+  if (fd >= 0) return ReadAndClose(fd, path, maxBytes);
+  const int openError = errno;
+  if (openError == ENOENT || openError == ENOTDIR) {
+    // Missing, unless the name is a link whose target is gone (a disk not mounted): that
+    // file is there for its owner and must not be replaced by an empty one.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    throw ELumiError(path + ": cannot read: it is a link to a missing file");
+  }
+  throw ELumiError(path + ": cannot read: " + std::strerror(openError));
 }
 
 }  // namespace lumi

@@ -20,9 +20,11 @@ std::string ReadOpenedFile(int fd, const std::string& path, size_t maxBytes);
 // OpenForReading and ReadOpenedFile in one; a file that cannot be opened throws too.
 std::string ReadFileWhole(const std::string& path, size_t maxBytes);
 
-// The same, but a file that cannot be opened (missing, no permission) answers nullopt:
-// for stores that start empty without their file.
-std::optional<std::string> ReadFileIfOpens(const std::string& path, size_t maxBytes);
+// The same, but a file that does not exist answers nullopt: for stores that start empty
+// without their file. A file that is there but cannot be read (no permission, no
+// descriptors left, a link to a file that is gone or to itself) throws with the reason,
+// so that no store is written back from nothing over what it could not read.
+std::optional<std::string> ReadFileIfExists(const std::string& path, size_t maxBytes);
 
 // A regular file is at `fd`, else throws naming `path`.
 void CheckRegularFile(int fd, const std::string& path);

@@ -71,7 +71,7 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
 }
 
 TMemIniFile::TMemIniFile(std::string fileName, size_t maxBytes) : FFileName(std::move(fileName)) {
-  if (std::optional<std::string> text = ReadFileIfOpens(FFileName, maxBytes)) SetText(*text);
+  if (std::optional<std::string> text = ReadFileIfExists(FFileName, maxBytes)) SetText(*text);
 }
 
 void TMemIniFile::SetText(const std::string& text) {
@@ -231,7 +231,21 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
         }
 }
 
-void TMemIniFile::UpdateFile() const { WriteFileWhole(FFileName, Text("\r\n")); }
+void TMemIniFile::UpdateFile() const {
+  const auto check = [this](const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+      throw ELumiError(FFileName + ": not written: \"" + text.substr(0, text.find_first_of("\r\n")) +
+                       "...\" holds a line break");
+  };
+  for (const Section& s : FSections) {
+    check(s.Name);
+    for (const auto& kv : s.Values) {
+      check(kv.first);
+      check(kv.second);
+    }
+  }
+  WriteFileWhole(FFileName, Text("\r\n"));
+}
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   TMemIniFile::WriteString(section, key, value);

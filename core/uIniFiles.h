@@ -33,9 +33,11 @@ public:
   };
 
   TMemIniFile() = default;
-  // Loads the file when it can be opened; a missing or unreadable file is an empty store.
-  // Anything but a regular file (a pipe, a device) and a file above maxBytes throw
-  // ELumiError, so that a hostile settings file can neither block nor fill the memory.
+  // Loads the file; only a file that does not exist is an empty store. A file that is
+  // there but cannot be read throws ELumiError with the reason (so a caller never writes
+  // it back from nothing), and so do anything but a regular file (a pipe, a device) and a
+  // file above maxBytes, so that a hostile settings file can neither block nor fill the
+  // memory.
   static constexpr size_t kMaxFileSize = 16u << 20;
   explicit TMemIniFile(std::string fileName, size_t maxBytes = kMaxFileSize);
   virtual ~TMemIniFile() = default;
@@ -65,7 +67,9 @@ public:
   virtual void DeleteKey(const std::string& section, const std::string& key);
 
   // Writes the store to FileName as a whole: a failure leaves the file as it was (throws
-  // ELumiError naming the file and the reason).
+  // ELumiError naming the file and the reason). A section name, key or value holding a
+  // line break is refused before anything is written: it would split its line and could
+  // start a section of its own.
   void UpdateFile() const;
 
 protected:

@@ -8,11 +8,19 @@ namespace lumi {
 
 // Nearest integer, halves to the even neighbour (banker's rounding), as every
 // float-to-integer conversion of the file formats and the engine expects.
+// Values beyond 32 bits saturate, and NaN gives 0: converting either is undefined.
 inline int Round(double v) {
   double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
+  if (r < 2147483647.0 && r > -2147483648.0) return static_cast<int>(r);
   if (r >= 2147483647.0) return 2147483647;
   if (r <= -2147483648.0) return static_cast<int>(-2147483647 - 1);
-  return static_cast<int>(r);
+  return 0;
+}
+
+// A 64-bit result brought into 32 bits by saturating, for sums and products of stored
+// values that a hostile file may push to the ends of their range.
+inline int32_t SaturateInt32(int64_t v) {
+  return v > 2147483647 ? 2147483647 : v < -2147483647 - 1 ? static_cast<int32_t>(-2147483647 - 1) : static_cast<int32_t>(v);
 }
 
 inline int Trunc(double v) { return static_cast<int>(v); }

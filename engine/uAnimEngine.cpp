@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/uMath.h"
 #include "core/uRandom.h"
@@ -33,17 +34,6 @@ void TAnimEngine::Start(TProject& project, const TEngineOptions& options) {
   Clock().SetPosition(static_cast<TClockPosition>(options.ClockPosition));
   InitRender();
   SetWeatherActive(options.Weather && project.Weather().HasWeather());
-}
-
-bool TAnimEngine::WaterRows(std::vector<TRowSpan>& rows) const {
-  rows.clear();
-  if (HasOverlays() || FImage == nullptr) return false;
-  for (int y = 0; y < FHeight; ++y) {
-    if (FRuns.Row(y).empty()) continue;
-    if (!rows.empty() && rows.back().Y1 == y) rows.back().Y1 = y + 1;
-    else rows.push_back(TRowSpan{y, y + 1});
-  }
-  return true;
 }
 
 void TAnimEngine::SetProject(TProject* project) {
@@ -120,9 +110,13 @@ void TAnimEngine::InitRender() {
   }
 
   for (TOverlay* o : FOverlays) o->Init(FWidth, FHeight);
+  FComposed = false;
+  FWholeNext = true;
+  FLastDamage.clear();
   SetWeatherActive(FWeatherEnable);
   RenderNext();
   if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  FWholeNext = true;
 }
 
 // The end of the stretch of m[x]'s colour that starts at x, at most w.
@@ -162,6 +156,14 @@ void TAnimEngine::RefreshMask() {
     }
   }
   FRuns.End(H);
+  // The water pass writes only rows that hold water (a displaced pixel lands in a row
+  // whose mask has its set).
+  FWaterSpans.clear();
+  for (int y = 0; y < H; ++y) {
+    if (FRuns.Row(y).empty()) continue;
+    if (!FWaterSpans.empty() && FWaterSpans.back().Y1 == y) FWaterSpans.back().Y1 = y + 1;
+    else FWaterSpans.push_back(TRowSpan{y, y + 1});
+  }
 }
 
 void TAnimEngine::RefreshDistortion() {
@@ -385,17 +387,71 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   for (int x = lo; x < hi; ++x) out[x] = ((myS[x] == kk) & (msS[x] == kk)) ? srcS[x] : out[x];
 }
 
+void TAnimEngine::AllChanged() {
+  FChanged.assign(1, TRect{0, 0, FWidth, FHeight});
+}
+
+void TAnimEngine::CopyRectFromResult(const TRect& r) {
+  const int x0 = std::max(0, r.Left), x1 = std::min(FResult.Width(), r.Right);
+  const int y0 = std::max(0, r.Top), y1 = std::min(FResult.Height(), r.Bottom);
+  if (x0 >= x1) return;
+  const size_t bytes = Ix(x1 - x0) * sizeof(TColor32);
+  for (int y = y0; y < y1; ++y) std::memcpy(FAdvResult.ScanLine(y) + x0, FResult.ScanLine(y) + x0, bytes);
+}
+
 void TAnimEngine::ComposeFrame(uint32_t elapsed) {
-  if (!HasOverlays()) return;
-  if (FAdvResult.Width() != FResult.Width() || FAdvResult.Height() != FResult.Height())
-    FAdvResult.SetSize(FResult.Width(), FResult.Height());
-  if (!FResult.Empty()) std::memcpy(FAdvResult.Bits(), FResult.Bits(), FResult.ByteSize());
+  FChanged.clear();
+  const bool whole = std::exchange(FWholeNext, false);
+  if (!HasOverlays()) {
+    // The water frame itself is shown: its rows are what changed, unless it was shown
+    // composed before.
+    if (FComposed || whole) AllChanged();
+    else
+      for (const TRowSpan& s : FWaterSpans) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
+    FComposed = false;
+    return;
+  }
+  const bool sized = FAdvResult.Width() == FResult.Width() && FAdvResult.Height() == FResult.Height();
+  if (!sized) FAdvResult.SetSize(FResult.Width(), FResult.Height());
+  if (!FComposed || !sized || whole) {
+    if (!FResult.Empty()) std::memcpy(FAdvResult.Bits(), FResult.Bits(), FResult.ByteSize());
+    AllChanged();
+  } else {
+    // The composed frame holds the last frame: the water rows and what the overlays
+    // covered then are taken from the water frame again; the rest is as it was.
+    for (const TRowSpan& s : FWaterSpans) {
+      const TRect r{0, s.Y0, FWidth, s.Y1};
+      CopyRectFromResult(r);
+      FChanged.push_back(r);
+    }
+    for (const TRect& r : FLastDamage) {
+      CopyRectFromResult(r);
+      FChanged.push_back(r);
+    }
+  }
+  FDamage.clear();
   for (TOverlay* o : FOverlays)
-    if (o->Active()) o->Draw(FAdvResult, elapsed);
+    if (o->Active()) {
+      o->Draw(FAdvResult, elapsed);
+      o->Damage(FDamage);
+    }
+  // Clipped to the frame, so that the restore and the present need no further checks.
+  std::erase_if(FDamage, [this](TRect& r) {
+    r.Left = std::max(r.Left, 0);
+    r.Top = std::max(r.Top, 0);
+    r.Right = std::min(r.Right, FWidth);
+    r.Bottom = std::min(r.Bottom, FHeight);
+    return r.Left >= r.Right || r.Top >= r.Bottom;
+  });
+  if (FChanged.size() != 1 || FChanged[0] != TRect{0, 0, FWidth, FHeight})
+    FChanged.insert(FChanged.end(), FDamage.begin(), FDamage.end());
+  FLastDamage.swap(FDamage);
+  FComposed = true;
 }
 
 void TAnimEngine::SetWeatherActive(bool value) {
   FWeatherEnable = value;
+  FComposed = false;  // the next frame is composed whole
   FWeatherOverlay->Start(value, FAdvResult);
 }
 
@@ -407,6 +463,8 @@ void TAnimEngine::SetMasterSpeed(int32_t value) {
 void TAnimEngine::RefreshImage() {
   if (FImage == nullptr || FResult.Empty() || FImage->Width() != FWidth || FImage->Height() != FHeight) return;
   std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  FComposed = false;
+  FWholeNext = true;
   if (FMirror) {
     std::memcpy(FImgMirror.Bits(), FImage->Bits(), FImgMirror.ByteSize());
     BuildMirror();

@@ -74,10 +74,6 @@ public:
   // The one start path: SetProject, the clock, InitRender, the weather. The project
   // (fitted to the size it is shown at, MasterSpeed set) outlives the engine.
   void Start(TProject& project, const TEngineOptions& options = {});
-  // After Start: when the frames are the water alone (no weather, objects or clock), the
-  // rows that hold water, merged into spans; every other row keeps what the first frame
-  // showed. False (rows empty) when anything else may change.
-  bool WaterRows(std::vector<TRowSpan>& rows) const;
 
   // Takes the picture, mask, wave sets and objects by reference and MasterSpeed by value.
   void SetProject(TProject* project);
@@ -102,6 +98,11 @@ public:
   // Renders one frame over an all-water mask with fixed wave sets (which stay set) and
   // answers its milliseconds; InitRender must run again before the next real frame.
   uint32_t TestSpeed();
+
+  // What changed in GetRenderResult() since the previous frame, as rectangles clipped to
+  // the frame (the water's rows, and where overlays drew in this frame or the last);
+  // after InitRender, or when the frame switched bitmaps, the whole frame.
+  const std::vector<TRect>& ChangedRects() const { return FChanged; }
 
   // AdvResult when an overlay is active (weather on, the project has objects or the clock
   // is shown), else Result.
@@ -186,6 +187,16 @@ private:
   std::array<TOverlay*, 3> FOverlays{};  // in drawing order
 
   TMaskRuns FRuns;
+  std::vector<TRowSpan> FWaterSpans;  // the rows the water pass may write
+  // Composing without a whole-frame copy: the composed frame keeps the last frame; the
+  // water rows and what the overlays covered are copied back from the water frame.
+  bool FComposed = false;          // AdvResult holds the last frame composed
+  bool FWholeNext = true;          // the next frame differs everywhere (a new start)
+  std::vector<TRect> FLastDamage;  // where the overlays drew in the last frame
+  std::vector<TRect> FDamage;
+  std::vector<TRect> FChanged;
+  void CopyRectFromResult(const TRect& r);
+  void AllChanged();
   // Per frame and per row wave values.
   std::array<TSetFrame, kWaveSetCount> FSet{};
   std::array<double, kWaveSetCount> FA{}, FQ{};

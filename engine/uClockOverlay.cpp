@@ -18,7 +18,15 @@ bool TClockOverlay::Active() const { return FEngine.ShowClock; }
 // The clock reads the local time itself; the elapsed time does not move it.
 void TClockOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
   (void)elapsedMs;
+  FDrawn = TRect{};
+  if (!FClock.Drawable()) return;
   FClock.DrawOnto(frame);
+  const TPoint p = FClock.GetPosition(frame.Width(), frame.Height());
+  FDrawn = TRect{p.X, p.Y, p.X + FClock.Width(), p.Y + FClock.Height()};
+}
+
+void TClockOverlay::Damage(std::vector<TRect>& rects) const {
+  if (FDrawn.Right > FDrawn.Left && FDrawn.Bottom > FDrawn.Top) rects.push_back(FDrawn);
 }
 
 }  // namespace lumi

@@ -23,10 +23,12 @@ public:
   void Init(int32_t width, int32_t height) override;
   bool Active() const override;
   void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  void Damage(std::vector<TRect>& rects) const override;
 
 private:
   const TAnimEngine& FEngine;
   TClock FClock;
+  TRect FDrawn{};  // where the last Draw put the dial
 };
 
 }  // namespace lumi

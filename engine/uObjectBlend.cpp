@@ -20,10 +20,10 @@ void PlainRow(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, u
 
 // The source pixel under the centre of each drawn frame column, for columns off..off+n-1
 // of a rectangle w wide.
-const int32_t* ColumnTable(TBlendScratch& s, int sw, int64_t w, int off, int n) {
+const int32_t* ColumnTable(TBlendScratch& s, int sw, int64_t w, int64_t off, int n) {
   if (s.ColsSw == sw && s.ColsW == w && s.ColsOff == off && s.ColsN == n) return s.Cols.data();
   if (s.Cols.size() < static_cast<size_t>(n)) s.Cols.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) s.Cols[static_cast<size_t>(i)] = static_cast<int32_t>(((2 * (int64_t{i} + off) + 1) * sw) / (2 * w));
+  for (int i = 0; i < n; ++i) s.Cols[static_cast<size_t>(i)] = static_cast<int32_t>(((2 * (i + off) + 1) * sw) / (2 * w));
   s.ColsSw = sw;
   s.ColsW = w;
   s.ColsOff = off;
@@ -54,9 +54,10 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
   const TBlendRowFn row = kernel == bkPlain || ProcessorKernels() < 1 ? BlendRowPlain : BlendRowAvx2;
   const uint32_t master = std::min<uint32_t>(s.Master, 255);
   const int sw = s.Bmp->Width(), sh = s.Bmp->Height(), n = x1 - x0;
-  const bool direct = R - L == sw && B - T == sh;
+  // In 64 bits: a rectangle may reach from near INT_MIN to INT_MAX.
   const int64_t w = int64_t{R} - L, h = int64_t{B} - T;
-  const int32_t* cols = direct ? nullptr : ColumnTable(scratch, sw, w, x0 - L, n);
+  const bool direct = w == sw && h == sh;
+  const int32_t* cols = direct ? nullptr : ColumnTable(scratch, sw, w, int64_t{x0} - L, n);
   if (!direct && scratch.Row.size() < static_cast<size_t>(n)) {
     scratch.Row.resize(static_cast<size_t>(n));
     scratch.AlphaRow.resize(static_cast<size_t>(n));

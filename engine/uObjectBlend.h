@@ -28,8 +28,8 @@ struct TObjectSource {
 // one stretched source row.
 struct TBlendScratch {
   std::vector<int32_t> Cols;
-  int32_t ColsSw = -1, ColsOff = -1, ColsN = -1;
-  int64_t ColsW = -1;
+  int32_t ColsSw = -1, ColsN = -1;
+  int64_t ColsW = -1, ColsOff = -1;
   std::vector<TColor32> Row;
   std::vector<uint8_t> AlphaRow;
 };

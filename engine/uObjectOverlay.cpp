@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
@@ -59,9 +60,14 @@ bool TObjectOverlay::Active() const { return FEngine.Objects() != nullptr && FEn
 
 void TObjectOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
   (void)elapsedMs;
+  FDrawn.clear();
   DrawObjects(frame);
   // The motion threads make the steps due since the last frame, to be seen in the next.
   TObjectThread::FrameShown();
+}
+
+void TObjectOverlay::Damage(std::vector<TRect>& rects) const {
+  rects.insert(rects.end(), FDrawn.begin(), FDrawn.end());
 }
 
 void TObjectOverlay::DrawObjects(TBitmap32& frame) {
@@ -113,11 +119,41 @@ void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o, TBlendScratch
     return;
   }
   DrawObjectPixels(frame, s, L, T, R, B, scratch);
+  // A flipped or scaled rectangle may be given with its corners swapped.
+  FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
 }
 
 // ---- captions ----
 
-const TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObject& obj) {
+TObjectOverlay::TCaptionText::TCaptionText(TCaptionText&& o) noexcept { *this = std::move(o); }
+
+TObjectOverlay::TCaptionText& TObjectOverlay::TCaptionText::operator=(TCaptionText&& o) noexcept {
+  if (this == &o) return *this;
+  Drop();
+  Obj = o.Obj;
+  Lines = std::move(o.Lines);
+  Utf8 = std::move(o.Utf8);
+  Font = std::move(o.Font);
+  FontUtf8 = std::move(o.FontUtf8);
+  Drawn = o.Drawn;
+  Look = o.Look;
+  Image.SwapPixels(o.Image);
+  Surface = std::exchange(o.Surface, nullptr);
+  X = o.X;
+  Y = o.Y;
+  o.Drawn = false;
+  return *this;
+}
+
+TObjectOverlay::TCaptionText::~TCaptionText() { Drop(); }
+
+void TObjectOverlay::TCaptionText::Drop() {
+  if (Surface) cairo_surface_destroy(Surface);
+  Surface = nullptr;
+  Drawn = false;
+}
+
+TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObject& obj) {
   auto it = std::find_if(FCaptions.begin(), FCaptions.end(), [&](const TCaptionText& c) { return c.Obj == &obj; });
   if (it == FCaptions.end()) {
     FCaptions.push_back({});
@@ -130,6 +166,7 @@ const TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObjec
     for (const std::string& l : it->Lines) it->Utf8.push_back(AnsiToUtf8(l));
     it->Font = obj.Font();
     it->FontUtf8 = AnsiToUtf8(obj.Font());
+    it->Drop();
   }
   return *it;
 }
@@ -160,38 +197,55 @@ void TObjectOverlay::ReleaseCanvas() {
   FSurfaceBits = nullptr;
 }
 
-void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha) {
-  (void)alpha;
-  const int32_t A = obj.CurrOpacity() & 0xFF;
-  const TCaptionText& text = CaptionText(obj);
-  if (A == 0 || text.Utf8.empty() || frame.Empty()) return;  // invisible either way
-  const int32_t Hr = frame.Height(), Wr = frame.Width(), n = static_cast<int32_t>(text.Utf8.size());
-  const int32_t size = Round(obj.FontSize() * Hr / 768.0);
+// The caption's look at this frame size: the lines are laid out into an image of their
+// own, over which only the lines that reach into the frame are drawn.
+void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj, const TCaptionLook& look) {
+  text.Drop();
+  text.Look = look;
+  text.Drawn = true;
+  text.Image.SetSize(0, 0);
+  const int32_t Hr = look.FrameH, Wr = look.FrameW, n = static_cast<int32_t>(text.Utf8.size());
+  // A stored size far beyond the frame is drawn at twice the frame's height, more than a
+  // line can show; the product alone may pass 32 bits, so it is taken in floating point.
+  const int32_t size = std::clamp(Round(static_cast<double>(obj.FontSize()) * Hr / 768.0), -2 * Hr, 2 * Hr);
   const int32_t gap = Round(Hr * 2 / 768.0);
-  const int32_t step = size + gap;  // the point size taken as a pixel height
+  const int64_t step = size + gap;  // the point size taken as a pixel height
   THAlign h;
   TVAlign v;
-  Placement(obj.Position(), h, v);
+  Placement(look.Position, h, v);
 
-  cairo_t* cr = Canvas(frame);
+  // Measured on a scratch surface; drawn below into one of the ink's size.
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);  // unsmoothed glyph edges
+  cairo_set_font_options(cr, fo);
   cairo_select_font_face(cr, text.FontUtf8.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   // A point size on a 96 dpi screen, as the studio showed it.
   cairo_set_font_size(cr, size * 96.0 / 72.0);
-  const uint32_t c = static_cast<uint32_t>(obj.Color());
-  cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0, A / 255.0);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   // The block of lines is placed by the font's real extents: a line reaches from the top
   // of its cell to ascent + descent below it, more than the point size that spaces the
   // lines, so a block placed by the point size alone left the last line's descenders
   // (the tail of a "y") below the frame.
-  const int32_t cellH = static_cast<int32_t>(std::ceil(fe.ascent + fe.descent));
-  const int32_t blockH = step * (n - 1) + cellH;
-  const int32_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - blockH) / 2 : Hr - blockH - kTextMargin;
+  const int64_t cellH = static_cast<int64_t>(std::ceil(fe.ascent + fe.descent));
+  const int64_t blockH = step * (n - 1) + cellH;
+  const int64_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - blockH) / 2 : Hr - blockH - kTextMargin;
+  // A line whose cell, with a glyph's reach above and below it, misses the frame draws
+  // nothing: it is not laid out (a long caption costs only the lines that show).
+  const double reach = fe.ascent + fe.descent + fe.height + size;
+  struct TLine {
+    int32_t I;
+    double X, Y;
+  };
+  std::vector<TLine> lines;
+  double x0 = Wr, y0 = Hr, x1 = 0, y1 = 0;
   for (int32_t i = 0; i < n; ++i) {
     const std::string& line = text.Utf8[static_cast<size_t>(i)];
     if (line.empty()) continue;
-    const int32_t y = step * i + firstY;
+    const int64_t y = step * i + firstY;
+    if (static_cast<double>(y) + reach < 0 || static_cast<double>(y) - reach > Hr) continue;
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
     // The ink, which may start left of the pen (a negative bearing) or end past the advance.
@@ -200,10 +254,63 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
     const int32_t w = inkRight - inkLeft;
     const int32_t x = (h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin) - inkLeft;
     // (x, y) is the top of the line's cell; cairo places the baseline.
-    cairo_move_to(cr, x, y + fe.ascent);
-    cairo_show_text(cr, line.c_str());
+    const double base = static_cast<double>(y) + fe.ascent;
+    lines.push_back({i, static_cast<double>(x), base});
+    if (te.width <= 0 || te.height <= 0) continue;
+    x0 = std::min(x0, x + te.x_bearing);
+    x1 = std::max(x1, x + te.x_bearing + te.width);
+    y0 = std::min(y0, base + te.y_bearing);
+    y1 = std::max(y1, base + te.y_bearing + te.height);
   }
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  // The ink box, a few pixels wider on each side for the rasteriser's rounding, clipped.
+  const int32_t bx0 = std::max(0, static_cast<int32_t>(std::floor(x0)) - 2);
+  const int32_t by0 = std::max(0, static_cast<int32_t>(std::floor(y0)) - 2);
+  const int32_t bx1 = std::min(Wr, static_cast<int32_t>(std::ceil(x1)) + 2);
+  const int32_t by1 = std::min(Hr, static_cast<int32_t>(std::ceil(y1)) + 2);
+  if (lines.empty() || bx0 >= bx1 || by0 >= by1) {
+    cairo_font_options_destroy(fo);
+    return;
+  }
+  text.X = bx0;
+  text.Y = by0;
+  text.Image.SetSize(bx1 - bx0, by1 - by0);  // transparent
+  text.Surface = CreateCairoSurface(text.Image, true);
+  cr = cairo_create(text.Surface);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+  cairo_translate(cr, -bx0, -by0);
+  cairo_select_font_face(cr, text.FontUtf8.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size * 96.0 / 72.0);
+  const uint32_t c = static_cast<uint32_t>(look.Color);
+  cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
+                        look.Alpha / 255.0);
+  for (const TLine& l : lines) {
+    cairo_move_to(cr, l.X, l.Y);
+    cairo_show_text(cr, text.Utf8[static_cast<size_t>(l.I)].c_str());
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(text.Surface);
+}
+
+void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha) {
+  (void)alpha;
+  const int32_t A = obj.CurrOpacity() & 0xFF;
+  TCaptionText& text = CaptionText(obj);
+  if (A == 0 || text.Utf8.empty() || frame.Empty()) return;  // invisible either way
+  const TCaptionLook look{frame.Width(), frame.Height(), A, static_cast<int32_t>(obj.Color()), obj.Position(),
+                          obj.FontSize()};
+  if (!text.Drawn || !(text.Look == look)) DrawCaptionImage(text, obj, look);
+  if (!text.Surface) return;
+  cairo_t* cr = Canvas(frame);
+  cairo_save(cr);
+  cairo_set_source_surface(cr, text.Surface, text.X, text.Y);
+  cairo_rectangle(cr, text.X, text.Y, text.Image.Width(), text.Image.Height());
+  cairo_fill(cr);
+  cairo_restore(cr);
   cairo_surface_flush(FSurface);
+  FDrawn.push_back(TRect{text.X, text.Y, text.X + text.Image.Width(), text.Y + text.Image.Height()});
 }
 
 }  // namespace lumi

@@ -10,6 +10,10 @@
 // size (halves rounded to even), mirrored when Flip is set, clipped to the frame, with its
 // own combine rule and master alpha; a caption is drawn by DrawText at its place.
 //
+// A caption is laid out and drawn through cairo only when its text, font, size, colour,
+// place or fade changes (into a transparent image of its own, lines wholly outside the
+// frame left out); every other frame that image is laid over the frame.
+//
 // The objects' motion threads write their positions, flags and alphas as std::atomic
 // values; Draw reads them on the engine's thread. A GIF's painter hands over whole frames
 // (LatchFrame). The engine starts and stops the objects themselves (InitRender,
@@ -40,6 +44,8 @@ public:
   void Init(int32_t width, int32_t height) override;
   bool Active() const override;
   void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  // Each picture's rectangle and each caption's drawn box of the last Draw.
+  void Damage(std::vector<TRect>& rects) const override;
 
   void DrawObjects(TBitmap32& frame);
   // One caption at its place; the glyphs' alpha is the caption's CurrOpacity (alpha does
@@ -54,17 +60,35 @@ private:
 
   // A caption's lines and font name as UTF-8 (the texts are Windows-1252 bytes), kept
   // while they do not change.
+  // and its drawn form: what it looks like at the frame's size, with the look it was drawn
+  // with (Key), and where it goes in the frame.
+  struct TCaptionLook {
+    int32_t FrameW = -1, FrameH = -1, Alpha = -1, Color = 0, Position = 0, FontSize = 0;
+    bool operator==(const TCaptionLook&) const = default;
+  };
   struct TCaptionText {
     const TTextObject* Obj = nullptr;
     std::vector<std::string> Lines, Utf8;
     std::string Font, FontUtf8;
+    bool Drawn = false;  // Image holds the caption with Look
+    TCaptionLook Look;
+    TBitmap32 Image;     // premultiplied ARGB, transparent around the glyphs
+    cairo_surface_t* Surface = nullptr;  // over Image
+    int32_t X = 0, Y = 0;  // Image's place in the frame
+    TCaptionText() = default;
+    TCaptionText(TCaptionText&& o) noexcept;
+    TCaptionText& operator=(TCaptionText&& o) noexcept;
+    ~TCaptionText();
+    void Drop();  // forgets the drawn form
   };
-  const TCaptionText& CaptionText(const TTextObject& obj);
+  TCaptionText& CaptionText(const TTextObject& obj);
+  void DrawCaptionImage(TCaptionText& text, const TTextObject& obj, const TCaptionLook& look);
 
   const TAnimEngine& FEngine;
   int32_t FWidth = 0, FHeight = 0;
   std::vector<TBlendScratch> FScratch;  // one per list position
   std::vector<TCaptionText> FCaptions;
+  std::vector<TRect> FDrawn;  // the last Draw's rectangles
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
   const void* FSurfaceBits = nullptr;

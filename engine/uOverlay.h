@@ -16,11 +16,19 @@
 //                         composed frame (the water frame copied, then the earlier
 //                         overlays); an overlay draws into it and allocates nothing.
 //                         elapsedMs is the time since the previous frame.
+//   Damage(rects)         right after Draw: adds every rectangle of the frame that Draw
+//                         may have changed (a rectangle larger than what was drawn is
+//                         fine, one too small is a fault: the engine restores only these
+//                         from the water frame before the next frame, and the present
+//                         pushes only what changed).
 // Overlays take what else they need (the objects, the weather values, the clock's
 // settings) from the engine that owns them; they never outlive it.
 #include <cstdint>
 
+#include <vector>
+
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 
@@ -31,6 +39,7 @@ public:
   // Whether the overlay belongs to the frame; one active overlay makes the engine compose.
   virtual bool Active() const = 0;
   virtual void Draw(TBitmap32& frame, uint32_t elapsedMs) = 0;
+  virtual void Damage(std::vector<TRect>& rects) const = 0;
 };
 
 }  // namespace lumi

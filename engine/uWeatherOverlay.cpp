@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/uMath.h"
 #include "engine/uAnimEngine.h"
 #include "project/uZQProject.h"
 
@@ -55,9 +56,26 @@ void TWeatherOverlay::Init(int32_t width, int32_t height) {
 
 bool TWeatherOverlay::Active() const { return FEngine.WeatherActive(); }
 
+void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
+  if (FDrawnW == 0) return;
+  if (FSnow) {
+    // A flake is drawn around its rounded centre, at most MaxSize across.
+    const int r = std::max(FSnow->SnowSize, 1) + 2;
+    for (const TSnowRec& f : FSnow->Flakes()) {
+      const int x = Round(f.X), y = Round(f.Y);
+      rects.push_back(TRect{x - r, y - r, x + r + 1, y + r + 1});
+    }
+  } else if (FRain) {
+    rects.push_back(TRect{0, 0, FDrawnW, FDrawnH});
+  }
+}
+
 void TWeatherOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
-  (void)frame;  // the effects were given it at Start
+  FDrawnW = FDrawnH = 0;
   if (FEngine.Project() == nullptr) return;
+  // The effects draw into the bitmap they were given at Start, which is this frame.
+  FDrawnW = frame.Width();
+  FDrawnH = frame.Height();
   const TWeatherParam& w = FEngine.Project()->Weather();
   if (w.WeatherType() == 1 && FSnow) {
     FSnow->RenderTime = static_cast<int32_t>(elapsedMs);
@@ -74,7 +92,7 @@ void TWeatherOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
     FRain->Speed = w.Param2();
     FRain->MasterLength = w.Param4();
     FRain->Opacity = w.Param5();
-    FRain->Direction = 180 - w.Param3();
+    FRain->Direction = 180 - w.Param3() % 360;  // only its cosine counts; any stored value is safe
     FRain->UseTimer = FEngine.UseTimer;
     FRain->RenderRain();
   }

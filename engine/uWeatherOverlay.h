@@ -35,11 +35,14 @@ public:
   void Init(int32_t width, int32_t height) override;
   bool Active() const override;
   void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  // Snow: a square around each flake; rain: the whole frame.
+  void Damage(std::vector<TRect>& rects) const override;
 
 private:
   const TAnimEngine& FEngine;
   std::unique_ptr<TSnow> FSnow;
   std::unique_ptr<TRain> FRain;
+  int32_t FDrawnW = 0, FDrawnH = 0;  // the frame of the last Draw, 0 x 0 when none
 };
 
 }  // namespace lumi

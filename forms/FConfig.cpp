@@ -15,6 +15,7 @@
 
 #include "core/uTickClock.h"
 #include "forms/uConfigModel.h"
+#include "platform/uSignals.h"
 
 namespace lumi {
 namespace {
@@ -58,6 +59,12 @@ public:
 
   void Create();
   void FormShow();
+  // The window is gone (closed, or ended by a stop signal): no main loop may run for it.
+  bool Closed() const { return FClosed; }
+  // Ends the dialog as a stop signal does.
+  void Close() {
+    if (FWindow) TOOLKIT(gtk_widget_destroy)(FWindow);
+  }
 
 private:
   void CreateTexts(GtkWidget* page);
@@ -87,6 +94,8 @@ private:
   GtkWidget *OKButton = nullptr, *Button1 = nullptr;
   guint tmrAnim = 0;
   std::vector<guint> FSignalSources;
+  GtkWidget* FErrorBox = nullptr;  // the message box while it shows
+  bool FClosed = false;
   bool FSyncing = false;  // setting widgets from the model: their signals are not events
 };
 
@@ -302,7 +311,9 @@ void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason
                                           GTK_BUTTONS_OK, "%s", headline.c_str());
   TOOLKIT(gtk_message_dialog_format_secondary_text)(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
   TOOLKIT(gtk_window_set_title)(GTK_WINDOW(box), "Settings");
+  FErrorBox = box;
   TOOLKIT(gtk_dialog_run)(GTK_DIALOG(box));
+  FErrorBox = nullptr;
   TOOLKIT(gtk_widget_destroy)(box);
 }
 
@@ -337,14 +348,17 @@ gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
 }
 
 // A stop signal closes the dialog as its window's close command does: nothing is written.
+// A message box showing runs a loop of its own, which the signal ends too.
 gboolean TfmCOnfig::OnStopSignal(gpointer p) {
   auto* self = static_cast<TfmCOnfig*>(p);
+  if (self->FErrorBox) TOOLKIT(gtk_dialog_response)(GTK_DIALOG(self->FErrorBox), GTK_RESPONSE_DELETE_EVENT);
   if (self->FWindow) TOOLKIT(gtk_widget_destroy)(self->FWindow);
   return G_SOURCE_CONTINUE;
 }
 
 void TfmCOnfig::FormClose() {
   FWindow = nullptr;
+  FClosed = true;
   if (tmrAnim != 0) g_source_remove(tmrAnim);
   tmrAnim = 0;
   for (guint id : FSignalSources) g_source_remove(id);
@@ -354,7 +368,7 @@ void TfmCOnfig::FormClose() {
 
 void TfmCOnfig::OnDestroy(GtkWidget*, gpointer p) {
   static_cast<TfmCOnfig*>(p)->FormClose();
-  TOOLKIT(gtk_main_quit)();
+  if (TOOLKIT(gtk_main_level)() > 0) TOOLKIT(gtk_main_quit)();
 }
 
 }  // namespace
@@ -371,10 +385,19 @@ int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFil
                  display && *display ? display : "none (DISPLAY is not set)");
     return 1;
   }
+  // Until Create hands SIGTERM, SIGINT and SIGHUP to the main loop, the program's own
+  // handlers only note them: one that came while GTK loaded ends the dialog here.
+  if (StopRequested()) return 0;
   TfmCOnfig form(bundleSource, iniFileName);
   form.Create();
+  if (StopRequested()) {
+    form.Close();
+    return 0;
+  }
   form.FormShow();
-  TOOLKIT(gtk_main)();
+  // A signal while the start-up message showed closed the window already: a main loop
+  // now would wait for ever with no window, holding the single-instance lock.
+  if (!form.Closed()) TOOLKIT(gtk_main)();
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uVirtualClock.h"
 #include "forms/uFrameTiming.h"
 #include "forms/uMessagePicture.h"
 #include "forms/uPlayerMessage.h"
@@ -41,8 +42,12 @@ int TfmStndAlneScr::Run() {
   Randomize();
   // The bundle, the project and the engine are made while the window is created and
   // mapped; a window that cannot be made leaves the loader to clean up after itself.
+  if (FOptions.VirtualFrameMs > 0) {
+    FVirtualClock = std::make_unique<TVirtualClock>(FOptions.VirtualFrameMs);
+    FVirtualClock->Begin();
+  }
   FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
-                 FOptions.WindowedMode});
+                 FOptions.WindowedMode, FVirtualClock != nullptr});
   if (!FormCreate()) return 1;
   FLoader.SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
@@ -132,8 +137,6 @@ int TfmStndAlneScr::TakeLoad() {
   FProject = std::move(r.Project);
   FBundle = std::move(r.Bundle);
   FWaveGenerator = std::move(r.Engine);
-  FWaterRows = std::move(r.WaterRows);
-  FWaterOnly = r.WaterOnly;
   if (error) std::rethrow_exception(error);
   if (!FWaveGenerator) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
   const TScrSettings& s = r.Settings;
@@ -233,6 +236,7 @@ bool TfmStndAlneScr::AppIdle() {
   if (FClosed) return false;
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
+    if (FVirtualClock) FVirtualClock->Advance(*FProject);
     FWaveGenerator->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
@@ -250,15 +254,15 @@ bool TfmStndAlneScr::AppIdle() {
 }
 
 void TfmStndAlneScr::PaceFrame() {
+  if (FVirtualClock) return;  // virtual time does not pass by sleeping
   const uint32_t wait = FrameSleepMs(GetTickCount(), LastFrameTick);
   if (wait > 0) SleepMs(wait);
   LastFrameTick = GetTickCount();
 }
 
 void TfmStndAlneScr::DrawFrame() {
-  // Dry land never changes once shown: only the water rows are pushed when nothing else
-  // is drawn over them.
-  FTarget->Present(FWaveGenerator->GetRenderResult(), FWaterOnly ? &FWaterRows : nullptr);
+  // Dry land never changes once shown: only what the engine changed is pushed.
+  FTarget->Present(FWaveGenerator->GetRenderResult(), &FWaveGenerator->ChangedRects());
 }
 
 void TfmStndAlneScr::InitSoundEffects() {

@@ -34,6 +34,7 @@ namespace lumi {
 
 class TAnimEngine;
 class TProject;
+class TVirtualClock;
 
 struct TPlayerOptions {
   std::string ProgramPath;     // the running program's file (settings file, temp folder)
@@ -41,6 +42,10 @@ struct TPlayerOptions {
   bool WindowedMode = false;   // a program build: never a clock
   // Playback options from the command line: they beat the settings file for this run.
   TScrOverrides Overrides;
+  // More than 0: frames on a virtual clock of this many milliseconds a frame, objects
+  // stepped on this thread, no sleeping (engine/uVirtualClock.h): the frames are then
+  // those the tool's render makes with the same seed and clock time.
+  uint32_t VirtualFrameMs = 0;
 };
 
 class TfmStndAlneScr {
@@ -106,10 +111,7 @@ private:
   bool FShowClock = false;
   int FClockPosition = 1;
 
-  // Rows of the frame that can change (the water), when nothing else is drawn over it.
-  std::vector<TRowSpan> FWaterRows;
-  bool FWaterOnly = false;
-
+  std::unique_ptr<TVirtualClock> FVirtualClock;
   uint32_t LastFrameTick = 0;
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves

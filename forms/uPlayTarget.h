@@ -22,7 +22,7 @@
 //   StartPlay(info)              the project is loaded and fitted: size and show the window
 //                                for frames of that size (cursor hidden where input ends).
 //   Reveal()                     end of the show, played or failed: the window is visible.
-//   loop: PollEvent / WaitEvent, Alive, Present(frame, changed rows)
+//   loop: PollEvent / WaitEvent, Alive, Present(frame, changed rectangles)
 //   Leave()                      the close: undo what StartPlay changed (the cursor).
 // The window closes when PollEvent gives tkQuit, when input counts (InputEnds) or when
 // Alive answers false. The target is destroyed last (its windows go, SDL ends).
@@ -76,9 +76,9 @@ public:
   virtual bool WaitEvent(TTargetEvent& e, int timeoutMs) = 0;
   // False once the target is gone (a foreign window destroyed): the window closes.
   virtual bool Alive() { return true; }
-  // Shows frame (the fitted project's size) placed as StartPlay was told. With
-  // changedRows, only those rows differ from the last frame presented.
-  virtual void Present(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows) = 0;
+  // Shows frame (the fitted project's size) placed as StartPlay was told. With changed,
+  // only those rectangles of the frame differ from the last frame presented.
+  virtual void Present(const TBitmap32& frame, const std::vector<TRect>* changed) = 0;
   // A window without frames: black, or picture at (0, 0) (a show that failed).
   virtual void PresentStill(const TBitmap32* picture) = 0;
   // The still must be painted again (an expose, a resize).
@@ -117,7 +117,7 @@ public:
   bool PollEvent(TTargetEvent&) override { return false; }
   bool WaitEvent(TTargetEvent&, int) override { return false; }
   bool Alive() override { return FLimit == 0 || FFrames < FLimit; }
-  void Present(const TBitmap32& frame, const std::vector<TRowSpan>*) override {
+  void Present(const TBitmap32& frame, const std::vector<TRect>*) override {
     if (OnFrame) OnFrame(frame);
     FLast.Assign(frame);
     ++FFrames;

@@ -20,6 +20,11 @@ namespace {
 
 std::string SdlFault(const char* what) { return std::string(what) + SDL_GetError(); }
 
+void CopyChanged(TPresenter& p, const TBitmap32& frame, int x, int y, const std::vector<TRect>* changed) {
+  if (changed) p.CopyRects(frame, x, y, *changed);
+  else p.Copy(frame, x, y);
+}
+
 class TSdlTarget : public TPlayTarget {
 public:
   ~TSdlTarget() override {
@@ -196,11 +201,11 @@ public:
     FKeyboard.Keep();
     return TSdlTarget::WaitEvent(e, timeoutMs);
   }
-  void Present(const TBitmap32& frame, const std::vector<TRowSpan>* changed) override {
+  void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
     const int w = FPresenter->Width(), h = FPresenter->Height();
     const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, w, h, frame.Width(), frame.Height());
-    // Dry land never changes once shown: only the changed rows are copied and pushed.
-    FPresenter->Copy(frame, o.X, o.Y, changed);
+    // Dry land never changes once shown: only what changed is copied and pushed.
+    CopyChanged(*FPresenter, frame, o.X, o.Y, changed);
     PresentHeads(frame, changed);
   }
   void Leave() override {
@@ -217,7 +222,7 @@ private:
   }
   // The frame as a screen of that size would show it: stretched to fill it, or fitted
   // with its proportions kept, when "Stretch" is on; centred at its own size otherwise.
-  void PresentHeads(const TBitmap32& frame, const std::vector<TRowSpan>* changed) {
+  void PresentHeads(const TBitmap32& frame, const std::vector<TRect>* changed) {
     for (THead& h : FHeads) {
       TPresenter& p = *h.Presenter;
       const int w = p.Width(), hh = p.Height();
@@ -232,7 +237,7 @@ private:
         p.StretchTo(frame, (w - dw) / 2, (hh - dh) / 2, dw, dh);
       } else {
         const TFrameOffset o = FrameOffset(false, false, w, hh, frame.Width(), frame.Height());
-        p.Copy(frame, o.X, o.Y, changed);
+        CopyChanged(p, frame, o.X, o.Y, changed);
       }
     }
   }
@@ -304,8 +309,11 @@ public:
   TMessageSurface MessageSurface() const override { return TMessageSurface::msProgramWindow; }
   // The frame fills the client area: a copy while the window keeps the fitted size,
   // scaled once the user resizes it.
-  void Present(const TBitmap32& frame, const std::vector<TRowSpan>* changed) override {
-    FPresenter->Stretch(frame, changed);
+  void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
+    if (frame.Width() == FPresenter->Width() && frame.Height() == FPresenter->Height())
+      CopyChanged(*FPresenter, frame, 0, 0, changed);
+    else
+      FPresenter->Stretch(frame);
   }
 
 private:
@@ -360,7 +368,7 @@ public:
     FWindow = nullptr;
     return Take().empty();
   }
-  void Present(const TBitmap32& frame, const std::vector<TRowSpan>* changed) override {
+  void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
     const int w = FPresenter->Width(), h = FPresenter->Height();
     if (FInfo.Stretch && !FInfo.Proportional && (w != frame.Width() || h != frame.Height())) {
       // The window changed size after the picture was fitted: keep filling it.
@@ -368,7 +376,7 @@ public:
       return;
     }
     const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, w, h, frame.Width(), frame.Height());
-    FPresenter->Copy(frame, o.X, o.Y, changed);
+    CopyChanged(*FPresenter, frame, o.X, o.Y, changed);
   }
 
 private:

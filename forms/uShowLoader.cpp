@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/uErrors.h"
+#include "objects/uObject.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -76,9 +77,9 @@ void TShowLoader::Work() {
     if (!target) return;
     if (fit) ResizeProjectFrom(r.Settings.Proportional, p, w, h, picW, picH);
     p.SetMasterSpeed(r.Settings.Speed);
+    if (FInput.VirtualClock) p.Objects().SetThreaded(false);
     r.Engine = std::make_unique<TAnimEngine>();
     r.Engine->Start(p, {r.Settings.ShowClock, r.Settings.ClockPos, true});
-    r.WaterOnly = r.Engine->WaterRows(r.WaterRows);
   } catch (...) {
     FError = std::current_exception();
   }

@@ -41,6 +41,7 @@ public:
     std::string SettingsPath;
     TScrOverrides Overrides;
     bool WindowedMode = false;  // a program build never shows the clock
+    bool VirtualClock = false;  // the objects are stepped by the window, not by threads
   };
   // What the window takes over at Join. Engine is null when there was no target
   // (NoTarget) or when the load failed before.
@@ -49,8 +50,6 @@ public:
     TBundleFiles Bundle;
     TScrSettings Settings;
     std::unique_ptr<TAnimEngine> Engine;
-    std::vector<TRowSpan> WaterRows;
-    bool WaterOnly = false;
   };
 
   TShowLoader() = default;

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "core/uErrors.h"
@@ -54,7 +55,29 @@ bool IsLoopExtension(const GifByteType* ext) {
          (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
 }
 
+std::atomic<int64_t> gProcessGifBytes{0};
+
+std::string Megabytes(int64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
 }  // namespace
+
+TGifImage::~TGifImage() { ReleaseAll(); }
+
+int64_t TGifImage::ProcessReservedBytes() { return gProcessGifBytes.load(std::memory_order_relaxed); }
+
+bool TGifImage::Reserve(int64_t bytes) {
+  int64_t now = gProcessGifBytes.load(std::memory_order_relaxed);
+  do {
+    if (now + bytes > kMaxProcessBytes) return false;
+  } while (!gProcessGifBytes.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+  FReserved += bytes;
+  return true;
+}
+
+void TGifImage::ReleaseAll() {
+  gProcessGifBytes.fetch_sub(FReserved, std::memory_order_relaxed);
+  FReserved = 0;
+}
 
 int32_t IndexOfColor(const std::vector<TGifColor>& table, uint32_t rgb) {
   for (size_t i = 0; i < table.size(); ++i) {
@@ -65,19 +88,47 @@ int32_t IndexOfColor(const std::vector<TGifColor>& table, uint32_t rgb) {
 }
 
 void TGifImage::LoadFromFile(const std::string& fileName) {
+  try {
+    Decode(fileName);
+  } catch (...) {
+    // A refused file holds nothing: its reservation goes back at once.
+    Frames.clear();
+    ReleaseAll();
+    throw;
+  }
+}
+
+void TGifImage::Decode(const std::string& fileName) {
   int err = 0;
   GifFileType* gif = DGifOpenFileName(fileName.c_str(), &err);
   if (!gif) Fail(fileName, "cannot read the GIF: " + GifError(err));
   TGifCloser closer{gif};
-  if (gif->SWidth <= 0 || gif->SHeight <= 0 || int64_t{gif->SWidth} * gif->SHeight > kMaxBitmapPixels)
+  Frames.clear();
+  ReleaseAll();
+  if (gif->SWidth <= 0 || gif->SHeight <= 0)
     Fail(fileName, "GIF size " + std::to_string(gif->SWidth) + " x " + std::to_string(gif->SHeight) + " is out of range");
+  if (gif->SWidth > kMaxSide || gif->SHeight > kMaxSide)
+    Fail(fileName, "GIF size " + std::to_string(gif->SWidth) + " x " + std::to_string(gif->SHeight) +
+                       " is larger than the " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide) +
+                       " that can be shown");
   Width = gif->SWidth;
   Height = gif->SHeight;
   GlobalColors = Colors(gif->SColorMap);
   BackgroundIndex = gif->SBackGroundColor;
-  Frames.clear();
   LoopCount = -1;
-  int64_t decoded = 0;
+  // Everything the object will hold is counted before it is allocated (see the header).
+  const int64_t canvasBytes = int64_t{Width} * Height * 4;
+  int64_t charged = 0;
+  const auto charge = [&](int64_t bytes, const char* what) {
+    charged += bytes;
+    if (charged > kMaxDecodedBytes)
+      Fail(fileName, std::string("the GIF would take more than ") + Megabytes(kMaxDecodedBytes) + " (" + what + ")");
+    if (!Reserve(bytes))
+      Fail(fileName, "the GIFs of the scene would take more than " + Megabytes(kMaxProcessBytes) +
+                         " together; this one is left out");
+  };
+  charge(kStillCanvases * canvasBytes, "its canvases");
+  bool savesArea = false;
   GraphicsControlBlock gcb{};
   bool haveGcb = false;
   for (;;) {
@@ -87,12 +138,16 @@ void TGifImage::LoadFromFile(const std::string& fileName) {
     if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif) == GIF_ERROR) Fail(fileName, "corrupt GIF: " + GifError(gif->Error));
       const GifImageDesc& d = gif->Image;
-      if (d.Width <= 0 || d.Height <= 0 || int64_t{d.Width} * d.Height > kMaxBitmapPixels)
+      if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxSide || d.Height > kMaxSide)
         Fail(fileName, "GIF frame size " + std::to_string(d.Width) + " x " + std::to_string(d.Height) + " is out of range");
+      if (Frames.size() == 1) charge((kAnimatedCanvases - kStillCanvases) * canvasBytes, "the painter's canvases");
+      if (haveGcb && gcb.DisposalMode == DISPOSE_PREVIOUS && !savesArea) {
+        savesArea = true;
+        charge(canvasBytes, "the area a frame restores");
+      }
       // Each frame also costs bookkeeping here and in giflib; count it so that a file of
       // countless tiny frames is bounded too.
-      decoded += int64_t{d.Width} * d.Height * 4 + 1024;
-      if (decoded > kMaxDecodedBytes) Fail(fileName, "the GIF's frames would take more than 256 MB decoded");
+      charge(int64_t{d.Width} * d.Height + 1024, "its frames");
       TGifFrame f;
       f.Left = d.Left;
       f.Top = d.Top;

@@ -281,7 +281,7 @@ protected:
   // Fields in the order of the object model. Motion state first.
   std::atomic<double> FLeft{0.0};
   std::atomic<double> FTop{0.0};
-  std::atomic<int32_t> FCounter{0};  // the steps made; atomic so that it can be watched
+  std::atomic<int64_t> FCounter{0};  // the steps made; atomic so that it can be watched
   double XBounceCtr = 0.0;
   int32_t XBounceDir = 0;
   double YBounceCtr = 0.0;

@@ -93,13 +93,14 @@ void TAnimObject::Init() {
   YSpeed = Random(1000);
 
   const TRect area = FMotionAreaType == maCustom ? FMoveAreaRect : TRect{0, 0, FImgWidth, FImgHeight};
-  const int32_t hw = FObjWidth / 2, hh = FObjHeight / 2;
-  const int32_t sw = Round(hw * FWidthSize / 100.0), sh = Round(hh * FHeightSize / 100.0);
-  // The left and top sides use the unscaled halves, the right and bottom the scaled ones.
-  if (FRestrictArea)
-    FBoundRect = {area.Left + hw, area.Top + hh, area.Right - sw, area.Bottom - sh};
-  else
-    FBoundRect = {area.Left - hw, area.Top - hh, area.Right + sw, area.Bottom + sh};
+  const int64_t hw = FObjWidth / 2, hh = FObjHeight / 2;
+  const int64_t sw = Round(static_cast<double>(hw) * FWidthSize / 100.0);
+  const int64_t sh = Round(static_cast<double>(hh) * FHeightSize / 100.0);
+  // The left and top sides use the unscaled halves, the right and bottom the scaled ones;
+  // stored areas and sizes may lie at the ends of their range, so the sides saturate.
+  const int64_t k = FRestrictArea ? 1 : -1;
+  FBoundRect = {SaturateInt32(area.Left + k * hw), SaturateInt32(area.Top + k * hh),
+                SaturateInt32(area.Right - k * sw), SaturateInt32(area.Bottom - k * sh)};
 
   FPosLeft = StartPosition(FPosLeftType, FPosLeft, FBoundRect.Left, FBoundRect.Right);
   FPosTop = StartPosition(FPosTopType, FPosTop, FBoundRect.Top, FBoundRect.Bottom);
@@ -132,7 +133,7 @@ void TAnimObject::ResetMotion() {
   SetDblTop(FPosTop);
   XBounceCtr = FAimX = FPosLeft;
   YBounceCtr = FAimY = FPosTop;
-  FSpeed = FMotionSpeed * 10;
+  FSpeed = SaturateInt32(int64_t{FMotionSpeed} * 10);
 }
 
 // ---- one step ----
@@ -263,14 +264,15 @@ void TAnimObject::Move() {
     case mHMove:
       // Travels one way: while the counter runs against FHDir the object is mirrored
       // about the bounds' centre, so it leaves one side and comes back on the other.
-      SetDblLeft((XBounceDir > 0) == (FHDir >= 0) ? XBounceCtr : L + R - XBounceCtr);
+      SetDblLeft((XBounceDir > 0) == (FHDir >= 0) ? XBounceCtr : static_cast<double>(L) + R - XBounceCtr);
       break;
-    case mVMove: SetDblTop((YBounceDir > 0) == (FVDir >= 0) ? YBounceCtr : T + B - YBounceCtr); break;
+    case mVMove: SetDblTop((YBounceDir > 0) == (FVDir >= 0) ? YBounceCtr : static_cast<double>(T) + B - YBounceCtr); break;
     case mEllipse: {
-      const double a = -FCounter.load(kRelaxed) * M_PI / 180.0 * FSpeed / 1000.0;
-      const int32_t cx = L + (R - L) / 2, cy = T + (B - T) / 2;
-      SetDblLeft(std::sin(a) * ((R - L) / 2 - FObjWidth / 2) + cx);
-      SetDblTop(std::cos(a) * ((B - T) / 2 - FObjHeight / 2) + cy);
+      const double a = -static_cast<double>(FCounter.load(kRelaxed)) * M_PI / 180.0 * FSpeed / 1000.0;
+      // In 64 bits: the bounds may span the whole 32-bit range.
+      const int64_t cx = L + (int64_t{R} - L) / 2, cy = T + (int64_t{B} - T) / 2;
+      SetDblLeft(std::sin(a) * static_cast<double>((int64_t{R} - L) / 2 - FObjWidth / 2) + static_cast<double>(cx));
+      SetDblTop(std::cos(a) * static_cast<double>((int64_t{B} - T) / 2 - FObjHeight / 2) + static_cast<double>(cy));
       break;
     }
     case mRandom: {

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "core/uErrors.h"
 #include "core/uPaths.h"
@@ -26,6 +28,28 @@ bool Usable(const std::string& path) {
   return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// $XDG_CACHE_HOME/lumivale (default ~/.cache/lumivale), made with mode 0700 when missing:
+// a place under the user's home that no other user can take first. Empty when there is
+// no home, or the folder cannot be made, is not a private folder of ours or cannot be
+// written to (a read-only home).
+std::string CacheLockFolder() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = JoinPath(home, ".cache");
+  } else {
+    return std::string();
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string dir = JoinPath(base, "lumivale");
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+  if (!IsPrivateFolder(dir) || ::access(dir.c_str(), W_OK) != 0) return std::string();
+  return dir;
+}
+
 std::string LockPath(const std::string& name) {
   std::string first;
   auto consider = [&first](const std::string& path) {
@@ -37,6 +61,10 @@ std::string LockPath(const std::string& name) {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (IsPrivateFolder(dir) && consider(JoinPath(dir, name))) return JoinPath(dir, name);
   }
+  // Before the shared temporary folder, where another user can make our folder's names
+  // first and so lock us out.
+  if (const std::string dir = CacheLockFolder(); !dir.empty() && consider(JoinPath(dir, name)))
+    return JoinPath(dir, name);
   std::string base;
   try {
     base = UserTempDir();

@@ -9,11 +9,13 @@
 // and holds it until it is destroyed.
 //
 // Where the lock file lives: $XDG_RUNTIME_DIR when that is a real folder of the user that
-// no one else may write to; else the private folder "lumivale-<uid>" (mode 0700) that we
-// make in the temporary folder (core/uTempDir.h). A place whose lock file is a link or
-// someone else's file, or whose folder is, is passed over for the next one
-// ("lumivale-<uid>.1", ".2", ...), so that no planted file can switch the guard off: every
-// copy of ours looks at the same places in the same order and settles on the same file.
+// no one else may write to; else $XDG_CACHE_HOME/lumivale (default ~/.cache/lumivale, made
+// with mode 0700), a place no other user can take first; only when neither can hold it,
+// the private folder "lumivale-<uid>" (mode 0700) that we make in the shared temporary
+// folder (core/uTempDir.h). A place whose lock file is a link or someone else's file, or
+// whose folder is, is passed over for the next one ("lumivale-<uid>.1", ".2", ...), so
+// that no planted file can switch the guard off: every copy of ours looks at the same
+// places in the same order and settles on the same file.
 #include <string>
 
 namespace lumi {

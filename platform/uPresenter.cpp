@@ -91,6 +91,43 @@ void TPresenter::Copy(const TBitmap32& frame, int x, int y, const std::vector<TR
   if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
 }
 
+void TPresenter::CopyRects(const TBitmap32& frame, int x, int y, const std::vector<TRect>& changed) {
+  if (frame.Empty() || !Acquire()) return;
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = std::min(FSurface->w, x + frame.Width());
+  const int y1 = std::min(FSurface->h, y + frame.Height());
+  const SDL_Rect all{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  if (FFullPush || FAlwaysFull) {
+    CopyRect(frame, x, y, all);
+    Push(all);
+    return;
+  }
+  // On the window, clipped; then sorted by top and merged where rows meet.
+  FBands.clear();
+  for (const TRect& c : changed) {
+    const int l = std::max(x0, x + c.Left), r = std::min(x1, x + c.Right);
+    const int t = std::max(y0, y + c.Top), b = std::min(y1, y + c.Bottom);
+    if (l < r && t < b) FBands.push_back(SDL_Rect{l, t, r - l, b - t});
+  }
+  std::sort(FBands.begin(), FBands.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
+  FRects.clear();
+  for (const SDL_Rect& b : FBands) {
+    if (!FRects.empty()) {
+      SDL_Rect& u = FRects.back();
+      if (b.y <= u.y + u.h) {
+        const int l = std::min(u.x, b.x), r = std::max(u.x + u.w, b.x + b.w);
+        u.h = std::max(u.y + u.h, b.y + b.h) - u.y;
+        u.x = l;
+        u.w = r - l;
+        continue;
+      }
+    }
+    FRects.push_back(b);
+  }
+  for (const SDL_Rect& r : FRects) CopyRect(frame, x, y, r);
+  if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
+}
+
 void TPresenter::Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows) {
   if (frame.Empty() || !Acquire()) return;
   if (frame.Width() == FSurface->w && frame.Height() == FSurface->h) {

@@ -34,6 +34,10 @@ public:
   // With changedRows, only those rows of the frame are copied and pushed (the others are
   // known to be as the last frame left them); a fresh surface still gets all of it.
   void Copy(const TBitmap32& frame, int x, int y, const std::vector<TRowSpan>* changedRows = nullptr);
+  // The same with the changed rectangles of the frame (in frame coordinates): they are
+  // merged into a few bands first, so that the X server gets a handful of puts however
+  // many small rectangles changed.
+  void CopyRects(const TBitmap32& frame, int x, int y, const std::vector<TRect>& changed);
   // Scales the whole frame onto the whole window (a plain copy when the sizes agree, with
   // changedRows as in Copy).
   void Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows = nullptr);
@@ -63,6 +67,7 @@ private:
   int FWrapW = 0, FWrapH = 0;
   Uint32 FWrapFormat = 0;
   std::vector<SDL_Rect> FRects;  // pushed rectangles, kept to allocate nothing per frame
+  std::vector<SDL_Rect> FBands;
 };
 
 }  // namespace lumi

@@ -60,10 +60,36 @@ void PngError(png_structp png, png_const_charp msg) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng takes a text chunk's (tEXt, zTXt, iTXt) claimed length in memory before it reads
+// the chunk, whatever png_set_chunk_malloc_max says: a chunk of a few bytes that claims
+// 2 GB costs 2 GB and seconds. So the chunk headers are walked first, and a chunk that
+// claims more than the bytes left after its header is refused before libpng sees it.
+// Answers the reason, or an empty string.
+std::string CheckPngChunks(const uint8_t* data, size_t size) {
+  size_t pos = 8;  // after the signature, which libpng checks
+  while (size >= pos + 8) {
+    const uint32_t length = static_cast<uint32_t>(data[pos]) << 24 | static_cast<uint32_t>(data[pos + 1]) << 16 |
+                            static_cast<uint32_t>(data[pos + 2]) << 8 | data[pos + 3];
+    std::string type;
+    for (size_t i = 4; i < 8; ++i) {
+      const char c = static_cast<char>(data[pos + i]);
+      type += (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? c : '?';
+    }
+    const size_t left = size - pos - 8;
+    if (length > left)
+      return "PNG chunk " + type + " claims " + std::to_string(length) + " bytes, more than the " +
+             std::to_string(left) + " left in the file";
+    if (type == "IEND") break;
+    pos += 8 + static_cast<size_t>(length) + 4;
+  }
+  return {};
+}
+
 // Returns an empty string on success, else the reason. No C++ object with a destructor
 // lives across the setjmp: the rows are raw pointers into bmp, sized before the jump
 // point is armed for reading the pixels.
 std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& hasAlpha) {
+  if (std::string chunkFault = CheckPngChunks(data, size); !chunkFault.empty()) return chunkFault;
   std::string err;
   TPngSource src{data, size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, PngError, PngWarning);

@@ -24,7 +24,8 @@ constexpr int kMixerChannels = 8;
 
 // The SDL event type of the sound output's own events (registered once per process).
 uint32_t SoundEventType();
-enum TSoundEventCode : int32_t { sdOpened = 1, sdMusicEnded = 2 };
+// sdRetryOwner: a copy waiting for the sound owner's lock tries again (once a second).
+enum TSoundEventCode : int32_t { sdOpened = 1, sdMusicEnded = 2, sdRetryOwner = 3 };
 
 // Starts SDL's audio and opens the mixer: 44.1 kHz, 16-bit stereo, SDL converting to
 // whatever the device wants. False with a reason when there is no device.

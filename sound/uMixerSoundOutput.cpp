@@ -1,6 +1,7 @@
 #include "sound/uMixerSoundOutput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "core/uErrors.h"
@@ -14,6 +15,7 @@ TMixerSoundOutput::TMixerSoundOutput(std::string ownerLockPath, TMixerDevice::TO
       FMusic(std::make_unique<TMusicPlayer>(false)) {}
 
 TMixerSoundOutput::~TMixerSoundOutput() {
+  StopRetryTimer();
   // The mixer's players go before the device closes the mixer.
   FMusic.reset();
   FEffects.reset();
@@ -27,22 +29,66 @@ void TMixerSoundOutput::GoSilent(const std::string& why) {
   FPendingMusic.clear();
 }
 
-void TMixerSoundOutput::RequestAudio() {
-  if (FAudio != auIdle) {
-    Audio();
-    return;
-  }
-  if (!FOwnerLockPath.empty() && TInstanceLock::Refused(FOwner.Acquire(FOwnerLockPath))) {
-    GoSilent("another copy plays the sound; this one stays silent");
-    return;
-  }
+namespace {
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+constexpr uint32_t kRetryMs = 1000;
+
+// On SDL's timer thread: only posts the event, which the GUI thread hands back.
+uint32_t PostRetry(uint32_t interval, void*) {
+  SDL_Event e{};
+  e.type = SoundEventType();
+  e.user.code = sdRetryOwner;
+  if (e.type != 0) SDL_PushEvent(&e);
+  return interval;
+}
+
+}  // namespace
+
+bool TMixerSoundOutput::TakeOwner() {
+  FLastTry = SteadyMs();
+  return FOwnerLockPath.empty() || !TInstanceLock::Refused(FOwner.Acquire(FOwnerLockPath));
+}
+
+void TMixerSoundOutput::OpenDevice() {
   FDevice = std::make_unique<TMixerDevice>(FOpen);
   FDevice->StartOpening();
   FAudio = auOpening;
   Audio();
 }
 
+void TMixerSoundOutput::StopRetryTimer() {
+  if (FRetryTimer != 0) SDL_RemoveTimer(FRetryTimer);
+  FRetryTimer = 0;
+}
+
+void TMixerSoundOutput::RequestAudio() {
+  if (FAudio != auIdle) {
+    Audio();
+    return;
+  }
+  if (!TakeOwner()) {
+    std::fprintf(stderr, "lumivale: another copy plays the sound; this one stays silent until it ends\n");
+    FAudio = auWaiting;
+    FRetryTimer = SDL_AddTimer(kRetryMs, PostRetry, nullptr);
+    return;
+  }
+  OpenDevice();
+}
+
+void TMixerSoundOutput::RetryOwner() {
+  if (FAudio != auWaiting || !TakeOwner()) return;
+  StopRetryTimer();
+  OpenDevice();
+}
+
 TMixerSoundOutput::TAudio TMixerSoundOutput::Audio() {
+  // Without the timer's events (no event loop, the timer refused) a later call asks.
+  if (FAudio == auWaiting && SteadyMs() - FLastTry >= kRetryMs) RetryOwner();
   if (FAudio == auOpening) TakeDevice(FDevice->Poll());
   return FAudio;
 }
@@ -88,9 +134,11 @@ void TMixerSoundOutput::TakeDevice(TMixerDevice::TState state) {
   FPendingMusic.clear();
 }
 
+bool TMixerSoundOutput::Waiting() const { return FAudio == auOpening || FAudio == auWaiting; }
+
 int TMixerSoundOutput::AddSound(const std::string& fileName) {
   RequestAudio();
-  if (FAudio != auOpening) return FEffects->AddSound(fileName);
+  if (!Waiting()) return FEffects->AddSound(fileName);
   // The file is loaded when the device opens; refuse now what could not load then. The
   // slot number stays taken either way.
   const int slot = FEffects->AddSound(fileName);
@@ -103,7 +151,8 @@ int TMixerSoundOutput::AddSound(const std::string& fileName) {
 }
 
 void TMixerSoundOutput::Play(int slot, bool loop) {
-  if (Audio() == auOpening) {
+  Audio();
+  if (Waiting()) {
     if (loop && slot >= 0 && slot < FEffects->Count()) FPendingLoops.emplace_back(slot, FEffects->Volume());
     return;
   }
@@ -120,7 +169,7 @@ void TMixerSoundOutput::SetVolume(int percent) { FEffects->SetVolume(percent); }
 
 bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
   RequestAudio();
-  if (FAudio == auOpening) {
+  if (Waiting()) {
     if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
       std::fclose(f);
       FPendingMusic = fileName;
@@ -148,6 +197,7 @@ void TMixerSoundOutput::CloseMusic() {
 
 bool TMixerSoundOutput::HandleEvent(const SDL_Event& e) {
   if (e.type != SoundEventType() || e.type == 0) return false;
+  if (e.user.code == sdRetryOwner) RetryOwner();
   Audio();
   if (e.user.code == sdMusicEnded) FMusic->MediaPlayerNotify();
   return true;

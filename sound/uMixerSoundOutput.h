@@ -11,11 +11,16 @@
 // HandleEvent, starts them; so does any later call.
 //
 // One sound owner: before opening the device the output takes the sound owner's lock
-// (platform/uInstanceLock). When another copy holds it, this copy stays silent for the
-// rest of its run. No device (no sound server, a card that fails to open): silent too.
+// (platform/uInstanceLock). When another copy holds it, this copy waits silently and
+// asks again once a second (an SDL timer posts sdRetryOwner, which HandleEvent takes;
+// any later call also asks when a second has passed), keeping what it was asked as it
+// does while the device opens: so when the owner ends (xscreensaver restarting a copy,
+// a copy still closing), one copy makes sound again. No device (no sound server, a card
+// that fails to open): silent for the rest of the run, and the lock goes to another copy.
 // Either way one line goes to stderr and everything else plays on.
 //
 // GUI thread only, like every TSoundOutput.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,14 +54,22 @@ public:
 
   bool HandleEvent(const SDL_Event& e) override;
 
-  enum TAudio { auIdle, auOpening, auOpen, auSilent };
+  // auWaiting: another copy owns the sound; this one asks again once a second.
+  enum TAudio { auIdle, auWaiting, auOpening, auOpen, auSilent };
   // Where the device stands; takes the opener's result when it is done.
   TAudio Audio();
   // Blocks until the device is open or has failed (tests).
   TAudio WaitAudio();
 
+  // Asks for the sound owner's lock again now (auWaiting only), as the timer does.
+  void RetryOwner();
+
 private:
   void RequestAudio();
+  bool TakeOwner();  // the lock, or none needed; false when another copy holds it
+  void OpenDevice();
+  void StopRetryTimer();
+  bool Waiting() const;  // opening the device or waiting for the owner: calls are kept
   void TakeDevice(TMixerDevice::TState state);
   void GoSilent(const std::string& why);
 
@@ -64,12 +77,14 @@ private:
   TMixerDevice::TOpenFn FOpen;
   TAudio FAudio = auIdle;
   TInstanceLock FOwner;
+  int FRetryTimer = 0;   // SDL timer id while waiting for the owner's lock
+  int64_t FLastTry = 0;  // steady clock, ms: when the lock was last asked for
   std::unique_ptr<TMixerDevice> FDevice;
   // Silent stand-ins until the device opens, the mixer's own afterwards; declared after
   // the device so that they go before it closes the mixer.
   std::unique_ptr<TSoundEffect> FEffects;
   std::unique_ptr<TMusicPlayer> FMusic;
-  // Kept while the device opens: looping slots with the volume they were asked at, and
+  // Kept while the device opens or the owner's lock is waited for: looping slots with the volume they were asked at, and
   // the music file.
   std::vector<std::pair<int, int>> FPendingLoops;
   std::string FPendingMusic;

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "core/uFileRead.h"
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
 #include "tools/uToolCommands.h"
@@ -99,6 +101,15 @@ bool ReadWhole(const std::string& path, std::string& out) {
   return true;
 }
 
+// ~/.xscreensaver as it is, false when there is none; one that is there but cannot be read
+// throws with the reason, so that it is never replaced by a list holding our entry alone.
+bool ReadXssFile(const std::string& path, std::string& out) {
+  std::optional<std::string> text = ReadFileIfExists(path, 16u << 20);
+  if (!text) return false;
+  out = std::move(*text);
+  return true;
+}
+
 // Writes through a temporary file beside path and a rename, so that a reader never sees
 // half a file. Throws with the reason.
 void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
@@ -179,6 +190,9 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   const TPlaces p = PlacesFor(home, name, configDir);
   if (!PlainPath(p.Copy)) return Fail(p.Copy + ": xscreensaver cannot run a path with these characters");
 
+  std::string old;
+  const bool existed = ReadXssFile(p.XssFile, old);
+
   // The copy first: the list never names a file that is not there.
   std::string bytes;
   if (!ReadWhole(target, bytes)) return Fail("cannot read " + target);
@@ -188,8 +202,6 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   if (!FileExists(copyIni) && ReadWhole(ini, iniBytes)) WriteWhole(copyIni, iniBytes, 0644);
   std::printf("copied to %s\n", p.Copy.c_str());
 
-  std::string old;
-  const bool existed = ReadWhole(p.XssFile, old);
   const std::string text = AddXssProgram(existed ? old : std::string(), name, p.Copy);
   if (!existed || text != old) {
     UpdateXssFile(p, old, existed, text);
@@ -224,7 +236,7 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
   const TPlaces p = PlacesFor(HomeDir(), name, configDir);
 
   std::string old;
-  if (ReadWhole(p.XssFile, old)) {
+  if (ReadXssFile(p.XssFile, old)) {
     std::string text = RemoveXssProgram(old, p.Copy);
     if (text != old) {
       if (text == EmptyXssPrograms()) {

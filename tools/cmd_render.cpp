@@ -23,6 +23,7 @@
 #include "core/uStoredFiles.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uVirtualClock.h"
 #include "objects/uObject.h"
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
@@ -116,10 +117,6 @@ std::string FrameName(const std::string& dir, int k) {
   return (std::filesystem::path(dir) / name).string();
 }
 
-// In the player every object moves on a thread of its own, one step every 5 ms. Offline
-// the steps run here, on the rendering thread and on the virtual clock, so that frames
-// are repeatable: before frame k every playing object steps (MS div 5) times, in list
-// order, with the clock moved 5 ms per step from the previous frame's tick.
 // An object whose picture is found nowhere plays without pixels: say so, naming the file
 // and every place looked at, rather than leaving it out of the frames without a word.
 void WarnMissingObjectFiles(TProject& project) {
@@ -136,13 +133,6 @@ void WarnMissingObjectFiles(TProject& project) {
   }
 }
 
-void StepObjects(TProject& project, uint32_t fromTick, uint32_t steps) {
-  for (uint32_t s = 1; s <= steps; ++s) {
-    SetFakeTick(fromTick + 5 * s);
-    project.Objects().Step();
-  }
-}
-
 int Run(const TCommand& self, const TArgs& args) {
   TRenderArgs a;
   if (std::string error = ParseArgs(args, a); !error.empty()) return UsageError(self, error);
@@ -150,8 +140,8 @@ int Run(const TCommand& self, const TArgs& args) {
   // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
   SetRandomizeOverride(a.Seed);
   RandSeed(a.Seed);
-  uint32_t tick = 0;
-  SetFakeTick(tick);
+  TVirtualClock clock(static_cast<uint32_t>(a.FrameMs));
+  clock.Begin();
 
   TProject project;
   try {
@@ -185,9 +175,7 @@ int Run(const TCommand& self, const TArgs& args) {
   try {
     SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, 0));
     for (int k = 1; k <= a.Frames; ++k) {
-      StepObjects(project, tick, a.FrameMs / 5);
-      tick += a.FrameMs;
-      SetFakeTick(tick);
+      clock.Advance(project);
       engine.RenderNext();
       SavePngRGB(engine.GetRenderResult(), FrameName(a.OutDir, k));
       const auto now = std::chrono::steady_clock::now();

@@ -26,6 +26,9 @@ int Run(const TCommand& self, const TArgs& args) {
   TToolOptions options;
   options.Positional("INPUT", input).Positional("OUTPUT", output).Flag("--catalog", catalog);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  // Refused before anything is written, so that a refused catalogue leaves no half-done save.
+  if (catalog)
+    if (std::string fault = TConfig::CatalogNameFault(output); !fault.empty()) return Fail("OUTPUT not catalogued: " + fault);
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
   // The catalogue is read from anywhere: it keeps the file by its absolute path.

@@ -163,5 +163,43 @@ fi
 kill $pid 2>/dev/null
 rmdir "$INI"
 
+# --- stop signals: while GTK loads, and while the start-up message shows -------------
+# Each ends the dialog with 0 and lets go of the single-instance lock: a dialog left in a
+# main loop with no window would make every later /c, /s and /p end at once.
+catches_term() {  # the program's own SIGTERM handler is in place (bit 15 of SigCgt)
+  [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$2" ] || return 1
+  local mask
+  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && [ $((16#$mask & 0x4000)) -ne 0 ]
+}
+for delay in 0 0.02 0.05 0.1 0.2; do
+  "$WORK/Lake.scr" /c 2>"$WORK/dialog.err" &
+  pid=$!
+  poll 30 catches_term $pid "$WORK/Lake.scr" || fail "no SIGTERM handler in /c"
+  sleep $delay
+  kill -TERM $pid
+  wait_exit $pid 20; rc=$RC
+  [ "$rc" = 0 ] && pass "SIGTERM $delay s into /c: exit 0" || fail "SIGTERM $delay s into /c: $rc"
+  kill -KILL $pid 2>/dev/null
+done
+cp "$PLAYER" "$WORK/Plain.scr"
+chmod +x "$WORK/Plain.scr"
+"$WORK/Plain.scr" /c 2>"$WORK/dialog.err" &
+pid=$!
+if poll 30 two_windows Settings; then
+  pass "a scene that cannot be shown: the message shows"
+  kill -TERM $pid
+  wait_exit $pid 20; rc=$RC
+  [ "$rc" = 0 ] && pass "SIGTERM while the start-up message shows: exit 0" || fail "SIGTERM during the message: $rc"
+  kill -KILL $pid 2>/dev/null
+  start_dialog
+  [ -n "$wid" ] && pass "the next /c opens" || fail "the next /c did not open: $(cat "$WORK/dialog.err")"
+  kill -TERM $pid 2>/dev/null
+  wait_exit $pid 20
+else
+  fail "no start-up message for a program without a scene: $(cat "$WORK/dialog.err")"
+fi
+kill -KILL $pid 2>/dev/null
+
 [ $FAILS = 0 ] && echo "dialog_xvfb_test: all passed"
 exit $((FAILS > 0))

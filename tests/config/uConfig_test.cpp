@@ -2,11 +2,13 @@
 #include "config/uConfig.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/uErrors.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
 
@@ -291,4 +293,27 @@ TEST(VXConfig, ReadsWhatAnotherWriterPutThereSince) {
   a.SetSkin("Plain");  // keeps b's key: every write starts from the file
   EXPECT_EQ(a.GetLang(), 2);
   EXPECT_EQ(TVXConfig(dir / "vx.ini").GetSkin(), "Plain");
+}
+
+// Both stores refuse a file that is there but cannot be read (here a link to a disk that
+// is not mounted) instead of writing it back from nothing, and the catalogue keeps no
+// name that would split its line.
+TEST(Config, NothingIsWrittenOverAFileThatCouldNotBeRead) {
+  TTempDir dir;
+  const std::string link = dir / "a.ini";
+  ASSERT_EQ(::symlink((dir / "unmounted/a.ini").c_str(), link.c_str()), 0);
+  EXPECT_THROW(TConfig{link}, ELumiError);
+  TVXConfig vx(link);
+  EXPECT_THROW(vx.SetSkin("Plain"), ELumiError);
+  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"a.ini"});
+
+  TConfig c(dir / "b.ini");
+  for (const char* name : {"/p/x\n[Evil]\ny.zqp", "/p/a\rb.zqp", "/p/\x1B[2J.zqp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(c.AddToCatalog(name), ELumiError);
+    EXPECT_NE(TConfig::CatalogNameFault(name), "");
+  }
+  c.AddToCatalog("/p/sea \xE9t\xE9.zqp");  // 8-bit names are kept as they are
+  c.Save();
+  EXPECT_EQ(ReadFile(dir / "b.ini"), "[CATALOG]\r\n/p/sea \xE9t\xE9.zqp=\r\n\r\n");
 }

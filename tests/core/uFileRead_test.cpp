@@ -21,7 +21,8 @@ TEST(FileRead, ReadsARegularFileUpToItsCap) {
   WriteFile(dir / "a", "hello");
   EXPECT_EQ(ReadFileWhole(dir / "a", 5), "hello");
   EXPECT_THROW(ReadFileWhole(dir / "a", 4), ELumiError);
-  EXPECT_EQ(ReadFileIfOpens(dir / "missing", 10), std::nullopt);
+  EXPECT_EQ(ReadFileIfExists(dir / "missing", 10), std::nullopt);
+  EXPECT_EQ(ReadFileIfExists(dir / "a/below-a-file", 10), std::nullopt);
   EXPECT_THROW(ReadFileWhole(dir / "missing", 10), ELumiError);
 }
 

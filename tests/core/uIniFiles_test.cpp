@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/uCommaText.h"
+#include "core/uErrors.h"
+#include "support/uTestFiles.h"
 
 using namespace lumi;
+using namespace lumi::test;
 
 TEST(IniFiles, ReadingRulesOfStoredTexts) {
   TMemIniFile ini;
@@ -95,6 +101,68 @@ TEST(IniFiles, WriteThroughFileSavesEveryChange) {
   TMemIniFile missing(path + ".absent");
   EXPECT_TRUE(missing.ReadSections().empty());
   std::remove(path.c_str());
+}
+
+// A settings file or catalogue that is there but cannot be read is refused with the
+// reason: read as empty, the next write would replace it by the new values alone.
+TEST(IniFiles, AFileThatIsThereButCannotBeReadIsNeverRewrittenFromNothing) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& dir);
+  } cases[] = {
+      {"a link to a disk that is not mounted",
+       [](const std::string& path, const std::string& dir) {
+         ASSERT_EQ(::symlink((dir + "/unmounted/Driftmere.ini").c_str(), path.c_str()), 0);
+       }},
+      {"a link to itself", [](const std::string& path, const std::string&) {
+         ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+       }},
+      {"no read permission", [](const std::string& path, const std::string&) {
+         WriteFile(path, "[CATALOG]\r\na.zqp=\r\n\r\n[Other]\r\nKeep=1\r\n");
+         ::chmod(path.c_str(), 0200);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempDir dir;
+    const std::string path = dir / "Driftmere.ini";
+    c.make(path, dir.Path());
+    if (std::string(c.name) == "no read permission" && ::access(path.c_str(), R_OK) == 0) {
+      std::printf("skipped \"%s\": this user reads any file\n", c.name);
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+    try {
+      TIniFile ini(path);
+      ini.WriteString("CATALOG", "b.zqp", "");
+      ADD_FAILURE() << "written over what could not be read";
+    } catch (const ELumiError& e) {
+      EXPECT_NE(std::string(e.what()).find(path + ": cannot read"), std::string::npos) << e.what();
+    }
+    struct stat after {};
+    ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"Driftmere.ini"});
+  }
+}
+
+// A name or value with a line break would split its line (and "\n[Evil]\n" start a
+// section): the file is left as it was.
+TEST(IniFiles, LineBreaksNeverReachTheFile) {
+  TTempDir dir;
+  const std::string path = dir / "Driftmere.ini";
+  WriteFile(path, "[CATALOG]\r\na.zqp=\r\n\r\n");
+  const struct {
+    const char *section, *key, *value;
+  } cases[] = {{"CATALOG", "x\n[Evil]\ny.zqp", ""}, {"CATALOG", "x.zqp", "1\r\n[Evil]"}, {"A\rB", "k", "v"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TIniFile ini(path);
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), ELumiError);
+    EXPECT_EQ(ReadFile(path), "[CATALOG]\r\na.zqp=\r\n\r\n");
+  }
 }
 
 TEST(CommaText, QuotingAndSplitting) {

@@ -222,6 +222,34 @@ TEST(PixelBlend, DivisionBy255IsExactForEveryProduct) {
   for (uint32_t v = 0; v <= 255 * 255; ++v) ASSERT_EQ(Div255(v), v / 255) << v;
 }
 
+// Sizes and places at the ends of their range draw what they cover without overflowing
+// (undefined, and fatal to the sanitizer build): a caption of the largest font size, and
+// a picture stretched from far left of the frame to the largest right edge.
+TEST_F(OverlayTest, ExtremeSizesAndPlacesDrawWithoutOverflow) {
+  for (const int32_t fontSize : {INT32_MAX, INT32_MIN, 0}) {
+    SCOPED_TRACE(fontSize);
+    TScene s(64, 48);
+    auto t = std::make_unique<TTextObject>();
+    t->SetData("");
+    t->SetText({"Wide", "Word"});
+    t->SetFontSize(fontSize);
+    t->SetPosition(1);
+    TTextObject* tp = s.Add(std::move(t));
+    s.Frame();
+    tp->SetCurrOpacity(255);
+    EXPECT_EQ(s.Next().Width(), 64);
+  }
+  TScene s(64, 20);
+  auto* o = s.Add(std::make_unique<TPictureProbe>(Numbered(200, 4), false));
+  o->SetWidthSize(INT32_MAX);  // 200 columns drawn 4 billion wide: R saturates at INT_MAX
+  s.Frame();
+  o->PlaceCorner(-1000000000, 5);
+  const TBitmap32& f = s.Next();
+  // Millions of frame columns to a source column: the visible row shows one of them.
+  EXPECT_NE(f.Pixel(0, 6) & 0xFFFFFFu, kGround & 0xFFFFFFu);
+  EXPECT_EQ(f.Pixel(63, 6), f.Pixel(0, 6));
+}
+
 TEST_F(OverlayTest, CaptionPlacementAndOpacity) {
   struct Case {
     const char* name;

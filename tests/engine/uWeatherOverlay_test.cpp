@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "core/uLocalTime.h"
@@ -99,6 +100,30 @@ TEST_F(WeatherOverlayTest, TheProjectsWeatherPlaysWithItsValues) {
     EXPECT_EQ(s.Changed() > 0, c.rain || c.snow);
     for (int i = 0; i < 160 * 120; ++i) ASSERT_EQ(s.engine.Result().Bits()[i], kGround);
   }
+}
+
+// Weather values at the ends of their range play without overflowing (undefined, and
+// fatal to the sanitizer build): the rain's direction stays a small angle.
+TEST_F(WeatherOverlayTest, ExtremeWeatherValuesPlay) {
+  for (const int type : {1, 2})
+    for (const int32_t v : {INT32_MIN, INT32_MIN + 1, -1, INT32_MAX}) {
+      SCOPED_TRACE(std::to_string(type) + " with " + std::to_string(v));
+      TWeatherScene s(64, 48, type, 20);
+      TWeatherParam& wp = s.project.Weather();
+      wp.SetParam2(v);
+      wp.SetParam3(v);
+      wp.SetParam4(v);
+      wp.SetParam5(v);
+      s.Start();
+      for (int k = 0; k < 3; ++k) {
+        AdvanceFakeTick(40);
+        s.engine.RenderNext();
+      }
+      if (TRain* r = s.engine.Rain()) {
+        EXPECT_GE(r->Direction, -180);
+        EXPECT_LE(r->Direction, 540);
+      }
+    }
 }
 
 TEST_F(WeatherOverlayTest, RefreshTakesTheNewCountAndMasterSpeedReachesTheEffect) {

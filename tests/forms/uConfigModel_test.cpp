@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -294,6 +295,22 @@ TEST_F(ConfigModel, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   m.btnCancelClick();
   m.FormClose();
   EXPECT_TRUE(m.Closed());
+}
+
+// A settings file that is there but cannot be read (a link to a disk that is not mounted)
+// is not replaced by the dialog's values alone: OK says why and the dialog stays open.
+TEST_F(ConfigModel, OkNeverRewritesASettingsFileItCouldNotRead) {
+  ASSERT_EQ(::symlink((Dir / "unmounted/Sea.ini").c_str(), Ini().c_str()), 0);
+  TConfigModel m(Saver, Ini());
+  m.FormShow();
+  const std::string error = m.MyButton21Click();
+  EXPECT_NE(error.find("Sea.ini: cannot read"), std::string::npos) << error;
+  EXPECT_FALSE(m.Closed());
+  char target[512] = {};
+  ASSERT_GT(::readlink(Ini().c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), Dir / "unmounted/Sea.ini");
+  m.btnCancelClick();
+  m.FormClose();
 }
 
 TEST_F(ConfigModel, TheTemporaryFolderLivesFromShowToClose) {

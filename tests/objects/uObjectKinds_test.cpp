@@ -8,6 +8,7 @@
 
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
+#include "core/uErrors.h"
 #include "objects/uGifImage.h"
 #include "objects/uGifPainter.h"
 #include "objects/uObject.h"
@@ -345,6 +346,71 @@ TEST_F(KindTest, OversizedAndBrokenGifsShowNothing) {
     EXPECT_TRUE(o.Bmp().Empty());
     EXPECT_EQ(o.ObjWidth(), 0);
   }
+}
+
+// Every screen-sized canvas of a GIF object counts against its budget, and no side may
+// exceed what can be shown: a file of a few hundred bytes declaring a huge screen, or an
+// LZW bomb of huge frames, is refused with a warning naming the file and draws nothing.
+// Played in a child whose address space is capped far below what the refused files
+// would take.
+TEST_F(KindTest, GifCanvasesAndFramesStayWithinTheBudget) {
+  const std::vector<uint32_t> colors = {0xFF0000, 0x00FF00};
+  const test::TTestGifFrame dot{0, 0, 1, 1, {1}, -1, 0, 10};
+  const auto big = [](int side) { return test::TTestGifFrame{0, 0, side, side, std::vector<uint8_t>(size_t(side) * side, 0), -1, 0, 10}; };
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<test::TTestGifFrame> frames;
+    const char* refusal;  // nullptr: plays
+  } cases[] = {
+      {"a 16384 x 4096 screen", 16384, 4096, {dot}, "larger than the 4096 x 4096 that can be shown"},
+      {"an animation whose five canvases pass 256 MB", 4096, 4096, {dot, dot}, "would take more than 256 MB"},
+      {"two 5600 x 5600 frames on a small screen", 64, 64, {big(5600), big(5600)}, "frame size 5600 x 5600"},
+      {"an animation whose canvases fit", 2000, 2000, {dot, dot}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = FTemp / "g.gif";
+    test::SaveGif(file, c.width, c.height, colors, c.frames, 0);
+    EXPECT_EXIT(
+        {
+          test::CapAddressSpace(192u << 20);
+          TGifObject o;
+          Prepare(o, file);
+          o.Play();
+          const bool shown = !o.Bmp().Empty();
+          o.Stop();
+          std::exit(shown == (c.refusal == nullptr) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.refusal ? std::string("g\\.gif: .*") + c.refusal : std::string());
+  }
+}
+
+// The GIFs of one process share a budget: a scene of three large ones keeps the two that
+// fit and leaves the third out with a warning, and what a GIF held is free again once it
+// goes (also when it was refused).
+TEST_F(KindTest, AllGifsOfTheProcessShareOneBudget) {
+  const std::string file = FTemp / "g.gif";
+  const test::TTestGifFrame dot{0, 0, 1, 1, {1}, -1, 0, 10};
+  test::SaveGif(file, 3500, 3500, {0xFF0000, 0x00FF00}, {dot, dot}, 0);  // 5 canvases: 245 MB
+  const int64_t before = TGifImage::ProcessReservedBytes();
+  {
+    TGifImage a, b, c;
+    a.LoadFromFile(file);
+    b.LoadFromFile(file);
+    EXPECT_GE(a.ReservedBytes(), 5 * int64_t{3500} * 3500 * 4);
+    EXPECT_EQ(TGifImage::ProcessReservedBytes(), before + a.ReservedBytes() + b.ReservedBytes());
+    try {
+      c.LoadFromFile(file);
+      ADD_FAILURE() << "a third GIF of 245 MB fits in 512 MB";
+    } catch (const ELumiError& e) {
+      EXPECT_NE(std::string(e.what()).find("g.gif: the GIFs of the scene would take more than 512 MB"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(c.ReservedBytes(), 0);
+    EXPECT_TRUE(c.Frames.empty());
+  }
+  EXPECT_EQ(TGifImage::ProcessReservedBytes(), before);
 }
 
 TEST_F(KindTest, CaptionInitIgnoresItsStoredOpacity) {

@@ -37,7 +37,9 @@ public:
   double XCtr() const { return XBounceCtr; }
   int32_t XDir() const { return XBounceDir; }
   int32_t HDir() const { return FHDir; }
-  int32_t Steps() const { return FCounter.load(std::memory_order_relaxed); }
+  int64_t Steps() const { return FCounter.load(std::memory_order_relaxed); }
+  void SetSteps(int64_t n) { FCounter.store(n, std::memory_order_relaxed); }
+  TRect Bounds() const { return FBoundRect; }
 };
 
 class MotionTest : public ::testing::Test {
@@ -337,6 +339,68 @@ TEST_F(MotionTest, EllipseStartsBelowTheCentreAndTurnsOnceIn3600Steps) {
   EXPECT_NEAR(at[1].second, 300, 1e-9);
   EXPECT_NEAR(at[2].first, 400, 1e-9);
   EXPECT_NEAR(at[2].second, 500, 1e-9);
+}
+
+// About 124 days of 5 ms steps pass 2^31: the ellipse turns on as before instead of
+// jumping when the count would overflow.
+TEST_F(MotionTest, TheStepCountOutlastsTwoBillionSteps) {
+  TMotionProbe o;
+  o.SetObjSize(100, 100);
+  o.SetMotion(mEllipse);
+  o.Play();
+  const int64_t start = int64_t{INT32_MAX} - 1;
+  o.SetSteps(start);
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    AdvanceFakeTick(5);
+    o.Animate();
+    EXPECT_EQ(o.Steps(), start + i);
+    const double a = -static_cast<double>(start + i) * M_PI / 180.0 * o.Speed() / 1000.0;
+    EXPECT_NEAR(o.DblLeft(), 400 + 300 * std::sin(a), 1e-6);
+    EXPECT_NEAR(o.DblTop(), 300 + 200 * std::cos(a), 1e-6);
+  }
+}
+
+// Stored values at the ends of their range: speeds, sizes and areas saturate instead of
+// wrapping around (undefined, and a jump to the other end of the picture on x86).
+TEST_F(MotionTest, ExtremeStoredValuesSaturate) {
+  struct Case {
+    const char* name;
+    int32_t motionSpeed, widthSize;
+    TRect area;
+    bool restrict;
+    int32_t speed;
+    TRect bounds;
+  } cases[] = {
+      {"plain", 10, 100, {0, 0, 800, 600}, false, 100, {-50, -50, 850, 650}},
+      {"highest speed", INT32_MAX, 100, {0, 0, 800, 600}, false, INT32_MAX, {-50, -50, 850, 650}},
+      {"lowest speed", INT32_MIN, 100, {0, 0, 800, 600}, false, INT32_MIN, {-50, -50, 850, 650}},
+      {"huge width size", 10, INT32_MAX, {0, 0, 800, 600}, true, 100, {50, 50, 800 - 1073741824, 550}},
+      {"area at the ends", 10, INT32_MAX, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false, 100,
+       {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+      {"area at the ends, kept inside", 10, 100, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, true, 100,
+       {INT32_MIN + 50, INT32_MIN + 50, INT32_MAX - 50, INT32_MAX - 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMotionProbe o;
+    o.SetObjSize(100, 100);
+    o.SetMotionSpeed(c.motionSpeed);
+    o.SetWidthSize(c.widthSize);
+    o.SetHeightSize(100);
+    o.SetMotionAreaType(maCustom);
+    o.SetMoveAreaRect(c.area);
+    o.SetRestrictArea(c.restrict);
+    o.SetMotion(mEllipse);
+    o.Play();
+    EXPECT_EQ(o.Speed(), c.speed);
+    EXPECT_EQ(o.Bounds(), c.bounds);
+    for (int i = 0; i < 4; ++i) {
+      AdvanceFakeTick(5);
+      o.Animate();
+      EXPECT_TRUE(std::isfinite(o.DblLeft()) && std::isfinite(o.DblTop()));
+    }
+  }
 }
 
 // ------------------------------------------------------------ start positions

@@ -11,6 +11,7 @@
 
 #include "platform/uInstanceLock.h"
 #include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 
 namespace lumi {
 namespace {
@@ -88,10 +89,17 @@ protected:
     ASSERT_EQ(::mkdir((FRoot / "tmp").c_str(), 0700), 0);
     setenv("XDG_RUNTIME_DIR", (FRoot / "run").c_str(), 1);
     setenv("TMPDIR", (FRoot / "tmp").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (FRoot / "cache").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
+  }
+  // No folder of the user's own can hold a lock: only the shared temporary folder is left.
+  void NoCacheFolder() {
+    WriteFile(FRoot / "file", "a file where the cache folder should be");
+    setenv("XDG_CACHE_HOME", (FRoot / "file/cache").c_str(), 1);
   }
 
   // Plays both copies for the lock that `lockPath` finds; `planted` must stay as it was.
@@ -152,6 +160,7 @@ TEST_F(LockPlaceAttack, ARuntimeFolderThatOthersMayWriteTo) {
 
 TEST_F(LockPlaceAttack, OurPrivateFolderNameTakenInTheTemporaryFolder) {
   unsetenv("XDG_RUNTIME_DIR");
+  NoCacheFolder();
   const std::string folder = FRoot / "tmp/lumivale-" + std::to_string(::geteuid());
   ASSERT_EQ(::mkdir((FRoot / "theirs").c_str(), 0777), 0);
   ASSERT_EQ(::symlink((FRoot / "theirs").c_str(), folder.c_str()), 0);
@@ -173,6 +182,7 @@ TEST_F(LockPlaceAttack, OurPrivateFolderNameTakenInTheTemporaryFolder) {
 
 TEST_F(LockPlaceAttack, EveryPlaceTakenRefusesRatherThanPlayingUnguarded) {
   unsetenv("XDG_RUNTIME_DIR");
+  NoCacheFolder();
   const std::string folder = FRoot / "tmp/lumivale-" + std::to_string(::geteuid());
   ASSERT_EQ(::mkdir((FRoot / "theirs").c_str(), 0777), 0);
   ASSERT_EQ(::symlink((FRoot / "theirs").c_str(), folder.c_str()), 0);
@@ -182,6 +192,72 @@ TEST_F(LockPlaceAttack, EveryPlaceTakenRefusesRatherThanPlayingUnguarded) {
   EXPECT_EQ(lock.Acquire(InstanceLockPath()), TInstanceLock::lrTaken);
   EXPECT_TRUE(TInstanceLock::Refused(TInstanceLock::lrTaken));
   EXPECT_TRUE(test::ListDir(FRoot / "theirs").empty());
+}
+
+// A throwaway account made for one test (root only), removed with its files afterwards.
+class TSecondUser {
+public:
+  TSecondUser() {
+    if (::geteuid() != 0) return;
+    FName = "lumitest" + std::to_string(::getpid() % 100000);
+    if (std::system(("useradd --no-create-home --shell /usr/sbin/nologin " + FName + " 2>/dev/null").c_str()) != 0)
+      return;
+    if (const passwd* pw = ::getpwnam(FName.c_str())) FUid = pw->pw_uid, FGid = pw->pw_gid;
+  }
+  ~TSecondUser() {
+    if (FUid != 0) std::system(("userdel " + FName + " 2>/dev/null").c_str());
+  }
+  bool Made() const { return FUid != 0; }
+  uid_t Uid() const { return FUid; }
+  gid_t Gid() const { return FGid; }
+
+private:
+  std::string FName;
+  uid_t FUid = 0;
+  gid_t FGid = 0;
+};
+
+// With no private runtime folder, another local user who makes every name of ours in the
+// shared temporary folder first (folders of their own, or links) locks no one out: the
+// lock lives in the user's cache folder, in $XDG_CACHE_HOME or under the home.
+TEST_F(LockPlaceAttack, AnotherUserCannotLockUsOutThroughTheTemporaryFolder) {
+  unsetenv("XDG_RUNTIME_DIR");
+  TSecondUser other;
+  if (!other.Made()) std::printf("no second user (not root, or useradd failed): their names are links\n");
+  const std::string folder = FRoot / "tmp/lumivale-" + std::to_string(::geteuid());
+  ASSERT_EQ(::mkdir((FRoot / "theirs").c_str(), 0777), 0);
+  for (int k = 0; k < 8; ++k) {
+    const std::string name = k == 0 ? folder : folder + "." + std::to_string(k);
+    if (other.Made()) {
+      ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(name.c_str(), other.Uid(), other.Gid()), 0);
+    } else {
+      ASSERT_EQ(::symlink((FRoot / "theirs").c_str(), name.c_str()), 0);
+    }
+  }
+  struct {
+    const char* name;
+    const char* cacheHome;  // nullptr: unset, the home's .cache
+    std::string expectedFolder;
+  } const places[] = {{"XDG_CACHE_HOME", "cache", FRoot / "cache/lumivale/"},
+                      {"the home", nullptr, FRoot / "home/.cache/lumivale/"}};
+  test::TEnvGuard home("HOME", FRoot / "home");
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    if (place.cacheHome) setenv("XDG_CACHE_HOME", (FRoot / place.cacheHome).c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    for (const auto& lock : kLocks) {
+      SCOPED_TRACE(lock.Name);
+      EXPECT_EQ(lock.Path(), place.expectedFolder + lock.Name);
+      ExpectGuarded(lock.Path, FRoot / "theirs/none");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(place.expectedFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  EXPECT_TRUE(test::ListDir(FRoot / "theirs").empty());
+  for (int k = 0; k < 8 && other.Made(); ++k)
+    EXPECT_TRUE(test::ListDir(k == 0 ? folder : folder + "." + std::to_string(k)).empty());
 }
 
 }  // namespace

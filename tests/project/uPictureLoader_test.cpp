@@ -294,29 +294,43 @@ TEST(Jpeg, OversizedHeaderIsRefused) {
 }
 
 
-// 42 bytes: a 1 x 1 PNG whose text chunk claims 2 GB. The reader gives no chunk more than
-// a few megabytes, so it fails on the missing bytes, not on the memory (checked with an
+// 42 bytes: a 1 x 1 PNG whose text chunk claims 2 GB. libpng would take the claim in
+// memory before reading the chunk (2 GB and seconds); the chunk is refused from its header
+// instead, by name, whether the PNG comes from a file or from memory (checked with an
 // address-space limit far below the claim).
-TEST(Png, AChunkClaimingGigabytesTakesNoMemory) {
-  const std::string png(
-      "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00"
-      "\x00\x00\x3A\x7E\x9B\x55\x7F\xFF\xFF\xFF\x74\x45\x58\x74\x6B",
-      42);
-  test::TTempDir dir;
-  test::WriteFile(dir / "bomb.png", png);
-  const std::string path = dir / "bomb.png";
-  EXPECT_EXIT(
-      {
-        test::CapAddressSpace(256u << 20);
-        try {
-          LoadPictureFromFile(path);
-        } catch (const ELumiError& e) {
-          std::fprintf(stderr, "[%s]\n", e.what());
-          std::exit(std::string(e.what()).find("memory") == std::string::npos ? 0 : 2);
-        }
-        std::exit(1);
-      },
-      ::testing::ExitedWithCode(0), "bomb\\.png");
+TEST(Png, AChunkClaimingGigabytesIsRefusedFromItsHeader) {
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "IDAT"}) {
+    SCOPED_TRACE(type);
+    const std::string png =
+        std::string("\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01"
+                    "\x08\x00\x00\x00\x00\x3A\x7E\x9B\x55\x7F\xFF\xFF\xFF",
+                    37) +
+        type + "k";
+    ASSERT_EQ(png.size(), 42u);
+    test::TTempDir dir;
+    test::WriteFile(dir / "bomb.png", png);
+    const std::string path = dir / "bomb.png";
+    const std::string expected = std::string("PNG chunk ") + type + " claims 2147483647 bytes, more than the 1 left";
+    EXPECT_EXIT(
+        {
+          test::CapAddressSpace(256u << 20);
+          int found = 0;
+          try {
+            LoadPictureFromFile(path);
+          } catch (const ELumiError& e) {
+            std::fprintf(stderr, "[%s]\n", e.what());
+            if (std::string(e.what()).find(path + ": " + expected) != std::string::npos) ++found;
+          }
+          try {
+            LoadPngFromMemory(reinterpret_cast<const uint8_t*>(png.data()), png.size());
+          } catch (const ELumiError& e) {
+            std::fprintf(stderr, "[%s]\n", e.what());
+            if (std::string(e.what()).find(expected) != std::string::npos) ++found;
+          }
+          std::exit(found == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "bomb\\.png");
+  }
 }
 
 // A picture above 2^26 pixels is refused from its header, naming the file and the size.

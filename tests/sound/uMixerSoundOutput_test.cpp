@@ -140,7 +140,10 @@ TEST_F(MixerSoundOutput, CallsDoNotWaitForTheDeviceAndWhatTheyAskStartsWhenItOpe
   EXPECT_GT(Rms(s, first + kRate / 2 - kRate / 10, first + kRate / 2), 8000);
 }
 
-TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSound) {
+// One copy owns the sound; one that was refused stays ready to take it: it keeps what it
+// was asked (a looping effect, the music) and takes the sound within about a second once
+// the owner ends (xscreensaver restarting a copy, a copy still closing).
+TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSoundAndARefusedOneTakesItWhenTheOwnerEnds) {
   const std::string dir = SoundWorkDir("output_owner");
   WriteSineWav(dir + "/a.wav", 0.3);
   const std::string lock = dir + "/owner";
@@ -152,19 +155,35 @@ TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSound) {
   UseDiskAudio(dir + "/second.raw");
   TMixerSoundOutput second(lock);
   testing::internal::CaptureStderr();
+  second.SetVolume(100);
   EXPECT_EQ(second.AddSound(dir + "/a.wav"), 0);
-  EXPECT_FALSE(second.PlayMusic(dir + "/a.wav"));
+  second.Play(0, true);
+  EXPECT_TRUE(second.PlayMusic(dir + "/a.wav"));  // kept for when it owns the sound
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(second.Audio(), TMixerSoundOutput::auSilent);
+  EXPECT_EQ(second.Audio(), TMixerSoundOutput::auWaiting);
   EXPECT_EQ(Lines(err), 1) << err;
+  // While the owner plays, asking again changes nothing.
+  for (int i = 0; i < 3; ++i) {
+    SDL_Delay(400);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) second.HandleEvent(e);
+  }
+  EXPECT_EQ(second.Audio(), TMixerSoundOutput::auWaiting);
   EXPECT_FALSE(std::filesystem::exists(dir + "/second.raw"));
 
-  // The owner's end lets the next copy have it.
+  // The owner ends: the waiting copy takes the sound and plays what it kept.
   first.reset();
-  UseDiskAudio(dir + "/third.raw");
+  ASSERT_TRUE(PumpUntil(second, [&] { return second.Audio() == TMixerSoundOutput::auOpen; }));
+  EXPECT_TRUE(second.MusicOpen());
+  ASSERT_TRUE(WaitDiskSound(dir + "/second.raw"));
+
+  // And now it is the owner a later copy waits for.
   TMixerSoundOutput third(lock);
   third.AddSound(dir + "/a.wav");
-  EXPECT_EQ(third.WaitAudio(), TMixerSoundOutput::auOpen);
+  EXPECT_EQ(third.Audio(), TMixerSoundOutput::auWaiting);
+  second.StopMusic();
+  second.CloseMusic();
+  second.Stop();
 }
 
 TEST(SoundOutputFactory, ThePreviewGetsTheSilentOutput) {

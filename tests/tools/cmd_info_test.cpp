@@ -200,6 +200,37 @@ TEST_F(InfoSaveTool, SaveCatalogEntersTheAbsolutePath) {
   }
 }
 
+// save --catalog never rewrites a catalogue it could not read (here a link to a disk that
+// is not mounted; it held other entries) and enters no name that would split its line.
+TEST_F(InfoSaveTool, SaveCatalogRefusesWhatWouldSpoilTheCatalogue) {
+  TProject p;
+  test::MakeFixtureProject(p);
+  p.SaveToFile(Dir / "a.zqp");
+  const std::string common = Dir / "data/Quorvane/Common";
+  std::filesystem::create_directories(common);
+  const std::string prefix = "cd " + Quote(Dir.Path()) + " && XDG_DATA_HOME=" + Quote(Dir / "data") + " ";
+
+  ASSERT_EQ(::symlink((Dir / "unmounted/Driftmere.ini").c_str(), (common + "/Driftmere.ini").c_str()), 0);
+  const TRun unreadable = RunTool(Dir, "save a.zqp b.zqp --catalog", prefix);
+  EXPECT_EQ(unreadable.Exit, 1);
+  EXPECT_NE(unreadable.Err.find("Driftmere.ini: cannot read"), std::string::npos) << unreadable.Err;
+  EXPECT_EQ(test::ListDir(common), std::vector<std::string>{"Driftmere.ini"});
+  EXPECT_FALSE(std::filesystem::exists(common + "/Driftmere.ini"));  // still the dangling link
+
+  std::filesystem::remove(common + "/Driftmere.ini");
+  const std::string before = "[CATALOG]\r\n/p/sea.zqp=\r\n\r\n[Other]\r\nKeep=1\r\n\r\n";
+  test::WriteFile(common + "/Driftmere.ini", before);
+  for (const char* name : {"b\n[Evil]\nc.zqp", "b\r.zqp", "b\x1B[2J.zqp"}) {
+    SCOPED_TRACE(name);
+    const TRun r = RunTool(Dir, "save a.zqp " + Quote(name) + " --catalog", prefix);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Err.find("control character"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(test::ReadFile(common + "/Driftmere.ini"), before);
+    EXPECT_FALSE(test::Exists(Dir / name));
+  }
+}
+
 TEST_F(InfoSaveTool, HelpAndUsage) {
   for (const char* cmd : {"info", "save"}) {
     SCOPED_TRACE(cmd);

@@ -2,8 +2,10 @@
 // temporary folder: what lands where, and that unregister gives back the files as they were.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
@@ -162,6 +164,21 @@ TEST_F(RegisterTest, UnwritableDescriptionFolderIsReportedNotFatal) {
             std::string::npos) << out;
   EXPECT_TRUE(Exists(home + "/.local/share/lumivale/xscreensaver/lake.scr.xml"));
   EXPECT_TRUE(Exists(Copy()));
+}
+
+// A ~/.xscreensaver that is there but cannot be read (a link into a home on a disk that is
+// not mounted) is neither replaced by our entry alone nor removed by unregister.
+TEST_F(RegisterTest, AnUnreadableListIsNeverRewritten) {
+  ::mkdir(home.c_str(), 0700);
+  const std::string list = home + "/.xscreensaver";
+  ASSERT_EQ(::symlink((dir / "unmounted/.xscreensaver").c_str(), list.c_str()), 0);
+  std::string out;
+  EXPECT_EQ(Register("", &out), 1);
+  EXPECT_NE(out.find(".xscreensaver: cannot read"), std::string::npos) << out;
+  EXPECT_EQ(ListDir(home), std::vector<std::string>{".xscreensaver"});
+  EXPECT_NE(Studio("unregister Lake --config-dir " + Quote(config), &out), 0);
+  EXPECT_EQ(ListDir(home), std::vector<std::string>{".xscreensaver"});
+  EXPECT_FALSE(std::filesystem::exists(list));  // still the link, dangling
 }
 
 TEST_F(RegisterTest, Refusals) {
