@@ -43,8 +43,10 @@ std::vector<std::string> StoredFilePlaces(const std::string& stored, const std::
   if (!projectPath.empty()) {
     const std::string dir = ExtractFilePath(projectPath);  // "" for a bare name: the current folder
     add(dir + name);
-    // Longer tails first: "images/boat.png" before the bare name (already added).
-    const size_t longest = std::min(kMaxTail, parts.size());
+    // Longer tails first: "images/boat.png" before the bare name (already added). A
+    // rooted path's first part is where it used to live, not a folder of the scene.
+    const bool rooted = IsPathDelimiter(stored[0]) || (stored.size() > 1 && stored[1] == ':');
+    const size_t longest = std::min(kMaxTail, rooted ? parts.size() - 1 : parts.size());
     for (size_t n = longest; n >= 2; --n) {
       std::string tail;
       bool ok = true;
@@ -52,8 +54,7 @@ std::vector<std::string> StoredFilePlaces(const std::string& stored, const std::
         if (parts[i] == "." || parts[i] == "..") ok = false;
         tail += (tail.empty() ? "" : "/") + parts[i];
       }
-      // The drive of a Windows path ("C:") is no folder of the scene.
-      if (ok && !(n == parts.size() && stored.size() > 1 && stored[1] == ':')) add(dir + tail);
+      if (ok) add(dir + tail);
     }
   }
   if (!fallbackDir.empty()) add(IncludeTrailingSlash(fallbackDir) + name);

@@ -92,8 +92,7 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
       if (!FileExists(f)) {
         const TStoredFile found = LocateStoredFile(f, project.FileName, CommonImagesDir());
         if (found.Found.empty())
-          throw ELumiError("Object file '" + ExtractFileName(f) + "' was not found; looked at " +
-                           ListPlaces(found.Looked));
+          throw ELumiError("Object file '" + f + "' doesn't exist; looked at " + ListPlaces(found.Looked));
         f = found.Found;
       }
       AddResFile(f);
@@ -109,7 +108,7 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
         if (!FileExists(f)) {
           const TStoredFile found = LocateStoredFile(f, project.FileName, GetCommonDir() + "Sounds/");
           if (found.Found.empty())
-            throw ELumiError("Sound effects file '" + ExtractFileName(f) + "' was not found; looked at " +
+            throw ELumiError("Sound effects file '" + f + "' doesn't exist; looked at " +
                              ListPlaces(found.Looked));
           f = found.Found;
         }
