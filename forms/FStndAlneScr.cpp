@@ -16,6 +16,7 @@
 #include "forms/uMessagePicture.h"
 #include "forms/uPlayerMessage.h"
 #include "platform/uMessageBox.h"
+#include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"
 #include "project/uZQProject.h"
 
@@ -159,6 +160,8 @@ void TfmStndAlneScr::FormClose() {
   // From here on a frame under way touches nothing: the engine, the project and the sound
   // output go below, and the close may have come from inside a frame.
   FClosed = true;
+  // Nothing below may hold the process: a hung sound server, say.
+  AnnounceClose();
   // An error in a step ends the sequence; the window closes regardless.
   try {
     FInput.SetClosing();
