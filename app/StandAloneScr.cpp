@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
                    ExtractFileName(programPath).c_str(), xss.BadText.c_str());
       return 1;
     case TXssKind::xkBadOption:
-      std::fprintf(stderr, "%s: %s\n", ExtractFileName(programPath).c_str(), xss.BadText.c_str());
+      std::fprintf(stderr, "%s: %s; %s --help lists the options\n", ExtractFileName(programPath).c_str(),
+                   xss.BadText.c_str(), ExtractFileName(programPath).c_str());
       return 1;
     case TXssKind::xkWindowId:
     case TXssKind::xkRoot:

@@ -132,6 +132,32 @@ const TPlaybackOption* FindPlaybackOption(const std::string& name) {
 
 }  // namespace
 
+// A Windows-style mode written with a dash: "-s", "-P", "-c:1234" (what follows the two
+// characters is the dialog's parent window). Any other word that begins with a dash is an
+// option, and one we do not know is refused rather than read as a mode by its first two
+// characters ("-speeed" is no "-s").
+static bool IsDashMode(const std::string& arg) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  const char letter = static_cast<char>(arg[1] & ~0x20);
+  if (letter != 'S' && letter != 'P' && letter != 'C' && letter != 'A') return false;
+  return arg.size() == 2 || arg[2] == ':';
+}
+
+std::string UnknownOption(const std::vector<std::string>& rest) {
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const std::string& arg = rest[i];
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (i == 0 && IsDashMode(arg)) continue;
+    // The window id after /p or /a is a value, whatever it looks like.
+    if (i == 1) {
+      const std::string mode = MakeModeArg(rest[0]);
+      if (mode.size() == 2 && (mode[0] == '/' || mode[0] == '-') && (mode[1] == 'P' || mode[1] == 'A')) continue;
+    }
+    return arg;
+  }
+  return std::string();
+}
+
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
   bool root = false, window = false, help = false, version = false;
@@ -167,6 +193,10 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
     } else {
       out.Rest.push_back(args[i]);
     }
+  }
+  if (badOption.empty()) {
+    const std::string unknown = UnknownOption(out.Rest);
+    if (!unknown.empty()) badOption = "unknown option \"" + unknown + "\"";
   }
   if (help) out.Kind = TXssKind::xkHelp;
   else if (version) out.Kind = TXssKind::xkVersion;

@@ -72,9 +72,12 @@ struct TXssOptions {
 // Looks for --help, --version, the xscreensaver options and the playback options in args
 // (program name excluded). --help wins over --version, both over the rest. "-window-id"
 // wins over "-root", both over "-window"; a later playback option wins over an earlier
-// one. A playback option with a missing or bad value gives xkBadOption (help and version
-// still win).
+// one. A playback option with a missing or bad value, or an option (a word beginning with
+// a dash) that is none of these and no dash-written mode ("-s", "-c:ID"), gives
+// xkBadOption (help and version still win).
 TXssOptions ParseXssOptions(const std::vector<std::string>& args);
+// The first of the remaining arguments that is an option we do not know, or "".
+std::string UnknownOption(const std::vector<std::string>& rest);
 
 // "--clock" values: top-left, top-right, bottom-left, bottom-right (any case), or the
 // settings file's numbers 0..3.

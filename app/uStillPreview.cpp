@@ -19,8 +19,8 @@ static constexpr uint32_t kVisibleWaitMs = 5000;
 int RunStillPreview(const std::string& handleArg, const std::string& programPath) {
   const auto id = ParseDecimalId(handleArg);
   if (!id) {
-    ShowPlayerMessage("Lumivale Screensaver",
-                      "preview: the window id \"" + handleArg + "\" is not a decimal number");
+    PrintPlayerMessage("Lumivale Screensaver",
+                       "preview: the window id \"" + handleArg + "\" is not a decimal number");
     return 1;
   }
   // Wait for the box to become visible; give up when it does not exist or stays hidden.

@@ -211,7 +211,6 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   THAlign h;
   TVAlign v;
   Placement(look.Position, h, v);
-  const int64_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - n * step) / 2 : Hr - n * step - kTextMargin;
 
   // Measured on a scratch surface; drawn below into one of the ink's size.
   cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -224,6 +223,13 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   cairo_set_font_size(cr, size * 96.0 / 72.0);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
+  // The block of lines is placed by the font's real extents: a line reaches from the top
+  // of its cell to ascent + descent below it, more than the point size that spaces the
+  // lines, so a block placed by the point size alone left the last line's descenders
+  // (the tail of a "y") below the frame.
+  const int64_t cellH = static_cast<int64_t>(std::ceil(fe.ascent + fe.descent));
+  const int64_t blockH = step * (n - 1) + cellH;
+  const int64_t firstY = v == vaTop ? kTextMargin : v == vaMiddle ? (Hr - blockH) / 2 : Hr - blockH - kTextMargin;
   // A line whose cell, with a glyph's reach above and below it, misses the frame draws
   // nothing: it is not laid out (a long caption costs only the lines that show).
   const double reach = fe.ascent + fe.descent + fe.height + size;
@@ -240,8 +246,11 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
     if (static_cast<double>(y) + reach < 0 || static_cast<double>(y) - reach > Hr) continue;
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
-    const int32_t w = Round(te.x_advance);
-    const int32_t x = h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin;
+    // The ink, which may start left of the pen (a negative bearing) or end past the advance.
+    const int32_t inkLeft = static_cast<int32_t>(std::floor(std::min(0.0, te.x_bearing)));
+    const int32_t inkRight = static_cast<int32_t>(std::ceil(std::max(te.x_advance, te.x_bearing + te.width)));
+    const int32_t w = inkRight - inkLeft;
+    const int32_t x = (h == haLeft ? kTextMargin : h == haCentre ? (Wr - w) / 2 : Wr - w - kTextMargin) - inkLeft;
     // (x, y) is the top of the line's cell; cairo places the baseline.
     const double base = static_cast<double>(y) + fe.ascent;
     lines.push_back({i, static_cast<double>(x), base});

@@ -264,6 +264,7 @@ void TfmCOnfig::Sync() {
   TOOLKIT(gtk_widget_set_sensitive)(cbProportional, FModel.ProportionalEnabled());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbSound), FModel.Sound());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbMusic), FModel.Music());
+  TOOLKIT(gtk_widget_set_sensitive)(cbMusic, FModel.MusicEnabled());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbShowClock), FModel.ShowClock());
   TOOLKIT(gtk_combo_box_set_active)(GTK_COMBO_BOX(cbClockPos), FModel.ClockPos());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(CheckBox1), FModel.AutoPreview());

@@ -14,6 +14,7 @@
 #include "engine/uVirtualClock.h"
 #include "forms/uFrameTiming.h"
 #include "forms/uMessagePicture.h"
+#include "forms/uPlayerMessage.h"
 #include "platform/uMessageBox.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"
@@ -69,7 +70,7 @@ bool TfmStndAlneScr::FormCreate() {
   // The program's name is the title until the project's title is known.
   const std::string problem = FTarget->Create(ProgramName());
   if (problem.empty()) return true;
-  ShowPlayerMessage(kAppTitle, problem);
+  ReportPlayerMessage(TMessageSurface::msNoWindow, kAppTitle, problem);
   return false;
 }
 
@@ -83,13 +84,13 @@ void TfmStndAlneScr::Show() {
   try {
     FormShow();
   } catch (const std::exception& e) {
-    // The reason goes on stderr, in a box where one can be shown, and into the window,
-    // which input closes as usual.
     FLoadError = e.what();
-    ShowPlayerMessage(kAppTitle, FLoadError, true, FTarget->MessageParent());
   }
   FTarget->Reveal();
   if (!FIdleInstalled) PaintStill();
+  // The reason is drawn in the window, which input closes as a screensaver's; stderr hears
+  // it, and a program window also shows it in a box.
+  if (!FLoadError.empty()) ReportPlayerMessage(FTarget->MessageSurface(), kAppTitle, FLoadError);
 }
 
 void TfmStndAlneScr::PaintStill() {
@@ -111,7 +112,7 @@ void TfmStndAlneScr::FormShow() {
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // A music file that cannot be played leaves the show silent.
-  if (FMusic) FSoundOutput->PlayMusic(FBundle.MusicFile);
+  if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
   FMasterSpeed = speed;
   FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames

@@ -110,7 +110,7 @@ int32_t TConfigModel::PreviewSpeed() const { return FProject ? FProject->MasterS
 std::string TConfigModel::MyButton21Click() {
   SetAutoPreview(false);
   try {
-    WriteScrSettings(FIniFileName, Settings());
+    WriteScrSettings(FIniFileName, Settings(), MusicEnabled());
   } catch (const std::exception& e) {
     return e.what();
   }

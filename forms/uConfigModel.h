@@ -78,7 +78,10 @@ public:
   bool Proportional() const { return FSettings.Proportional; }
   bool ProportionalEnabled() const { return FSettings.Stretch; }
   bool Sound() const { return FSettings.Sound; }
-  bool Music() const { return FSettings.Music; }
+  // The Music box is enabled only for a build that carries music (or one whose bundle did
+  // not load, where nothing is known); disabled it shows no tick and OK leaves the key.
+  bool MusicEnabled() const { return !FLoaded || !FBundle.MusicFile.empty(); }
+  bool Music() const { return FSettings.Music && MusicEnabled(); }
   bool ShowClock() const { return FSettings.ShowClock; }
   int ClockPos() const { return FSettings.ClockPos; }
   bool AutoPreview() const { return FAutoPreview; }

@@ -8,29 +8,87 @@
 namespace lumi {
 namespace {
 
-// Words of text in lines no wider than maxWidth in cr's font (a word wider than that
-// stands on a line of its own).
+double Advance(cairo_t* cr, const std::string& text) {
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, text.c_str(), &ext);
+  return ext.x_advance;
+}
+
+// Bytes that begin a UTF-8 character (a break never splits one).
+bool CharStart(const std::string& s, size_t i) {
+  return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+// A word wider than maxWidth in pieces that fit: broken after a '/' where one lets the
+// piece fit, else at the last character that fits.
+void SplitLongWord(cairo_t* cr, std::string word, double maxWidth, std::vector<std::string>& out) {
+  while (!word.empty() && Advance(cr, word) > maxWidth) {
+    size_t fit = 0, slash = 0;
+    for (size_t i = 1; i <= word.size(); ++i) {
+      if (!CharStart(word, i)) continue;
+      if (Advance(cr, word.substr(0, i)) > maxWidth) break;
+      fit = i;
+      if (word[i - 1] == '/') slash = i;
+    }
+    if (fit == 0) {  // not even one character fits: it stands alone
+      fit = 1;
+      while (!CharStart(word, fit)) ++fit;
+    }
+    const size_t cut = slash > fit / 2 ? slash : fit;
+    out.push_back(word.substr(0, cut));
+    word.erase(0, cut);
+  }
+  if (!word.empty()) out.push_back(word);
+}
+
+// Words of text in lines no wider than maxWidth in cr's font; a line break in the text
+// starts a new line.
 std::vector<std::string> WrapText(cairo_t* cr, const std::string& text, double maxWidth) {
   std::vector<std::string> lines;
-  std::string line;
-  size_t i = 0;
-  while (i <= text.size()) {
-    size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    const std::string word = text.substr(i, j - i);
-    const std::string wider = line.empty() ? word : line + ' ' + word;
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, wider.c_str(), &ext);
-    if (!line.empty() && ext.x_advance > maxWidth) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = wider;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string para = text.substr(start, end - start);
+    std::string line;
+    size_t i = 0;
+    while (i <= para.size()) {
+      size_t j = para.find(' ', i);
+      if (j == std::string::npos) j = para.size();
+      const std::string word = para.substr(i, j - i);
+      const std::string wider = line.empty() ? word : line + ' ' + word;
+      if (Advance(cr, wider) <= maxWidth) {
+        line = wider;
+      } else {
+        if (!line.empty()) lines.push_back(line);
+        std::vector<std::string> pieces;
+        SplitLongWord(cr, word, maxWidth, pieces);
+        line = pieces.empty() ? std::string() : pieces.back();
+        if (!pieces.empty()) pieces.pop_back();
+        lines.insert(lines.end(), pieces.begin(), pieces.end());
+      }
+      i = j + 1;
     }
-    i = j + 1;
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    start = end + 1;
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// A cairo context for measuring text only.
+struct TMeasure {
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* Cr = cairo_create(Surface);
+  ~TMeasure() {
+    cairo_destroy(Cr);
+    cairo_surface_destroy(Surface);
+  }
+};
+
+void SelectFont(cairo_t* cr, double size, bool bold) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
 }
 
 }  // namespace
@@ -43,8 +101,7 @@ void DrawMessagePicture(TBitmap32& bmp, const std::string& title, const std::str
   const double w = bmp.Width(), h = bmp.Height();
   // About 50 characters across the width, never taller than a tenth of the height.
   const double size = std::max(7.0, std::min(w / 32.0, h / 10.0));
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+  SelectFont(cr, size, false);
   std::vector<std::string> lines = WrapText(cr, reason, w * 0.85);
   // As many lines as the height holds; the last one shown ends the cut text.
   const double step = size * 1.35;
@@ -55,17 +112,78 @@ void DrawMessagePicture(TBitmap32& bmp, const std::string& title, const std::str
   }
   const double top = (h - step * (static_cast<double>(lines.size()) + 1)) / 2 + size;
   auto centred = [&](const std::string& text, double y) {
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, text.c_str(), &ext);
-    cairo_move_to(cr, (w - ext.x_advance) / 2, y);
+    cairo_move_to(cr, (w - Advance(cr, text)) / 2, y);
     cairo_show_text(cr, text.c_str());
   };
   cairo_set_source_rgb(cr, 1.0, 0.82, 0.45);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  centred(title, top);
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  SelectFont(cr, size, true);
+  std::vector<std::string> titleLines = WrapText(cr, title, w * 0.95);
+  centred(titleLines.empty() ? std::string() : titleLines.front(), top);
+  SelectFont(cr, size, false);
   cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
   for (size_t k = 0; k < lines.size(); ++k) centred(lines[k], top + step * static_cast<double>(k + 1));
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+TMessageBoxLayout LayoutMessageBox(const std::string& text, int screenW, int screenH) {
+  TMessageBoxLayout l;
+  screenW = std::max(screenW, 160);
+  screenH = std::max(screenH, 120);
+  TMeasure m;
+  SelectFont(m.Cr, l.FontSize, false);
+  const int maxW = std::min(640, screenW * 6 / 10);
+  const double textMax = maxW - 2.0 * l.Margin;
+  l.Lines = WrapText(m.Cr, text, textMax);
+  l.ButtonW = 80;
+  l.ButtonH = 28;
+  const int buttonArea = l.ButtonH + l.Margin;
+  // Lines the screen's height holds (at most 80 % of it).
+  const int room = std::max(1, static_cast<int>((screenH * 0.8 - 2 * l.Margin - buttonArea) / l.LineStep));
+  if (static_cast<int>(l.Lines.size()) > room) {
+    l.Lines.resize(static_cast<size_t>(room));
+    std::string& last = l.Lines.back();
+    while (!last.empty() && Advance(m.Cr, last + " ...") > textMax) {
+      last.pop_back();
+      while (!last.empty() && !CharStart(last, last.size())) last.pop_back();
+    }
+    last += " ...";
+  }
+  double widest = 0;
+  for (const std::string& line : l.Lines) widest = std::max(widest, Advance(m.Cr, line));
+  l.W = std::min(maxW, std::max(240, static_cast<int>(widest + 0.999) + 2 * l.Margin));
+  l.H = 2 * l.Margin + static_cast<int>(l.LineStep * static_cast<double>(l.Lines.size()) + 0.999) + buttonArea;
+  l.X = (screenW - l.W) / 2;
+  l.Y = (screenH - l.H) / 2;
+  l.ButtonX = l.W - l.Margin - l.ButtonW;
+  l.ButtonY = l.H - l.Margin - l.ButtonH;
+  return l;
+}
+
+void DrawMessageBox(TBitmap32& bmp, const TMessageBoxLayout& l) {
+  bmp.Clear(0xFFE8E8E8u);
+  if (bmp.Empty()) return;
+  cairo_surface_t* surface = CreateCairoSurface(bmp);
+  cairo_t* cr = cairo_create(surface);
+  SelectFont(cr, l.FontSize, false);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+  for (size_t k = 0; k < l.Lines.size(); ++k) {
+    cairo_move_to(cr, l.Margin, l.Margin + fe.ascent + l.LineStep * static_cast<double>(k));
+    cairo_show_text(cr, l.Lines[k].c_str());
+  }
+  cairo_rectangle(cr, l.ButtonX + 0.5, l.ButtonY + 0.5, l.ButtonW - 1, l.ButtonH - 1);
+  cairo_set_source_rgb(cr, 0.97, 0.97, 0.97);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+  cairo_move_to(cr, l.ButtonX + (l.ButtonW - Advance(cr, "OK")) / 2,
+                l.ButtonY + (l.ButtonH + fe.ascent - fe.descent) / 2);
+  cairo_show_text(cr, "OK");
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

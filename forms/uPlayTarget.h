@@ -36,6 +36,7 @@
 
 #include "core/uBitmap32.h"
 #include "core/uTypes.h"
+#include "platform/uMessageBox.h"
 
 namespace lumi {
 
@@ -86,8 +87,8 @@ public:
   virtual int Width() = 0;
   virtual int Height() = 0;
   virtual void Leave() {}
-  // The window a message box about this run belongs to (null: none).
-  virtual SDL_Window* MessageParent() { return nullptr; }
+  // What kind of window tells a person why the run cannot go on (DecideMessageShow).
+  virtual TMessageSurface MessageSurface() const { return TMessageSurface::msNoWindow; }
 };
 
 enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };

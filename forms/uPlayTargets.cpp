@@ -10,6 +10,7 @@
 #include "forms/uPlayTarget.h"
 #include "platform/uAppIcon.h"
 #include "platform/uDisplayCheck.h"
+#include "platform/uKeyboardHold.h"
 #include "platform/uMonitors.h"
 #include "platform/uPresenter.h"
 #include "platform/uX11Window.h"
@@ -51,7 +52,6 @@ public:
   bool NeedsRepaint() override { return FPresenter->NeedsRepaint(); }
   int Width() override { return FPresenter->Width(); }
   int Height() override { return FPresenter->Height(); }
-  SDL_Window* MessageParent() override { return FWindow; }
 
 protected:
   // SDL's video on X11, the hints every target wants; "" or the reason.
@@ -127,6 +127,7 @@ protected:
 class TFullScreenTarget final : public TSdlTarget {
 public:
   ~TFullScreenTarget() override {
+    FKeyboard.Release();  // on SDL's connection, which the base's SDL_Quit closes
     for (THead& h : FHeads) {
       h.Presenter.reset();
       SDL_DestroyWindow(h.Window);
@@ -172,6 +173,7 @@ public:
   }
   void ShowBlack() override {
     SDL_ShowWindow(FWindow);
+    FKeyboard.Hold(FWindow);
     FPresenter->Clear();
     for (THead& h : FHeads) {
       SDL_ShowWindow(h.Window);
@@ -190,6 +192,16 @@ public:
   }
   void Reveal() override { SDL_ShowWindow(FWindow); }
   bool InputEnds() const override { return true; }
+  TMessageSurface MessageSurface() const override { return TMessageSurface::msFullScreen; }
+  // Any key must reach us, whoever took the focus meanwhile.
+  bool PollEvent(TTargetEvent& e) override {
+    FKeyboard.Keep();
+    return TSdlTarget::PollEvent(e);
+  }
+  bool WaitEvent(TTargetEvent& e, int timeoutMs) override {
+    FKeyboard.Keep();
+    return TSdlTarget::WaitEvent(e, timeoutMs);
+  }
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
     const int w = FPresenter->Width(), h = FPresenter->Height();
     const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, w, h, frame.Width(), frame.Height());
@@ -198,6 +210,7 @@ public:
     PresentHeads(frame, changed);
   }
   void Leave() override {
+    FKeyboard.Release();
     if (!FCursorHidden) return;
     SDL_ShowCursor(SDL_ENABLE);
     FCursorHidden = false;
@@ -238,6 +251,7 @@ private:
   std::vector<THead> FHeads;        // the windows on FMonitors[1..]
   TFitSize FFit;
   bool FCursorHidden = false;
+  TKeyboardHold FKeyboard;
 };
 
 // A program build's normal window.
@@ -293,6 +307,7 @@ public:
   }
   void Reveal() override { SDL_ShowWindow(FWindow); }
   bool InputEnds() const override { return false; }
+  TMessageSurface MessageSurface() const override { return TMessageSurface::msProgramWindow; }
   // The frame fills the client area: a copy while the window keeps the fitted size,
   // scaled once the user resizes it.
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
@@ -337,6 +352,7 @@ public:
   void StartPlay(const TPlayInfo& info) override { FInfo = info; }
   // A foreign window belongs to xscreensaver: input there is none of our business.
   bool InputEnds() const override { return false; }
+  TMessageSurface MessageSurface() const override { return TMessageSurface::msForeignWindow; }
   bool Alive() override {
     const uint32_t now = GetTickCount();
     if (static_cast<uint32_t>(now - FLastWatchTick) < 250) return true;

@@ -1,5 +1,7 @@
 #include "forms/uPlayerParts.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <exception>
 
@@ -28,8 +30,12 @@ void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& 
   files.TempPath = load.TempPath;
   files.Resfile = load.Resfile;
   files.Filename = load.Filename;
-  files.Music = load.Music;
-  files.MusicFile = load.MusicFile;
+  // Music the build does not carry is never looked for, whatever the settings say.
+  const bool carried = load.Music && !load.MusicFile.empty() &&
+                       std::find(load.Resfile.begin(), load.Resfile.end(), load.MusicFile) != load.Resfile.end() &&
+                       FileExists(load.MusicFile);
+  files.Music = carried;
+  files.MusicFile = carried ? load.MusicFile : std::string();
   files.MusicVol = load.MusicVol;
   files.SoundVol = load.SoundVol;
   // An empty project would only show a black screen: say why instead.

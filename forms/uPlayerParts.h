@@ -20,6 +20,8 @@ struct TBundleFiles {
   std::string TempPath;               // its path, ending with "/"
   std::vector<std::string> Resfile;   // every file the bundle lists, in bundle order
   std::string Filename;               // the extracted project file
+  // The bundle carries music: its header says so and the file is among those extracted.
+  // Otherwise both are cleared, and no setting makes anyone look for music.
   bool Music = false;
   std::string MusicFile;
   int MusicVol = 100;

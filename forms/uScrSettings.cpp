@@ -77,14 +77,14 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault, cons
   return s;
 }
 
-void WriteScrSettings(const std::string& iniPath, const TScrSettings& s) {
+void WriteScrSettings(const std::string& iniPath, const TScrSettings& s, bool writeMusic) {
   TMemIniFile ini(iniPath);
   const std::string sec = "Config";
   ini.WriteInteger(sec, "Speed", s.Speed);
   ini.WriteBool(sec, "Stretch", s.Stretch);
   ini.WriteBool(sec, "Proportional", s.Proportional);
   ini.WriteBool(sec, "Sound", s.Sound);
-  ini.WriteBool(sec, "Music", s.Music);
+  if (writeMusic) ini.WriteBool(sec, "Music", s.Music);
   ini.WriteInteger(sec, "ClockPos", s.ClockPos);
   ini.WriteBool(sec, "ShowClock", s.ShowClock);
   ForceDirectories(ExtractFilePath(iniPath));

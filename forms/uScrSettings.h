@@ -59,6 +59,8 @@ void ApplyScrOverrides(TScrSettings& settings, const TScrOverrides& overrides);
 // Music, ClockPos, ShowClock), keeping whatever else the file holds, and makes the folder
 // when it is missing. The file is replaced as a whole: a failure leaves it as it was and
 // throws ELumiError naming the file and the reason.
-void WriteScrSettings(const std::string& iniPath, const TScrSettings& settings);
+// Without writeMusic the "Music" key stays as the file has it (a build that carries no
+// music has nothing to switch).
+void WriteScrSettings(const std::string& iniPath, const TScrSettings& settings, bool writeMusic = true);
 
 }  // namespace lumi

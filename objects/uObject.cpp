@@ -7,6 +7,7 @@
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
+#include "core/uStoredFiles.h"
 #include "objects/uObjectKeys.h"
 #include "objects/uObjectThread.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 const char* const kLineBreak = "\r\n";
 
-std::string CommonImagesDir() { return GetCommonDir() + "images/"; }
 
 }  // namespace
 
@@ -61,14 +61,36 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
   return lines;
 }
 
+std::string CommonImagesDir() { return GetCommonDir() + "images/"; }
+
 std::string ShortenObjectFileName(const std::string& fileName) {
   // ExtractFilePath keeps the trailing delimiter, so it compares with the folder as is.
   if (ExtractFilePath(fileName) == CommonImagesDir()) return ExtractFileName(fileName);
   return fileName;
 }
 
+namespace {
+thread_local std::string t_projectPath;
+thread_local bool t_haveProject = false;
+}  // namespace
+
+TObjectFileBase::TObjectFileBase(const std::string& projectPath)
+    : FPrevious(t_projectPath), FHadPrevious(t_haveProject) {
+  t_projectPath = projectPath;
+  t_haveProject = true;
+}
+
+TObjectFileBase::~TObjectFileBase() {
+  t_projectPath = FPrevious;
+  t_haveProject = FHadPrevious;
+}
+
 std::string ExpandObjectFileName(const std::string& fileName) {
   if (FileExists(fileName)) return fileName;
+  if (t_haveProject && !TrimWhite(fileName).empty()) {
+    const TStoredFile f = LocateStoredFile(TrimWhite(fileName), t_projectPath, CommonImagesDir());
+    return f.Found.empty() ? fileName : f.Found;
+  }
   // Trimmed as the description reader trims a value, so that the name written back reads
   // back the same.
   return CommonImagesDir() + TrimWhite(ExtractFileName(fileName));

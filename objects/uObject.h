@@ -88,6 +88,23 @@ std::vector<std::string> SplitTextLines(const std::string& text);
 // its bare name; a name read that names no existing file is looked up in that folder.
 std::string ShortenObjectFileName(const std::string& fileName);
 std::string ExpandObjectFileName(const std::string& fileName);
+std::string CommonImagesDir();  // the common folder's "images/"
+
+// While one lives on this thread, an object file name that does not exist is looked for
+// beside that project file and below its folder (core/uStoredFiles.h) before the common
+// folder; a name found nowhere is then kept as stored, so that whoever needs the file can
+// say every place it looked at. Project loading holds one for its objects.
+class TObjectFileBase {
+public:
+  explicit TObjectFileBase(const std::string& projectPath);
+  ~TObjectFileBase();
+  TObjectFileBase(const TObjectFileBase&) = delete;
+  TObjectFileBase& operator=(const TObjectFileBase&) = delete;
+
+private:
+  std::string FPrevious;
+  bool FHadPrevious;
+};
 
 class TAnimObject {
 public:

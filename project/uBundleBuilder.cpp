@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include "config/uFolders.h"
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "core/uStoredFiles.h"
 #include "core/uTempDir.h"
+#include "objects/uObject.h"
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
@@ -96,7 +99,12 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
       TAnimObject& obj = *objects.Objects(i);
       if (!ObjectHasFile(obj)) continue;
       std::string f = ObjectFilename(obj);
-      if (!FileExists(f)) throw ELumiError("Object file '" + f + "' doesn't exist");
+      if (!FileExists(f)) {
+        const TStoredFile found = LocateStoredFile(f, project.FileName, CommonImagesDir());
+        if (found.Found.empty())
+          throw ELumiError("Object file '" + f + "' doesn't exist; looked at " + ListPlaces(found.Looked));
+        f = found.Found;
+      }
       AddResFile(f);
       AddResEntry("obj" + std::to_string(i), f);
     }
@@ -107,7 +115,13 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
     if (includeSound) {
       for (int32_t j = 0; j < project.SoundEffectCount(); ++j) {
         std::string f = TProject::GetSoundFile(project.SoundEffect[static_cast<size_t>(j)].SoundFile);
-        if (!FileExists(f)) throw ELumiError("Sound effects file '" + f + "' doesn't exist");
+        if (!FileExists(f)) {
+          const TStoredFile found = LocateStoredFile(f, project.FileName, GetCommonDir() + "Sounds/");
+          if (found.Found.empty())
+            throw ELumiError("Sound effects file '" + f + "' doesn't exist; looked at " +
+                             ListPlaces(found.Looked));
+          f = found.Found;
+        }
         AddResFile(f);
         AddResEntry("sound" + std::to_string(j), f);
       }

@@ -130,7 +130,11 @@ bool TProject::LoadFromFile(const std::string& fileName) {
 
     FActive = true;
     part = "objects";
-    FObjects->CreateObjectsFromData(reader.ObjData());
+    {
+      // Pictures of a scene folder that was moved are found beside the project file.
+      TObjectFileBase base(fileName);
+      FObjects->CreateObjectsFromData(reader.ObjData());
+    }
     part = "build options";
     FExtraInfo->FromText(reader.ExtraInfo());
 

@@ -1,5 +1,8 @@
 #include "sound/uMixerDevice.h"
 
+#include <alsa/error.h>
+#include <dlfcn.h>
+
 #include <mutex>
 
 #include "sound/uMixerLibrary.h"
@@ -16,9 +19,38 @@ uint32_t SoundEventType() {
   return type.load();
 }
 
+namespace {
+
+extern "C" void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines ("ALSA lib confmisc.c:855:(parse_card) cannot find card '0'"
+// and seven more) on stderr while SDL probes a machine without a sound card; we say in one
+// line that there is no sound. SDL loads the library at run time; the same library, loaded
+// here by its name, takes our handler while the device opens. Without ALSA there is
+// nothing to quiet.
+class TQuietAlsa {
+public:
+  TQuietAlsa() {
+    static void* const lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the process
+    if (lib) FSet = reinterpret_cast<decltype(FSet)>(dlsym(lib, "snd_lib_error_set_handler"));
+    if (FSet) FSet(QuietAlsaError);
+  }
+  ~TQuietAlsa() {
+    if (FSet) FSet(nullptr);  // ALSA's own printing again
+  }
+  TQuietAlsa(const TQuietAlsa&) = delete;
+  TQuietAlsa& operator=(const TQuietAlsa&) = delete;
+
+private:
+  int (*FSet)(snd_lib_error_handler_t) = nullptr;
+};
+
+}  // namespace
+
 bool OpenMixer(std::string& error) {
   const TMixerLibrary* mix = Mixer(error);
   if (!mix) return false;
+  const TQuietAlsa quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -152,11 +152,18 @@ void PrintText(TProject& p) {
                 i - 1);
   for (int i = 0; i < kWaveSetCount; ++i) {
     const TWaveParam& w = p.WaveParam(i);
+    // The engine moves a wave set's area wherever the mask has its colour; the stored
+    // "enabled" flag is carried in the file but never consulted, so what a person wants
+    // to know is whether the set plays.
+    const int64_t pixels = i + 1 < static_cast<int>(areas.size()) ? areas[static_cast<size_t>(i + 1)] : 0;
+    const std::string plays = pixels > 0 ? "plays (area " + std::to_string(i + 1) + ")"
+                              : i + 1 < static_cast<int>(areas.size()) ? "does not play (no pixels of its mask colour)"
+                                                                        : "does not play (no mask colour drives it)";
     std::printf(
-        "wave set %d:   amp %d, freq %d, speed %d, direction %d, horizontal %s, vertical %s, perspective %s, "
-        "remainder %d, distortion %d, enabled %s, mirror %s\n",
-        i, w.Amp(), w.Freq(), w.Speed(), w.Direction(), YesNo(w.Horizontal()), YesNo(w.Vertical()),
-        YesNo(w.Perspective()), w.Remainder(), w.Distortion(), YesNo(w.Enabled()), YesNo(w.Mirror()));
+        "wave set %d:   %s; amp %d, freq %d, speed %d, direction %d, horizontal %s, vertical %s, perspective %s, "
+        "remainder %d, distortion %d, mirror %s (stored flag \"enabled\" %s, not used)\n",
+        i, plays.c_str(), w.Amp(), w.Freq(), w.Speed(), w.Direction(), YesNo(w.Horizontal()), YesNo(w.Vertical()),
+        YesNo(w.Perspective()), w.Remainder(), w.Distortion(), YesNo(w.Mirror()), YesNo(w.Enabled()));
   }
   const TWeatherParam& w = p.Weather();
   static const char* kWeather[] = {"none", "snow", "rain"};

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "core/uAnsiText.h"
 #include "core/uAtomicFile.h"
@@ -268,6 +269,14 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   TCarrierKind carrier = TCarrierKind::ckNone;
   if (!BundleCarrier(target, carrier))
     return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
+  // A damaged copy (cut short, a bad header) would only show its error to xscreensaver's
+  // black screen: refuse it here, with the reason the player would give.
+  try {
+    std::vector<TBundleEntry> entries;
+    ReadBundleIndex(target, entries);
+  } catch (const std::exception& e) {
+    return Fail(target + ": its bundle does not load: " + e.what() + "; not registered");
+  }
   // xscreensaver's list shows the project's title; a bundle whose project does not load
   // shows NAME.
   std::string title;

@@ -16,14 +16,20 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/uAnsiText.h"
 #include "core/uBitmap32.h"
 #include "core/uErrors.h"
 #include "core/uLocalTime.h"
+#include "core/uPaths.h"
 #include "core/uPngWrite.h"
 #include "core/uRandom.h"
+#include "core/uStoredFiles.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "project/uMaskCodec.h"
+#include "engine/uVirtualClock.h"
+#include "objects/uObject.h"
+#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
@@ -37,8 +43,6 @@ const char* const kUsage =
     "usage: lumivale-studio render INPUT --out DIR [--frames N] [--frame-ms MS] [--seed S]\n"
     "                              [--size WxH] [--proportional] [--speed PERCENT]\n"
     "                              [--clock CORNER] [--clock-time HH:MM:SS]\n"
-    "       lumivale-studio render INPUT --out VIDEO.mp4|.webm|.gif [--seconds N] [--fps N]\n"
-    "                              [--loop] [--seed S] [--size WxH] [--proportional] ...\n"
     "\n"
     "Plays the project INPUT (a project file, or a program carrying one) on a virtual clock\n"
     "and writes DIR/frame_00000.png (the first frame) and frame_00001.png .. frame_N.png as\n"
@@ -159,6 +163,23 @@ void StepObjects(TProject& project, uint32_t fromTick, uint32_t steps) {
   }
 }
 
+// An object whose picture is found nowhere plays without pixels: say so, naming the file
+// and every place looked at, rather than leaving it out of the frames without a word.
+void WarnMissingObjectFiles(TProject& project) {
+  TAnimObjects& objects = project.Objects();
+  for (int32_t i = 0; i < objects.Count(); ++i) {
+    TAnimObject& obj = *objects.Objects(i);
+    if (!ObjectHasFile(obj)) continue;
+    const std::string f = ObjectFilename(obj);
+    if (FileExists(f)) continue;
+    const TStoredFile found = LocateStoredFile(f, project.FileName, CommonImagesDir());
+    std::fprintf(stderr, "lumivale-studio: warning: object %d: its picture '%s' was not found (looked at %s); it is left out\n",
+                 static_cast<int>(i), EscapeControls(AnsiToUtf8(ExtractFileName(f))).c_str(),
+                 EscapeControls(AnsiToUtf8(ListPlaces(found.Looked))).c_str());
+  }
+}
+
+
 // One offline play of the project: loaded, fitted and started at virtual tick 0 with the
 // generator seeded, so that two plays of the same arguments give the same frames (a GIF
 // is rendered twice: once for its palette, once for its frames).
@@ -171,6 +192,7 @@ public:
     SetFakeTick(0);
     LoadProjectInput(a.Input, FProject);
     if (FProject.Image().Empty()) throw ELumiError(a.Input + ": the project has no picture");
+    WarnMissingObjectFiles(FProject);
     if (a.Width > 0) ResizeProject(a.Proportional, FProject, a.Width, a.Height);
     FProject.SetMasterSpeed(a.Speed);
     // No motion threads: the objects step on this thread (StepObjects).

@@ -1,3 +1,6 @@
+#include "core/uPaths.h"
+#include "core/uStoredFiles.h"
+#include "objects/uObject.h"
 #include "tools/uOutsideFiles.h"
 
 #include <filesystem>
@@ -44,7 +47,14 @@ std::vector<std::string> OutsideProjectFiles(TProject& project, const std::strin
   const std::string dir = ExtractFilePath(projectFile).empty() ? "." : ExtractFilePath(projectFile);
   const std::vector<std::string> allowed = {dir, GetCommonDir()};
   std::vector<std::string> faults;
-  auto check = [&](const std::string& where, const std::string& file) {
+  // A stored path that no longer exists (the scene's folder moved) is checked where the
+  // build will take the file from; one found nowhere is the builder's to refuse.
+  auto check = [&](const std::string& where, std::string file, const std::string& fallback) {
+    if (!FileExists(file)) {
+      const TStoredFile found = LocateStoredFile(file, projectFile, fallback);
+      if (found.Found.empty()) return;
+      file = found.Found;
+    }
     if (!LiesWithin(file, allowed))
       faults.push_back(where + ": file '" + EscapeControls(file) + "' lies outside the project's folder " +
                        Resolved(dir) + "; " + OutsideAdvice());
@@ -52,12 +62,12 @@ std::vector<std::string> OutsideProjectFiles(TProject& project, const std::strin
   TAnimObjects& objects = project.Objects();
   for (int32_t i = 0; i < objects.Count(); ++i) {
     TAnimObject& obj = *objects.Objects(i);
-    if (ObjectHasFile(obj)) check("[Obj" + std::to_string(i) + "] Filename", ObjectFilename(obj));
+    if (ObjectHasFile(obj)) check("[Obj" + std::to_string(i) + "] Filename", ObjectFilename(obj), CommonImagesDir());
   }
   if (sound)
     for (int32_t j = 0; j < project.SoundEffectCount(); ++j)
       check("[Sound" + std::to_string(j) + "] SoundFile",
-            TProject::GetSoundFile(project.SoundEffect[static_cast<size_t>(j)].SoundFile));
+            TProject::GetSoundFile(project.SoundEffect[static_cast<size_t>(j)].SoundFile), GetCommonDir() + "Sounds/");
   return faults;
 }
 

@@ -107,7 +107,8 @@ else
   send Return
   wait_exit $pid; rc=$RC
   [ "$rc" = 0 ] && pass "Return closes the dialog with 0" || fail "Return: $rc"
-  printf '[Config]\r\nSpeed=75\r\nStretch=0\r\nProportional=0\r\nSound=0\r\nMusic=1\r\nClockPos=1\r\nShowClock=0\r\n\r\n' \
+  # The build carries no music: its Music box is disabled and OK leaves that key out.
+  printf '[Config]\r\nSpeed=75\r\nStretch=0\r\nProportional=0\r\nSound=0\r\nClockPos=1\r\nShowClock=0\r\n\r\n' \
     >"$S/expected.ini"
   cmp -s "$INI" "$S/expected.ini" && pass "OK writes the shown values beside the program" ||
     fail "settings file: $(cat -A "$INI" 2>/dev/null)"

@@ -231,6 +231,48 @@ TEST(RunModes, PlaybackOptionsRefuseBadValues) {
   }
 }
 
+// An option nobody knows is a usage error that names it, in every mode, and is never read
+// as a mode by its first two characters; what xscreensaver and the protocol pass still works.
+TEST(RunModes, UnknownOptionsAreRefusedByName) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* unknown;  // "" when the line is fine
+  } cases[] = {
+      {{"-window", "-speeed", "300"}, "-speeed"},
+      {{"-speeed", "300"}, "-speeed"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"/s", "--fullscreen"}, "--fullscreen"},
+      {{"-root", "-fps"}, "-fps"},
+      {{"-window-id", "0x2a", "-x"}, "-x"},
+      {{"-sx"}, "-sx"},
+      {{"--"}, "--"},
+      {{"-s"}, ""},
+      {{"-S"}, ""},
+      {{"-c:1234"}, ""},
+      {{"/c:1234"}, ""},
+      {{"-p", "123"}, ""},
+      {{"/p", "-5"}, ""},
+      {{"-root", "--speed", "250", "--no-stretch", "--proportional", "--no-sound", "--no-music"}, ""},
+      {{"--window-id", "77", "--clock", "top-left"}, ""},
+      {{"-window", "-no-clock"}, ""},
+      {{"/x/Lake.scr"}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const TXssOptions xss = ParseXssOptions(c.args);
+    if (*c.unknown) {
+      EXPECT_EQ(xss.Kind, TXssKind::xkBadOption);
+      EXPECT_NE(xss.BadText.find(std::string("\"") + c.unknown + "\""), std::string::npos) << xss.BadText;
+    } else {
+      EXPECT_NE(xss.Kind, TXssKind::xkBadOption) << xss.BadText;
+    }
+  }
+  // Help and version still answer.
+  EXPECT_EQ(ParseXssOptions({"-speeed", "--help"}).Kind, TXssKind::xkHelp);
+  EXPECT_EQ(ParseXssOptions({"-speeed", "--version"}).Kind, TXssKind::xkVersion);
+}
+
 // Every switch the settings description offers xscreensaver's settings program is one the
 // player takes, and it changes what the run plays with.
 TEST(RunModes, SettingsDescriptionOffersOnlyOptionsThePlayerTakes) {

@@ -258,7 +258,9 @@ TEST_F(OverlayTest, CaptionPlacementAndOpacity) {
     int32_t position, opacity;
     int firstRowMin, firstRowMax;  // where the first changed row may be; -1: nothing changes
   } cases[] = {
-      {"three lines at the bottom start at row 687", 1, 255, 687, 697},
+      // The block ends above the bottom margin by the font's real extents: 768 - 15 less
+      // one line cell (about 30 pixels) less two steps of 22.
+      {"three lines at the bottom", 1, 255, 676, 692},
       {"top", 0, 255, 15, 25},
       {"out of range is drawn top centre", 42, 255, 15, 25},
       {"CurrOpacity 0 draws invisible text", 1, 0, -1, -1},
@@ -291,9 +293,49 @@ TEST_F(OverlayTest, CaptionPlacementAndOpacity) {
     }
     EXPECT_GE(first, c.firstRowMin);
     EXPECT_LE(first, c.firstRowMax);
-    EXPECT_LT(last, 768);
+    EXPECT_LT(last, 768 - 15);
     EXPECT_GT(last, first + 2 * 22);  // three lines 22 pixels apart
     EXPECT_NEAR((minX + maxX) / 2.0, 200, 12);  // centred
+  }
+}
+
+// A caption keeps every pixel of its glyphs at all nine places on full-screen frames: the
+// same ink wherever it stands, and all of it inside the 15-pixel margins (a bottom caption
+// once lost the tail of its "y").
+TEST(CaptionExtents, NoGlyphIsCutAtAnyPlace) {
+  struct Size {
+    int w, h;
+  } sizes[] = {{1280, 800}, {1920, 1080}, {1024, 768}};
+  for (const Size& sz : sizes) {
+    std::vector<int> inks;
+    for (int32_t position = 0; position <= 8; ++position) {
+      SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " position " << position);
+      TScene s(sz.w, sz.h);
+      auto t = std::make_unique<TTextObject>();
+      t->SetData("");
+      t->SetText({"Moonlit bay", "jumpy Qg"});
+      t->SetFont("DejaVu Sans");
+      t->SetFontSize(28);
+      t->SetPosition(position);
+      t->SetColor(0xFFFFFF);
+      s.Add(std::move(t));
+      s.Frame();
+      const TBitmap32& f = s.Next();
+      int ink = 0, top = sz.h, bottom = -1, left = sz.w, right = -1;
+      for (int y = 0; y < sz.h; ++y)
+        for (int x = 0; x < sz.w; ++x)
+          if ((f.Pixel(x, y) & 0xFFFFFFu) != (kGround & 0xFFFFFFu)) {
+            ++ink;
+            top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+          }
+      ASSERT_GT(ink, 0);
+      EXPECT_GE(top, 15);
+      EXPECT_LT(bottom, sz.h - 15);
+      EXPECT_GE(left, 15);
+      EXPECT_LT(right, sz.w - 15);
+      inks.push_back(ink);
+    }
+    for (int ink : inks) EXPECT_EQ(ink, inks[0]) << sz.w << "x" << sz.h;
   }
 }
 

@@ -48,15 +48,25 @@ void MakeProject(TProject& p, const std::string& title, const std::string& descr
   p.Description = description;
 }
 
-// "Sea.scr": some player bytes, then a bundle of the header and the project.
+// "Sea.scr": some player bytes, then a bundle of the header, the project and, unless
+// withMusic is false, a music file.
 std::string MakeSaver(const TTempDir& dir, const std::string& title = "Sea",
-                      const std::string& description = "Waves at dusk") {
+                      const std::string& description = "Waves at dusk", bool withMusic = true) {
   TProject p;
   MakeProject(p, title, description);
   p.SaveToFile(dir / "src.zqp");
-  WriteFile(dir / "src.hdr", "[Header]\r\nResCount=2\r\nRes0=ZQHeader.dat\r\nRes1=ZQTemp.zqp\r\n");
+  std::vector<std::string> files{dir / "src.hdr", dir / "src.zqp"};
+  if (withMusic) {
+    WriteFile(dir / "src.ogg", "not really music");
+    files.push_back(dir / "src.ogg");
+    WriteFile(dir / "src.hdr",
+              "[Header]\r\nMusic=1\r\nMusicFile=src.ogg\r\nResCount=3\r\nRes0=ZQHeader.dat\r\nRes1=ZQTemp.zqp\r\n"
+              "Res2=music.ogg\r\n");
+  } else {
+    WriteFile(dir / "src.hdr", "[Header]\r\nResCount=2\r\nRes0=ZQHeader.dat\r\nRes1=ZQTemp.zqp\r\n");
+  }
   WriteFile(dir / "Sea.scr", std::string(3000, '\x90'));
-  AppendBundleFiles("", dir / "Sea.scr", {dir / "src.hdr", dir / "src.zqp"});
+  AppendBundleFiles("", dir / "Sea.scr", files);
   return dir / "Sea.scr";
 }
 
@@ -123,6 +133,37 @@ TEST_F(ConfigModel, OkWritesTheShownValuesInOrderAndKeepsTheRest) {
   EXPECT_EQ(ReadFile(Ini()),
             "[Other]\r\nKeep=1\r\n\r\n[Config]\r\nSpeed=75\r\nExtra=x\r\nStretch=0\r\nProportional=1\r\nSound=0\r\n"
             "Music=1\r\nClockPos=2\r\nShowClock=1\r\n\r\n");
+}
+
+// A build that carries no music shows the Music box disabled and unticked, and OK leaves
+// the "Music" key as the file has it (missing stays missing), so that nothing later goes
+// looking for music that is not there.
+TEST(ConfigModelMusic, ABuildWithoutMusicLeavesTheMusicKeyAlone) {
+  struct Case {
+    const char* file;      // settings before
+    const char* afterKey;  // "Music" after OK ("" when missing)
+  } cases[] = {{nullptr, ""}, {"[Config]\r\nMusic=1\r\n", "1"}, {"[Config]\r\nMusic=0\r\n", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    TTempDir dir;
+    const std::string saver = MakeSaver(dir, "Sea", "quiet", false);
+    const std::string ini = dir / "Sea.ini";
+    if (c.file) WriteFile(ini, c.file);
+    TConfigModel m(saver, ini);
+    ASSERT_EQ(m.FormShow(), "");
+    EXPECT_FALSE(m.MusicEnabled());
+    EXPECT_FALSE(m.Music());
+    ASSERT_EQ(m.MyButton21Click(), "");
+    TMemIniFile written(ini);
+    EXPECT_EQ(written.ReadString("Config", "Music", ""), c.afterKey);
+    EXPECT_TRUE(written.ValueExists("Config", "Speed"));
+  }
+  // With music the box is there to use.
+  TTempDir dir;
+  TConfigModel m(MakeSaver(dir), dir / "Sea.ini");
+  ASSERT_EQ(m.FormShow(), "");
+  EXPECT_TRUE(m.MusicEnabled());
+  EXPECT_TRUE(m.Music());
 }
 
 TEST_F(ConfigModel, UntickingStretchKeepsProportionalsTick) {
@@ -249,7 +290,7 @@ TEST_F(ConfigModel, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   EXPECT_NE(error.find("Sea.ini"), std::string::npos) << error;
   EXPECT_FALSE(m.Closed());
   EXPECT_FALSE(m.AutoPreview());
-  EXPECT_EQ(test::ListDir(Dir.Path()), (std::vector<std::string>{"Sea.ini", "Sea.scr", "src.hdr", "src.zqp"}));
+  EXPECT_EQ(test::ListDir(Dir.Path()), (std::vector<std::string>{"Sea.ini", "Sea.scr", "src.hdr", "src.ogg", "src.zqp"}));
   // The user can still cancel.
   m.btnCancelClick();
   m.FormClose();

@@ -103,7 +103,9 @@ TEST(BuildScreenSaver, MissingFilesCancelTheBuildWithTheirMessage) {
     std::string error;
     EXPECT_FALSE(BuildScreenSaver(project, dir / "target.scr", c.sound, false, "", 100, 100, dir / "VXScr.dat", &error));
     ASSERT_EQ(messages.Texts.size(), 1u);
-    EXPECT_EQ(messages.Texts[0], c.message + "\r\nBuilding screensaver/executable cancelled.");
+    // The message, then every place looked at, then the cancellation.
+    EXPECT_EQ(messages.Texts[0].rfind(std::string(c.message) + "; looked at '", 0), 0u) << messages.Texts[0];
+    EXPECT_TRUE(messages.Texts[0].ends_with("\r\nBuilding screensaver/executable cancelled.")) << messages.Texts[0];
     EXPECT_EQ(error, messages.Texts[0]);
     EXPECT_EQ(ReadFile(dir / "target.scr"), Bytes("untouched"));
   }

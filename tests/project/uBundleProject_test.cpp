@@ -157,7 +157,9 @@ TEST_F(BuildFixture, WhatIsIncludedFollowsTheSwitches) {
     ASSERT_EQ(ok, c.ok);
     if (!ok) {
       ASSERT_EQ(messages.Texts.size(), 1u);
-      EXPECT_EQ(messages.Texts[0], c.message + "\r\nBuilding screensaver/executable cancelled.");
+      // The message, then every place looked at, then the cancellation.
+    EXPECT_EQ(messages.Texts[0].rfind(std::string(c.message) + "; looked at '", 0), 0u) << messages.Texts[0];
+    EXPECT_TRUE(messages.Texts[0].ends_with("\r\nBuilding screensaver/executable cancelled.")) << messages.Texts[0];
       EXPECT_EQ(ReadFile(Dir / "out.exe"), Bytes("old target"));
       continue;
     }

@@ -55,6 +55,27 @@ TEST_F(MixerSoundOutput, NoAudioDevicePlaysOnSilentlyWithOneLine) {
   EXPECT_NE(err.find("no sound"), std::string::npos) << err;
 }
 
+// The same through ALSA on a machine without a sound card: ALSA's own lines ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'" and more) stay out of stderr.
+TEST_F(MixerSoundOutput, NoAlsaCardGivesOurOneLineOnly) {
+  const std::string dir = SoundWorkDir("output_no_alsa_card");
+  WriteSineWav(dir + "/a.wav", 0.2);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  // Nothing else may decide which card ALSA looks for.
+  unsetenv("ALSA_CONFIG_PATH");
+  TMixerSoundOutput out("");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(out.AddSound(dir + "/a.wav"), 0);
+  const auto state = out.WaitAudio();
+  out.Stop();
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("SDL_AUDIODRIVER");
+  if (state != TMixerSoundOutput::auSilent) GTEST_SKIP() << "this machine has a sound card ALSA opens";
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+  EXPECT_EQ(Lines(err), 1) << err;
+  EXPECT_NE(err.find("no sound"), std::string::npos) << err;
+}
+
 TEST_F(MixerSoundOutput, NothingAskedForLeavesTheDeviceAndTheOwnerLockAlone) {
   const std::string dir = SoundWorkDir("output_idle");
   const std::string lock = dir + "/owner";

@@ -105,6 +105,12 @@ TEST_F(InfoSaveTool, InfoJsonDescribesTheProject) {
   EXPECT_EQ(text.Exit, 0);
   EXPECT_NE(text.Out.find("Caf\xC3\xA9 by the lake"), std::string::npos);
   EXPECT_NE(text.Out.find("16 x 12"), std::string::npos);
+  // Whether a wave set plays follows the mask, not the stored "enabled" flag: set 0 has
+  // area 1's pixels, set 1 none; the flag is shown as what it is.
+  EXPECT_NE(text.Out.find("wave set 0:   plays (area 1)"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("wave set 1:   does not play"), std::string::npos) << text.Out;
+  EXPECT_NE(text.Out.find("wave set 7:   does not play (no mask colour drives it)"), std::string::npos) << text.Out;
+  EXPECT_EQ(text.Out.find(", enabled "), std::string::npos) << text.Out;
 }
 
 TEST_F(InfoSaveTool, RefusedInputExitsWithOneLineNamingTheFile) {

@@ -253,12 +253,20 @@ TEST_F(RegisterTest, AnUnreadableListIsNeverRewritten) {
 
 TEST_F(RegisterTest, Refusals) {
   WriteFile(dir / "Plain.scr", "no bundle in here");
+  // A built copy cut short: its bundle's second file runs past the end of the file.
+  {
+    std::string whole = Cat({Bytes(3000, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat", "ZQTemp.zqp"})),
+                                                         Bytes(20000, 0x55)})});
+    whole.resize(whole.size() - 5000);
+    WriteFile(dir / "Cut.scr", whole);
+  }
   struct Case {
     std::string args;
     int status;
     const char* message;
   } cases[] = {
       {Quote(dir / "Plain.scr"), 1, "no bundle"},
+      {Quote(dir / "Cut.scr"), 1, "its bundle does not load"},
       {Quote(dir / "Missing.scr"), 1, "no such file"},
       {Quote(dir / "Lake.scr") + " --name ../evil", 2, "NAME"},
       {Quote(dir / "Lake.scr") + " --name 'a b'", 2, "NAME"},
