@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
       TPlayerOptions o;
       o.ProgramPath = programPath;
       o.BundleSource = programPath;
+      // The unbuilt player given a file plays that file (a desktop opens ours with
+      // "lumivale -window FILE").
+      if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
+        o.BundleSource = xss.Rest[0];
       o.Overrides = xss.Overrides;
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;

@@ -28,7 +28,7 @@ fi
 
 if [ ! -x "$BUILD/demo/Lake.scr" ]; then
   mkdir -p "$BUILD/demo"
-  python3 scripts/make-demo-scene "$BUILD/demo/scene"
+  python3 scripts/make-demo-scene "$BUILD/demo/scene" 800x600
   "$BUILD/lumivale-studio" new "$BUILD/demo/scene/scene.ini" --out "$BUILD/demo/Lake.zqp"
   "$BUILD/lumivale-studio" build "$BUILD/demo/Lake.zqp" --out "$BUILD/demo/Lake.scr" --player "$BUILD/lumivale"
   chmod +x "$BUILD/demo/Lake.scr"

@@ -12,6 +12,14 @@
 namespace lumi {
 
 void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files) {
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!LocateBundle(source, pos, count)) {
+    // A project file of its own plays too: its pictures and sounds are where it names them.
+    if (project.LoadFromFile(source)) return;
+    throw ELumiError("no bundle found in " + source +
+                     (project.LastError().empty() ? std::string() : " (nor a project: " + project.LastError() + ")"));
+  }
   TBundleLoad load;
   LoadBundle(source, project, load, TBundleLoadForm::blWindow);
   // The show goes on without what could not be written; the user learns what is missing.

@@ -27,7 +27,7 @@ struct TBundleFiles {
 };
 
 // Extracts the bundle of source into a new private folder of this run and loads the
-// project. Each file that could not be written is reported on stderr, one line each.
+// project; a project file without a bundle is loaded as it is (no folder, no music). Each file that could not be written is reported on stderr, one line each.
 // Throws ELumiError with a reason a person can read (no bundle, bad project file, ...);
 // nothing of the run is left then.
 void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files);

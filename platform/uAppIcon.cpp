@@ -7,8 +7,9 @@
 
 namespace lumi {
 
-std::vector<uint32_t> AppIconPixels() {
-  const int n = kAppIconSize;
+std::vector<uint32_t> AppIconPixels(int size) {
+  const int n = size;
+  const double k = n / 48.0;  // the ripples' lines were drawn for 48 pixels
   std::vector<uint32_t> px(static_cast<size_t>(n) * n, 0);
   const double r = n * 0.16;  // corner radius of the tile
   for (int y = 0; y < n; ++y) {
@@ -21,9 +22,9 @@ std::vector<uint32_t> AppIconPixels() {
                B = static_cast<uint32_t>(110 + 80 * t);
       if (std::hypot(x - n * 0.66, y - n * 0.3) < n * 0.15) R = 250, G = 240, B = 200;  // the moon
       // Three ripples across the lower half.
-      for (int k = 0; k < 3; ++k) {
-        const double wave = n * (0.6 + 0.12 * k) + 2.0 * std::sin((x + 7 * k) * 0.45);
-        if (std::fabs(y - wave) < 1.2) R = 170, G = 215, B = 245;
+      for (int i = 0; i < 3; ++i) {
+        const double wave = n * (0.6 + 0.12 * i) + 2.0 * k * std::sin((x / k + 7 * i) * 0.45);
+        if (std::fabs(y - wave) < 1.2 * k) R = 170, G = 215, B = 245;
       }
       px[static_cast<size_t>(y) * n + x] = 0xFF000000u | (R << 16) | (G << 8) | B;
     }

@@ -452,4 +452,58 @@ void AppendBundleFiles(const std::string& source, const std::string& target, con
   out->Commit();
 }
 
+bool BundleCarrier(const std::string& fileName, TCarrierKind& kind) {
+  TFd fd(OpenRead(fileName));
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!LocateInFd(fd.fd, fileName, pos, count)) return false;
+  const int64_t marker = pos - kBundleMarkerLength;
+  uint8_t head[4] = {};
+  const bool whole = marker >= 4 && PreadAll(fd.fd, head, 4, 0, fileName);
+  if (marker == 0) kind = TCarrierKind::ckNone;
+  else if (whole && std::memcmp(head, "\x7f" "ELF", 4) == 0) kind = TCarrierKind::ckLinux;
+  else if (marker >= 2 && (whole || PreadAll(fd.fd, head, 2, 0, fileName)) && head[0] == 'M' && head[1] == 'Z')
+    kind = TCarrierKind::ckWindows;
+  else kind = TCarrierKind::ckOther;
+  return true;
+}
+
+const char* CarrierKindName(TCarrierKind kind) {
+  switch (kind) {
+    case TCarrierKind::ckNone: return "none";
+    case TCarrierKind::ckLinux: return "Linux";
+    case TCarrierKind::ckWindows: return "Windows";
+    case TCarrierKind::ckOther: break;
+  }
+  return "unknown";
+}
+
+void CopyBundleOntoPlayer(const std::string& source, const std::string& playerPath, const std::string& target) {
+  TFd in(OpenRead(source));
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!LocateInFd(in.fd, source, pos, count)) throw ELumiError("no bundle found in " + source);
+  if (count < 0) throw ELumiError(source + ": the bundle's file count is negative");
+  // Every size is checked against the file's length before the target is touched.
+  const std::vector<TPart> parts = PlanBundle(in.fd, source, pos, count, count);
+  const int64_t begin = pos - kBundleMarkerLength;
+  const int64_t end = parts.empty() ? pos + 4 : parts.back().Offset + parts.back().Size;
+
+  TFd player(OpenRead(playerPath));
+  struct stat pst {}, sst {}, tst {};
+  if (::fstat(player.fd, &pst) != 0 || ::fstat(in.fd, &sst) != 0)
+    throw ELumiError("cannot read '" + playerPath + "': " + ErrnoText());
+  if (::stat(target.c_str(), &tst) == 0 && tst.st_dev == pst.st_dev && tst.st_ino == pst.st_ino)
+    throw ELumiError("the target '" + target + "' is the player file itself");
+  // The new program runs like the player: its execute bits come along.
+  const mode_t mode = pst.st_mode & 0777;
+  TAtomicFile out(target, mode, mode & 0111);
+  const int64_t playerSize = static_cast<int64_t>(pst.st_size);
+  if (CopyRange(player.fd, 0, out.Fd(), playerSize, playerPath, target) != playerSize)
+    throw ELumiError("cannot read the player file '" + playerPath + "': it shrank while it was copied");
+  if (CopyRange(in.fd, begin, out.Fd(), end - begin, source, target) != end - begin)
+    throw ELumiError(source + ": the file shrank while its bundle was read");
+  out.Commit();
+}
+
 }  // namespace lumi

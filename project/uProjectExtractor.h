@@ -100,6 +100,28 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
 // removed (something else was put in it, which then stays). Does nothing the second time.
 void ClearTempFiles(TBundleLoad& load);
 
+// What kind of program carries a bundle: the bytes before its marker.
+enum class TCarrierKind {
+  ckNone,     // nothing: the file starts with the bundle
+  ckLinux,    // an ELF program (the player of this system)
+  ckWindows,  // a PE program ("MZ"): a screensaver or program built on Windows
+  ckOther,    // bytes of no kind known here
+};
+// False when the file holds no bundle; kind is set otherwise. Throws when the file
+// cannot be read.
+bool BundleCarrier(const std::string& fileName, TCarrierKind& kind);
+// "none", "Linux", "Windows", "unknown".
+const char* CarrierKindName(TCarrierKind kind);
+
+// Copies the player `playerPath` to `target` and appends the bundle of `source` byte for
+// byte, from its marker to the end of its last file: the same files and the same header
+// settings, carried by this system's player. The source's own program bytes (a Windows
+// build's PE program, or an older player) are left behind. Throws, leaving an earlier
+// target as it was, when the source holds no bundle, when the bundle runs past the end of
+// its file, or on any read or write failure (TAtomicFile, the way AppendBundleFiles
+// writes).
+void CopyBundleOntoPlayer(const std::string& source, const std::string& playerPath, const std::string& target);
+
 // Copies `source` (when not empty) over `target` and appends a bundle of `files` to it;
 // with an empty `source` the bundle goes onto whatever `target` holds (or a new file).
 // The target is replaced in one step (TAtomicFile): on any open, read or write failure

@@ -5,37 +5,32 @@
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uBundleBuilder.h"
+#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
+#include "tools/uPlayerFile.h"
 #include "tools/uToolInput.h"
 
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
+const std::string kUsage = std::string(
     "usage: lumivale-studio build PROJECT --out TARGET [--sound] [--music FILE]\n"
     "                             [--music-volume N] [--sound-volume N] [--player PATH]\n\n"
     "Copies the player to TARGET and appends the project with its object pictures and,\n"
     "when asked, its sound effects (--sound) and a background music file (--music FILE).\n"
-    "Volumes are 0..100 (default 100). PROJECT may also be a built program.\n\n"
-    "The player file is PATH when --player is given; otherwise the first that exists of\n"
-    "VXScr.dat beside this tool, ../lib/lumivale/VXScr.dat from this tool's folder (the\n"
-    "installed copy), the player 'lumivale' beside this tool, and\n"
-    "app/lumivale below this tool's folder (the layout of a build tree).\n"
+    "Volumes are 0..100 (default 100).\n\n"
+    "PROJECT may also be a built program, made here or on Windows. Given with none of\n"
+    "--sound, --music, --music-volume and --sound-volume, its bundle moves onto the player\n"
+    "as it is (like 'convert'): every file it carries and its header settings. With any of\n"
+    "them, a new bundle is made from its project.\n\n") +
+    kPlayerSearchHelp +
     "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
-
-std::string FindPlayer() {
-  std::string dir = ExtractFilePath(ProgramPath());
-  // Beside the tool; where `cmake --install` puts it; the player itself; a build tree.
-  for (const char* name : {"VXScr.dat", "../lib/lumivale/VXScr.dat", "lumivale", "app/lumivale"})
-    if (FileExists(dir + name)) return dir + name;
-  return std::string();
-}
 
 int Run(const TCommand& self, const TArgs& args) {
   std::string input, out, music, player;
   bool sound = false;
-  int32_t musicVol = 100, soundVol = 100;
+  int32_t musicVol = -1, soundVol = -1;  // -1: not given
   TToolOptions options;
   options.Positional("PROJECT", input)
       .RequiredText("--out", "TARGET", out)
@@ -45,8 +40,18 @@ int Run(const TCommand& self, const TArgs& args) {
       .Number("--sound-volume", "N", soundVol, 0, 100)
       .Text("--player", "PATH", player);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
-  if (player.empty()) player = FindPlayer();
+  player = FindPlayer(player);
   if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
+
+  int64_t pos = 0;
+  int32_t count = 0;
+  if (!sound && music.empty() && musicVol < 0 && soundVol < 0 && LocateBundle(input, pos, count)) {
+    CopyBundleOntoPlayer(input, player, out);
+    std::printf("%s\n", out.c_str());
+    return 0;
+  }
+  if (musicVol < 0) musicVol = 100;
+  if (soundVol < 0) soundVol = 100;
 
   TProject project;
   LoadProjectInput(input, project);

@@ -23,7 +23,9 @@ const char* const kUsage =
     "Loads the project file INPUT and prints its title, description, picture, mask,\n"
     "wave sets, weather, sound effects, objects and build options. For a built\n"
     "screensaver or program, also what its bundle header says: sound and music on or\n"
-    "off, the music file and the two volumes.\n\n"
+    "off, the music file and the two volumes, and what kind of program carries the\n"
+    "bundle: Linux (this system's player), Windows (a build made on Windows: 'convert'\n"
+    "puts its bundle on this player), none (a bare bundle) or unknown.\n\n"
     "  --json   print one JSON object instead of text\n\n"
     "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n";
 
@@ -189,14 +191,25 @@ int Run(const TCommand& self, const TArgs& args) {
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
   const std::unique_ptr<TMemIniFile> header = BundleHeader(input);
+  TCarrierKind carrier = TCarrierKind::ckNone;
+  if (header) BundleCarrier(input, carrier);
   if (json) {
     nlohmann::json j = ProjectJson(project);
-    if (header) j["bundle"] = HeaderJson(*header);
+    if (header) {
+      j["bundle"] = HeaderJson(*header);
+      j["bundleCarrier"] = CarrierKindName(carrier);
+    }
     std::printf("%s\n", j.dump(2).c_str());
     return 0;
   }
   PrintText(project);
-  if (header) PrintHeader(HeaderJson(*header));
+  if (header) {
+    PrintHeader(HeaderJson(*header));
+    std::printf("bundle carried by: %s%s\n", CarrierKindName(carrier),
+                carrier == TCarrierKind::ckWindows ? " program ('lumivale-studio convert' makes a Linux one of it)"
+                : carrier == TCarrierKind::ckLinux ? " program"
+                                                   : "");
+  }
   return 0;
 }
 

@@ -12,10 +12,14 @@
 #include <optional>
 #include <sstream>
 
+#include "core/uAnsiText.h"
 #include "core/uFileRead.h"
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
+#include "project/uZQProject.h"
+#include "tools/uPlayerFile.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolInput.h"
 #include "tools/uXscreensaverFiles.h"
 
 namespace lumi::tool {
@@ -23,11 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kRegisterUsage =
-    "usage: lumivale-studio register TARGET [--name NAME] [--config-dir DIR]\n\n"
+const std::string kRegisterUsage = std::string(
+    "usage: lumivale-studio register TARGET [--name NAME] [--config-dir DIR] [--player PATH]\n\n"
     "Installs the built screensaver TARGET for this user, for xscreensaver:\n"
     "  - copies it to ~/.local/lib/lumivale/NAME.scr (with TARGET's .ini, when there is one\n"
-    "    and the copy has none yet);\n"
+    "    and the copy has none yet); a screensaver built on Windows (or a bare bundle)\n"
+    "    is made into one that runs here on the way, its bundle carried by the player\n"
+    "    (see 'convert'; --player names the player file);\n"
     "  - adds it to the programs: list of ~/.xscreensaver (made when missing), keeping\n"
     "    every other line, with the file as it was saved in ~/.xscreensaver.bak;\n"
     "  - writes its settings description, name.scr.xml (lower-case), to DIR, where\n"
@@ -36,8 +42,12 @@ const char* const kRegisterUsage =
     "    from ~/.local/share/lumivale/xscreensaver/);\n"
     "  - writes a screensaver entry for MATE and Xfce to\n"
     "    ~/.local/share/applications/screensavers/lumivale-NAME.desktop.\n"
-    "NAME defaults to TARGET's file name without its extension; it may hold letters,\n"
-    "digits, '.', '_', '+' and '-'. Registering again refreshes the copy and the files.\n"
+    "NAME may hold letters, digits, '.', '_', '+' and '-'; it defaults to TARGET's file\n"
+    "name without its extension, every other character made '-' (\"Moonlit Lake.scr\"\n"
+    "gives Moonlit-Lake). The command prints the NAME it used; 'unregister NAME' takes it\n"
+    "away. xscreensaver's list shows the project's title. Registering again refreshes the\n"
+    "copy and the files.\n") +
+    kPlayerSearchHelp +
     "Exit codes: 0 registered, 1 refused (no bundle in TARGET, a file that cannot be written), 2 usage.\n";
 
 const char* const kUnregisterUsage =
@@ -58,6 +68,37 @@ struct TPlaces {
   std::string Description; // DIR/name.scr.xml
   std::string Desktop;     // ~/.local/share/applications/screensavers/lumivale-NAME.desktop
 };
+
+// A NAME from a file name: every character that a NAME may not hold becomes '-', runs of
+// them one, and none is left at either end.
+std::string SafeName(const std::string& base) {
+  std::string name;
+  for (char c : base) {
+    const bool keep = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._+", c);
+    if (keep) name += c;
+    else if (!name.empty() && name.back() != '-') name += '-';
+  }
+  while (!name.empty() && !std::isalnum(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
+  if (name.size() > 64) name.resize(64);
+  while (!name.empty() && (name.back() == '-' || name.back() == '.')) name.pop_back();
+  return name.empty() ? std::string("screensaver") : name;
+}
+
+// The project's title as a label in xscreensaver's list and a desktop entry: UTF-8, one
+// line, no quote or backslash (they would end or escape the quoted label of the list).
+std::string Label(const std::string& title, const std::string& name) {
+  std::string label;
+  for (char c : AnsiToUtf8(title)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) label += ' ';
+    else if (c == '"') label += '\'';
+    else if (c == '\\') label += '/';
+    else label += c;
+  }
+  const size_t first = label.find_first_not_of(' ');
+  if (first == std::string::npos) return name;
+  return label.substr(first, label.find_last_not_of(' ') - first + 1);
+}
 
 bool ValidName(const std::string& name) {
   if (name.empty() || name.size() > 64 || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
@@ -89,6 +130,20 @@ TPlaces PlacesFor(const std::string& home, const std::string& name, const std::s
   p.Description = IncludeTrailingSlash(configDir) + descName;
   p.Desktop = DataHome(home) + "/applications/screensavers/lumivale-" + name + ".desktop";
   return p;
+}
+
+std::string XmlText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -139,10 +194,10 @@ void UpdateXssFile(const TPlaces& p, const std::string& old, bool existed, const
   WriteWhole(p.XssFile, text, ModeOf(p.XssFile, 0644));
 }
 
-std::string DesktopEntry(const std::string& name, const std::string& copy) {
+std::string DesktopEntry(const std::string& label, const std::string& copy) {
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + name + "\n"
+         "Name=" + label + "\n"
          "Comment=A lumivale living picture\n"
          "TryExec=" + copy + "\n"
          "Exec=" + copy + " -root\n"
@@ -165,17 +220,30 @@ std::string HomeDir() {
 }
 
 int RunRegister(const TCommand& self, const TArgs& args) {
-  std::string target, name, configDir = kDefaultConfigDir;
+  std::string target, name, configDir = kDefaultConfigDir, player;
   TToolOptions options;
-  options.Positional("TARGET", target).Text("--name", "NAME", name).Text("--config-dir", "DIR", configDir);
+  options.Positional("TARGET", target)
+      .Text("--name", "NAME", name)
+      .Text("--config-dir", "DIR", configDir)
+      .Text("--player", "PATH", player);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
-  if (name.empty()) name = ChangeFileExt(ExtractFileName(target), "");
+  if (name.empty()) name = SafeName(ChangeFileExt(ExtractFileName(target), ""));
   if (!ValidName(name))
     return UsageError(self, "NAME '" + name + "' must be letters, digits, '.', '_', '+' or '-' (give one with --name)");
-  int64_t pos = 0;
-  int32_t count = 0;
   if (!FileExists(target)) return Fail(target + ": no such file");
-  if (!LocateBundle(target, pos, count)) return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
+  TCarrierKind carrier = TCarrierKind::ckNone;
+  if (!BundleCarrier(target, carrier))
+    return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
+  // xscreensaver's list shows the project's title; a bundle whose project does not load
+  // shows NAME.
+  std::string title;
+  try {
+    TProject project;
+    LoadProjectInput(target, project, TInputFiles::ifAsStored);
+    title = project.Title;
+  } catch (const std::exception&) {
+  }
+  const std::string label = Label(title, name);
 
   const std::string home = HomeDir();
   const TPlaces p = PlacesFor(home, name, configDir);
@@ -185,15 +253,26 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   const bool existed = ReadXssFile(p.XssFile, old);
 
   // The copy first: the list never names a file that is not there.
-  std::string bytes;
-  if (!ReadWhole(target, bytes)) return Fail("cannot read " + target);
-  WriteWhole(p.Copy, bytes, 0755);
+  if (carrier != TCarrierKind::ckWindows && carrier != TCarrierKind::ckNone) {
+    std::string bytes;
+    if (!ReadWhole(target, bytes)) return Fail("cannot read " + target);
+    WriteWhole(p.Copy, bytes, 0755);
+  } else {
+    // Linux cannot run a Windows program, nor a bundle with no program before it: the
+    // player carries the bundle instead.
+    player = FindPlayer(player);
+    if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
+    fs::create_directories(p.LibDir);
+    CopyBundleOntoPlayer(target, player, p.Copy);
+    std::printf("%s: the bundle (carried by: %s) now rides on the player %s\n", target.c_str(),
+                CarrierKindName(carrier), player.c_str());
+  }
   const std::string ini = ChangeFileExt(target, ".ini"), copyIni = ChangeFileExt(p.Copy, ".ini");
   std::string iniBytes;
   if (!FileExists(copyIni) && ReadWhole(ini, iniBytes)) WriteWhole(copyIni, iniBytes, 0644);
   std::printf("copied to %s\n", p.Copy.c_str());
 
-  const std::string text = AddXssProgram(existed ? old : std::string(), name, p.Copy);
+  const std::string text = AddXssProgram(existed ? old : std::string(), label, p.Copy);
   if (!existed || text != old) {
     UpdateXssFile(p, old, existed, text);
     std::printf("added to %s\n", p.XssFile.c_str());
@@ -201,7 +280,7 @@ int RunRegister(const TCommand& self, const TArgs& args) {
     std::printf("already in %s\n", p.XssFile.c_str());
   }
 
-  const std::string description = XssDescription(ExtractFileName(p.Copy), name);
+  const std::string description = XssDescription(ExtractFileName(p.Copy), XmlText(label));
   WriteWhole(p.Staged, description, 0644);
   try {
     WriteWhole(p.Description, description, 0644);
@@ -213,8 +292,9 @@ int RunRegister(const TCommand& self, const TArgs& args) {
                  "  sudo install -m 644 %s %s\n",
                  e.what(), p.Staged.c_str(), IncludeTrailingSlash(configDir).c_str());
   }
-  WriteWhole(p.Desktop, DesktopEntry(name, p.Copy), 0644);
+  WriteWhole(p.Desktop, DesktopEntry(label, p.Copy), 0644);
   std::printf("MATE/Xfce entry %s\n", p.Desktop.c_str());
+  std::printf("registered as %s ('lumivale-studio unregister %s' takes it away)\n", name.c_str(), name.c_str());
   return 0;
 }
 

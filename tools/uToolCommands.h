@@ -29,9 +29,11 @@ struct TCommandRegistrar {
 
 const std::vector<TCommand>& Commands();
 
-// "lumivale-studio NAME: message", an empty line and the command's usage on stderr;
-// answers 2.
+// "lumivale-studio NAME: message", the command's synopsis on one line and the hint to
+// --help on stderr; answers 2.
 int UsageError(const TCommand& cmd, const std::string& message);
+// The synopsis of a usage text (up to its first empty line) as one line.
+std::string UsageLine(const std::string& usage);
 // "lumivale-studio: message" on stderr; answers 1.
 int Fail(const std::string& message);
 

@@ -23,7 +23,7 @@ if [ -z "${LUMI_IN_XVFB:-}" ]; then
   mkdir -p "$WORK/run" "$WORK/plain"
   chmod 700 "$WORK/run"
   export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" LUMI_NO_MESSAGE_BOX=1
-  python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" >/dev/null || { echo "FAIL: scene"; exit 1; }
+  python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" 800x600 >/dev/null || { echo "FAIL: scene"; exit 1; }
   cd "$WORK/scene" || exit 1
   convert -size 60x40 xc:'#FF0000' PNG24:red.png
   convert -size 30x30 xc:'#FF00FF' PNG24:mover.png

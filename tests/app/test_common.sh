@@ -13,7 +13,7 @@ prepare_builds() {
   export XDG_RUNTIME_DIR="$WORK/run"
   export XDG_CONFIG_HOME="$WORK/config"
   export LUMI_NO_MESSAGE_BOX=1
-  python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" || { echo "FAIL: scene"; exit 1; }
+  python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" 800x600 || { echo "FAIL: scene"; exit 1; }
   "$STUDIO" new "$WORK/scene/scene.ini" --out "$WORK/Lake.zqp" || { echo "FAIL: new"; exit 1; }
   "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.scr" --player "$PLAYER" || { echo "FAIL: build .scr"; exit 1; }
   "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.exe" --player "$PLAYER" || { echo "FAIL: build .exe"; exit 1; }

@@ -8,6 +8,7 @@
 #include "support/uTestProcess.h"
 #include "core/uBitmap32.h"
 #include "objects/uObject.h"
+#include "project/uPictureLoader.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
@@ -287,5 +288,16 @@ TEST_F(SceneTest, TheExampleSceneMakesAProjectThatBuildsAndRenders) {
             0)
       << out;
   ASSERT_EQ(Studio("render " + Quote(Dir / "Bay.scr") + " --frames 2 --out " + Quote(Dir / "f"), &out), 0) << out;
-  EXPECT_TRUE(Exists(Dir / "f/frame_00002.png"));
+  ASSERT_TRUE(Exists(Dir / "f/frame_00002.png"));
+  // A full-HD scene: a newcomer's first render is not a small picture scaled up.
+  const TBitmap32 frame = LoadPictureFromFile(Dir / "f/frame_00002.png").Bitmap;
+  EXPECT_EQ(frame.Width(), 1920);
+  EXPECT_EQ(frame.Height(), 1080);
+  // The README's first picture is such a frame.
+  const std::string docs = std::string(LUMI_SOURCE_DIR) + "/docs/example-scene.png";
+  const TBitmap32 shown = LoadPictureFromFile(docs).Bitmap;
+  EXPECT_EQ(shown.Width(), 1920);
+  EXPECT_EQ(shown.Height(), 1080);
+  EXPECT_NE(ReadFile(std::string(LUMI_SOURCE_DIR) + "/README.md").find("](docs/example-scene.png)"),
+            std::string::npos);
 }

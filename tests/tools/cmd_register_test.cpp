@@ -208,4 +208,49 @@ TEST_F(RegisterTest, Refusals) {
   EXPECT_EQ(Studio("unregister", &out), 2);
 }
 
+// A file name people use becomes a NAME that needs no quoting: its other characters are
+// '-'; the register prints it, and unregister takes that NAME.
+TEST_F(RegisterTest, NamesAreMadeFromTheFileName) {
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"Moonlit Lake.scr", "Moonlit-Lake"},
+      {"  Sea & Sky!.scr", "Sea-Sky"},
+      {"Lac d'\xC3\xA9t\xC3\xA9 (2).scr", "Lac-d-t-2"},
+      {"-rm -rf.scr", "rm-rf"},
+      {"$(touch x);.scr", "touch-x"},
+      {"\xC3\xA9.scr", "screensaver"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = dir / c.file;
+    MakeBuilt(file);
+    std::string out;
+    ASSERT_EQ(Studio("register " + Quote(file) + " --config-dir " + Quote(config), &out), 0) << out;
+    EXPECT_NE(out.find(std::string("registered as ") + c.name + " "), std::string::npos) << out;
+    const std::string copy = home + "/.local/lib/lumivale/" + c.name + ".scr";
+    EXPECT_EQ(ReadFile(copy), ReadFile(file));
+    EXPECT_NE(ReadFile(home + "/.xscreensaver").find("\t" + copy + " --root"), std::string::npos);
+    ASSERT_EQ(Unregister(c.name, &out), 0) << out;
+    EXPECT_FALSE(Exists(home + "/.xscreensaver")) << ReadFile(home + "/.xscreensaver");
+    EXPECT_FALSE(Exists(copy));
+  }
+}
+
+// A usage error is the fault, the synopsis on one line and where the rest is.
+TEST_F(RegisterTest, UsageErrorsAreThreeLines) {
+  for (const char* args : {"register", "register a b", "register a --bogus", "unregister", "build x", "convert x",
+                           "thumbnail x", "render --frames"}) {
+    SCOPED_TRACE(args);
+    std::string err;
+    EXPECT_EQ(Studio(args, &err), 2);  // a usage error writes nothing on stdout
+    const std::string cmd = std::string(args).substr(0, std::string(args).find(' '));
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+    const size_t second = err.find('\n') + 1;
+    EXPECT_EQ(err.compare(second, 23 + cmd.size(), "usage: lumivale-studio " + cmd), 0) << err;
+    EXPECT_NE(err.find("Try 'lumivale-studio " + cmd + " --help' for more.\n"), std::string::npos) << err;
+  }
+}
+
 }  // namespace

@@ -8,7 +8,7 @@ rm -rf "$WORK"
 mkdir -p "$WORK/run"
 chmod 700 "$WORK/run"
 export XDG_RUNTIME_DIR="$WORK/run"
-python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" >/dev/null || { echo "FAIL: scene"; exit 1; }
+python3 "$SRC/scripts/make-demo-scene" "$WORK/scene" 800x600 >/dev/null || { echo "FAIL: scene"; exit 1; }
 "$STUDIO" new "$WORK/scene/scene.ini" --out "$WORK/Lake.zqp" >/dev/null || { echo "FAIL: new"; exit 1; }
 # Any file serves as the player here: only the bundle after it is read.
 "$STUDIO" build "$WORK/Lake.zqp" --out "$WORK/Lake.exe" --player "$STUDIO" --sound >/dev/null ||

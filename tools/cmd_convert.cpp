@@ -1,0 +1,43 @@
+// lumivale-studio convert: a screensaver built on Windows (or by an older player) made into
+// one that runs here, the same bundle carried by this system's player.
+#include <cstdio>
+
+#include "core/uPaths.h"
+#include "project/uProjectExtractor.h"
+#include "tools/uPlayerFile.h"
+#include "tools/uToolCommands.h"
+
+namespace lumi::tool {
+namespace {
+
+const std::string kUsage = std::string(
+    "usage: lumivale-studio convert INPUT --out TARGET [--player PATH]\n\n"
+    "Makes TARGET a screensaver (or program) that runs on Linux from INPUT, a screensaver\n"
+    "or program built on Windows (a Windows program with the bundle appended) or by an\n"
+    "older player: the player followed by INPUT's bundle byte for byte, so every file it\n"
+    "carries (project, object pictures, sound effects, music) and its header settings\n"
+    "(sound and music on or off, the volumes) stay as they were. INPUT is only read.\n"
+    "'lumivale-studio info INPUT' names the kind of program that carries the bundle.\n\n") +
+    kPlayerSearchHelp +
+    "Exit codes: 0 converted, 1 refused (no bundle in INPUT, a damaged bundle, a file that\n"
+    "cannot be read or written), 2 usage.\n";
+
+int Run(const TCommand& self, const TArgs& args) {
+  std::string input, out, player;
+  TToolOptions options;
+  options.Positional("INPUT", input).RequiredText("--out", "TARGET", out).Text("--player", "PATH", player);
+  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  player = FindPlayer(player);
+  if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
+  TCarrierKind kind = TCarrierKind::ckNone;
+  if (!BundleCarrier(input, kind))
+    return Fail(input + ": no bundle found (not a screensaver or program built from a project)");
+  CopyBundleOntoPlayer(input, player, out);
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
+
+const TCommandRegistrar kRegistrar({"convert", "make a screensaver built on Windows run here", kUsage, Run});
+
+}  // namespace
+}  // namespace lumi::tool
