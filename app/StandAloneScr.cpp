@@ -11,6 +11,7 @@
 #include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
 #include "forms/uScrSettings.h"
+#include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uSignals.h"
@@ -28,6 +29,8 @@ static bool HaveUsableDisplay(const std::string& programPath) {
 
 static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
   if (!HaveUsableDisplay(options.ProgramPath)) return 1;
+  // From the first stop signal or close on, the run ends within the deadline.
+  StartCloseDeadline();
   TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
   return form.Run();
 }
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   switch (launch.Mode) {
     case TRunMode::rmPreview:
       if (!HaveUsableDisplay(programPath)) return 1;
+      StartCloseDeadline();
       return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
       if (!HaveUsableDisplay(programPath)) return 1;

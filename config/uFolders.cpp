@@ -13,14 +13,8 @@ namespace lumi {
 namespace {
 
 std::string HomeDir() {
-  if (const char* h = std::getenv("HOME"); h && *h) return h;
-  // No HOME (a stripped environment): ask the password database.
-  std::vector<char> buf(16384);
-  passwd pw{};
-  passwd* res = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir)
-    return res->pw_dir;
-  return "/";
+  const std::string home = UserHomeDir();
+  return home.empty() ? std::string("/") : home;
 }
 
 // An XDG base directory: the variable when it holds an absolute path, else HOME + fallback.
@@ -30,6 +24,18 @@ std::string XdgDir(const char* var, const char* homeRelative) {
 }
 
 }  // namespace
+
+std::string UserHomeDir() {
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+  // No HOME (a stripped environment): ask the password database.
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* res = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir &&
+      res->pw_dir[0] == '/')
+    return res->pw_dir;
+  return std::string();
+}
 
 int GetWinVersion() { return 0; }
 

@@ -11,10 +11,16 @@
 //    (any letter case) taken out, ending in "/";
 //  - GetWinVersion: always 0 (no Windows version to report).
 // An XDG variable that is unset, empty or not an absolute path is ignored, as the XDG rules
-// say. Nothing here creates a folder.
+// say. The home is $HOME when it is an absolute path, else the password database's entry
+// of the user (UserHomeDir); never the shared temporary folder, where another user could
+// have prepared the folders. Nothing here creates a folder.
 #include <string>
 
 namespace lumi {
+
+// The user's home folder: $HOME when absolute, else the password database's; empty when
+// neither gives one.
+std::string UserHomeDir();
 
 int GetWinVersion();
 std::string GetCommonDir();

@@ -22,13 +22,32 @@ mode_t CurrentUmask() {
   return m;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A folder where people other than its owner may make files (the shared temporary folder
+// and the like, sticky or writable by all): a link there may be someone else's trap.
+bool OthersMayWrite(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return true;
+  return (st.st_mode & (S_ISVTX | S_IWOTH)) != 0;
+}
+
 // Where the content must land: links followed (a bounded number of times, like the
-// kernel), a dangling one included, so that a link to a project stays a link to it.
+// kernel), a dangling one included, so that a link to a project stays a link to it. A
+// link in a folder others may write to is refused: following it would let whoever put it
+// there choose which of our files is replaced.
 std::string FollowLinks(const std::string& path) {
   std::string p = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st {};
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (OthersMayWrite(FolderOf(p)))
+      throw ELumiError(path + ": is a symbolic link in a folder others can write to (" + FolderOf(p) +
+                       "); not followed, nothing written: name the file itself");
     std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
     if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return p;
@@ -37,12 +56,6 @@ std::string FollowLinks(const std::string& path) {
     p = link[0] == '/' || slash == std::string::npos ? link : p.substr(0, slash + 1) + link;
   }
   throw ELumiError(path + ": too many levels of symbolic links");
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // Every TAtomicFile of the process that has a temporary file, for DiscardAllAtomicFiles.
@@ -72,7 +85,9 @@ TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBi
   struct stat st {};
   if (links == TLinkRule::lrReplace && ::lstat(FFinal.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     FMode = newMode & ~mask & 07777;  // the link goes; what it pointed at is not ours to mirror
-  } else if (::stat(FFinal.c_str(), &st) == 0) {
+  } else if (::lstat(FFinal.c_str(), &st) == 0) {
+    // Links were resolved above; one here appeared since, or could not be read.
+    if (S_ISLNK(st.st_mode)) throw ELumiError(target + ": is a symbolic link that cannot be followed");
     if (S_ISDIR(st.st_mode)) throw ELumiError(target + ": is a folder");
     // Only a regular file is replaced: a rename would remove a device or a pipe.
     if (!S_ISREG(st.st_mode)) throw ELumiError(target + ": not a regular file");
@@ -149,7 +164,7 @@ void TAtomicFile::Commit() {
   if (::fchmod(FFd, FMode) != 0) Fail("cannot set the mode", errno);
   // The data must be on the disk before the name points at it, or a crash could leave an
   // empty file under the old name.
-  if (::fsync(FFd) != 0) Fail("cannot write", errno);
+  if (FSync && ::fsync(FFd) != 0) Fail("cannot write", errno);
   const int fd = FFd;
   FFd = -1;
   if (::close(fd) != 0) Fail("cannot write", errno);

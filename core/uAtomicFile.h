@@ -8,9 +8,13 @@
 // renamed over the target. Until Commit succeeds the target is not touched; a TAtomicFile
 // destroyed without a successful Commit removes its temporary file. A target that is a
 // symbolic link is either replaced where the link points, so the link stays a link (files
-// the user names: projects, builds), or replaced by the file itself (settings and
-// catalogues, where a planted link must not redirect the write); WriteFileWhole
-// (core/uFileWrite.h) is the whole-content call for the latter.
+// the user names: projects, builds, rendered frames), or replaced by the file itself
+// (settings and catalogues, where a planted link must not redirect the write);
+// WriteFileWhole (core/uFileWrite.h) is the whole-content call for the latter. A link that
+// lies in a folder others may write to (sticky or writable by all, like the shared
+// temporary folder) is never followed: the constructor refuses it, since someone else
+// may have put it there to have one of our files replaced. The new file is always made
+// anew (O_EXCL) and renamed over the name itself, never written through a link.
 // One object belongs to one thread (DiscardAllAtomicFiles aside); errors throw ELumiError
 // naming the target and the reason.
 #include <sys/types.h>
@@ -43,6 +47,9 @@ public:
   bool TargetExists() const { return FTargetExists; }
 
   void Write(const void* data, size_t size);
+  // Commit without flushing to the disk first: for files that are cheap to make again
+  // (rendered frames), where a flush per file would cost more than the file.
+  void SkipDiskFlush() { FSync = false; }
   // Flushes, closes and renames over the target; throws and leaves the target alone on
   // any failure.
   void Commit();
@@ -57,6 +64,7 @@ private:
   mode_t FMode = 0;
   bool FTargetExists = false;
   bool FCommitted = false;
+  bool FSync = true;
 };
 
 // Removes the temporary file of every TAtomicFile of the process not yet committed, from

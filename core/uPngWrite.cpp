@@ -3,11 +3,14 @@
 #include <png.h>
 
 #include <cerrno>
+#include <unistd.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "core/uAtomicFile.h"
 #include "core/uErrors.h"
 
 namespace lumi {
@@ -57,16 +60,23 @@ bool WritePng(FILE* f, const TBitmap32& bmp, png_bytep row, char* err, size_t er
 
 void SavePngRGB(const TBitmap32& bmp, const std::string& fileName) {
   if (bmp.Empty()) throw ELumiError(fileName + ": cannot write an empty picture");
-  FILE* f = std::fopen(fileName.c_str(), "wb");
-  if (f == nullptr) throw ELumiError(fileName + ": " + std::strerror(errno));
+  // A new file renamed over the name: an earlier frame stays whole until this one is, and
+  // a link someone else planted in the folder is refused rather than written through.
+  TAtomicFile out(fileName);
+  out.SkipDiskFlush();
+  const int fd = ::dup(out.Fd());
+  FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+  if (f == nullptr) {
+    if (fd >= 0) ::close(fd);
+    throw ELumiError(fileName + ": " + std::strerror(errno));
+  }
   std::vector<png_byte> row(static_cast<size_t>(bmp.Width()) * 3);
   char err[128] = {0};
   const bool ok = WritePng(f, bmp, row.data(), err, sizeof err);
-  const bool closed = std::fclose(f) == 0;
-  if (!ok || !closed) {
-    std::remove(fileName.c_str());
-    throw ELumiError(fileName + ": " + (ok ? "write error" : err));
-  }
+  const int closeErr = std::fclose(f) == 0 ? 0 : errno;
+  if (!ok) throw ELumiError(fileName + ": " + err);
+  if (closeErr != 0) throw ELumiError(fileName + ": " + std::strerror(closeErr));
+  out.Commit();
 }
 
 }  // namespace lumi

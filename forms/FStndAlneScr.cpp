@@ -15,6 +15,7 @@
 #include "forms/uFrameTiming.h"
 #include "forms/uMessagePicture.h"
 #include "platform/uMessageBox.h"
+#include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"
 #include "project/uZQProject.h"
 
@@ -158,6 +159,8 @@ void TfmStndAlneScr::FormClose() {
   // From here on a frame under way touches nothing: the engine, the project and the sound
   // output go below, and the close may have come from inside a frame.
   FClosed = true;
+  // Nothing below may hold the process: a hung sound server, say.
+  AnnounceClose();
   // An error in a step ends the sequence; the window closes regardless.
   try {
     FInput.SetClosing();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "config/uFolders.h"
 #include "core/uFileWrite.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
@@ -24,7 +25,13 @@ std::string SettingsFilePathFor(const std::string& programPath, bool folderWrita
   const std::string file = SettingsFileName(programPath);
   if (folderWritable) return ExtractFilePath(programPath) + file;
   std::string base = xdgConfigHome;
-  if (base.empty() || base[0] != '/') base = JoinPath(home.empty() ? std::string("/tmp") : home, ".config");
+  if (base.empty() || base[0] != '/') {
+    // No home: the program's own folder, even read-only (a write then fails and says so).
+    // The shared temporary folder is no place for settings: another user could have made
+    // the folders there, or a link that takes the write elsewhere.
+    if (home.empty() || home[0] != '/') return ExtractFilePath(programPath) + file;
+    base = JoinPath(home, ".config");
+  }
   return JoinPath(JoinPath(base, "lumivale"), file);
 }
 
@@ -32,8 +39,7 @@ std::string SettingsFilePath(const std::string& programPath) {
   const std::string dir = ExtractFilePath(programPath);
   const bool writable = ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  return SettingsFilePathFor(programPath, writable, xdg ? xdg : "", home ? home : "");
+  return SettingsFilePathFor(programPath, writable, xdg ? xdg : "", UserHomeDir());
 }
 
 void ApplyScrOverrides(TScrSettings& s, const TScrOverrides& o) {

@@ -38,7 +38,9 @@ struct TScrOverrides {
 // "<name without its last extension>.ini"; a name without a '.' gives ".ini".
 std::string SettingsFileName(const std::string& programPath);
 // The path given the facts it depends on (pure, for tests): xdgConfigHome and home may
-// be empty.
+// be empty. Without a writable program folder the file is in $XDG_CONFIG_HOME/lumivale
+// (default ~/.config); with no home either, it stays beside the program, never in the
+// shared temporary folder.
 std::string SettingsFilePathFor(const std::string& programPath, bool folderWritable,
                                 const std::string& xdgConfigHome, const std::string& home);
 // The path for this process: checks the folder and reads the environment.

@@ -3,11 +3,16 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/uCloseDeadline.h"
+
 namespace lumi {
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 std::atomic<bool> g_resumed{false};  // lock-free, so safe to set from a handler
-extern "C" void OnStopSignal(int) { g_stop = 1; }
+extern "C" void OnStopSignal(int) {
+  g_stop = 1;
+  AnnounceClose();  // the close that follows is bounded, whatever it waits for
+}
 extern "C" void OnContinue(int) { g_resumed.store(true, std::memory_order_relaxed); }
 }  // namespace
 

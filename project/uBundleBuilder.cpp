@@ -67,10 +67,20 @@ bool BuildScreenSaver(TProject& project, const std::string& fileName, bool inclu
     TMemIniFile ini;
     std::vector<std::string> files;
     auto AddResFile = [&](const std::string& path) { files.push_back(path); };
+    // The reader checks every name it is given; a name it would refuse (a control character
+    // in the file's extension) must stop the build, not the screensaver later.
     auto AddResEntry = [&](const std::string& prefix, const std::string& path) {
-      ini.WriteString("Header", "Res" + std::to_string(files.size() - 1), prefix + ExtractFileExt(path));
+      const std::string name = prefix + ExtractFileExt(path);
+      if (const char* why = BundleNameFault(name))
+        throw ELumiError("'" + EscapeControls(path) + "' cannot be bundled: its stored name \"" +
+                         EscapeControls(name) + "\" " + why);
+      ini.WriteString("Header", "Res" + std::to_string(files.size() - 1), name);
     };
 
+    // The header is an INI text: a line break in the music file's name would start a key
+    // of its own.
+    if (includeMusic && HasControlChar(musicFile))
+      throw ELumiError("'" + EscapeControls(musicFile) + "' cannot be bundled: its name has a control character");
     ini.WriteBool("Header", "Sound", includeSound);
     ini.WriteBool("Header", "Music", includeMusic);
     ini.WriteString("Header", "MusicFile", musicFile);

@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -207,10 +208,13 @@ std::vector<TPart> PlanBundle(int fd, const std::string& path, int64_t dataPos, 
 }
 
 // Writes the planned files; a target that cannot be created (create(i) throws) is
-// reported and skipped.
+// reported and skipped. Files from `optional` on (music, sounds, object pictures) that
+// cannot be written whole either (a full or small runtime folder) are removed again and
+// reported the same way: the show goes on without them. Earlier files must land.
 template <class TCreate>
 void WriteParts(int fd, const std::string& path, const std::vector<TPart>& parts,
-                const std::vector<std::string>& names, std::vector<std::string>* warnings, TCreate create) {
+                const std::vector<std::string>& names, std::vector<std::string>* warnings, TCreate create,
+                size_t optional = SIZE_MAX, const std::string& folder = std::string()) {
   for (size_t i = 0; i < parts.size(); ++i) {
     int out = -1;
     try {
@@ -220,13 +224,21 @@ void WriteParts(int fd, const std::string& path, const std::vector<TPart>& parts
       continue;
     }
     TFd guard(out);
-    int64_t got = CopyRange(fd, parts[i].Offset, out, parts[i].Size, path, names[i]);
-    if (got != parts[i].Size) throw ELumiError(path + ": the file shrank while its bundle was read");
-    if (::close(out) != 0) {
+    try {
+      int64_t got = CopyRange(fd, parts[i].Offset, out, parts[i].Size, path, names[i]);
+      if (got != parts[i].Size) throw ELumiError(path + ": the file shrank while its bundle was read");
+      if (::close(out) != 0) {
+        guard.fd = -1;
+        throw ELumiError("cannot write '" + names[i] + "': " + ErrnoText());
+      }
       guard.fd = -1;
-      throw ELumiError("cannot write '" + names[i] + "': " + ErrnoText());
+    } catch (const ELumiError& e) {
+      if (i < optional || folder.empty()) throw;
+      if (guard.fd >= 0) ::close(guard.fd);
+      guard.fd = -1;
+      ::unlink((folder + names[i]).c_str());
+      if (warnings) warnings->push_back(std::string(e.what()) + "; the show goes on without it");
     }
-    guard.fd = -1;
   }
 }
 
@@ -272,14 +284,17 @@ bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& f
   return true;
 }
 
-void CheckBundleName(const std::string& key, const std::string& name) {
-  const char* why = nullptr;
-  if (name.empty()) why = "is empty";
-  else if (name == "." || name == "..") why = "is not a file name";
-  else if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) why = "has a folder part";
+const char* BundleNameFault(const std::string& name) {
+  if (name.empty()) return "is empty";
+  if (name == "." || name == "..") return "is not a file name";
+  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return "has a folder part";
   // A control character in a file name would reach terminals and file managers as a command.
-  else if (HasControlChar(name)) why = "has a control character";
-  if (why)
+  if (HasControlChar(name)) return "has a control character";
+  return nullptr;
+}
+
+void CheckBundleName(const std::string& key, const std::string& name) {
+  if (const char* why = BundleNameFault(name))
     throw ELumiError("bundle header key \"" + EscapeControls(key) + "\" = \"" + EscapeControls(name) + "\" " + why +
                      "; bundle refused");
 }
@@ -353,8 +368,10 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
   // removing it removes only what this run wrote. The folder goes when this throws.
   auto folder = std::make_unique<TRunFolder>(ExtractFileName(ProgramPath()), base);
   TRunFolder& dir = *folder;
-  WriteParts(fd.fd, source, index.Parts, index.Names, &result.Warnings,
-             [&](size_t i) { return dir.CreateFile(index.Names[i]); });
+  // Header and project must land; the rest may be dropped when it does not fit.
+  WriteParts(
+      fd.fd, source, index.Parts, index.Names, &result.Warnings, [&](size_t i) { return dir.CreateFile(index.Names[i]); },
+      2, dir.Path());
   result.TempPath = dir.Path();
   for (const auto& name : index.Names) result.Resfile.push_back(dir.Path() + name);
   result.Folder = std::move(folder);
@@ -366,6 +383,8 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
     result.MusicVol = header.ReadInteger("Header", "MusicVolume", 100);
     result.SoundVol = header.ReadInteger("Header", "SoundVolume", 100);
     result.MusicFile = result.TempPath + "music" + ExtractFileExt(music);
+    // Not extracted (reported in Warnings): no file to name, so no second warning later.
+    if (!FileExists(result.MusicFile)) result.MusicFile.clear();
   }
 
   result.Filename = result.Resfile[1];

@@ -47,8 +47,11 @@ int ExtractBundleFiles(const std::string& fileName, const std::vector<std::strin
 bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& folder, const std::string& name);
 
 // A header name must be a bare file name: not empty, not "." or "..", no '/' or '\\', no
-// control character (bytes below 0x20 and 0x7F, NUL included). Throws ELumiError naming
-// the key otherwise, the name shown with its control characters escaped.
+// control character (bytes below 0x20 and 0x7F, NUL included). BundleNameFault answers
+// what is wrong with a name (null when it is good); the builder asks it of every name it
+// writes, so that it never builds what the reader refuses. CheckBundleName throws
+// ELumiError naming the key, the name shown with its control characters escaped.
+const char* BundleNameFault(const std::string& name);
 void CheckBundleName(const std::string& key, const std::string& name);
 
 // One file that a bundle's header names, with its stored size.

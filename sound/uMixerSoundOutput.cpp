@@ -168,8 +168,14 @@ void TMixerSoundOutput::Stop() {
 void TMixerSoundOutput::SetVolume(int percent) { FEffects->SetVolume(percent); }
 
 bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
+  // No file (the run could not extract it and said so): the show goes on silent.
+  if (fileName.empty()) return false;
   RequestAudio();
   if (Waiting()) {
+    if (const std::string why = MusicFileFault(fileName); !why.empty()) {
+      std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
+      return false;
+    }
     if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
       std::fclose(f);
       FPendingMusic = fileName;

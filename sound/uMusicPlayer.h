@@ -17,6 +17,16 @@ namespace lumi {
 // The mixer's music volume 0..128 for a volume 0..100.
 int MusicMixerVolume(int volume);
 
+// The sample rates the mixer's conversion handles in bounded time and memory. Outside them
+// (a WAV declared at 1 Hz asks for 44100 output samples per stored one) the conversion
+// takes gigabytes and seconds, during which the mixer's lock is held and halting the music
+// waits for it.
+constexpr long kMinMusicRate = 4000, kMaxMusicRate = 384000;
+// Why the music file is refused before the mixer sees it (empty when it may play): the
+// sample rate that a WAV, AIFF, Ogg Vorbis or FLAC file declares lies outside the range
+// above. Other formats, and files too short to tell, are left to the mixer.
+std::string MusicFileFault(const std::string& fileName);
+
 class TMusicPlayer {
 public:
   explicit TMusicPlayer(bool audible) : FAudible(audible) {}
@@ -24,8 +34,9 @@ public:
   TMusicPlayer(const TMusicPlayer&) = delete;
   TMusicPlayer& operator=(const TMusicPlayer&) = delete;
 
-  // True when the music started. A file that cannot be opened: false, with a warning
-  // on stderr.
+  // True when the music started. A file that cannot be opened or is refused
+  // (MusicFileFault): false, with a warning on stderr. An empty name (a music file the run
+  // could not extract, already reported): false, silently.
   bool PlayMusic(const std::string& fileName);
   // 0..100; it holds for this play and every later one.
   void SetMusicVolume(int volume);

@@ -1,5 +1,7 @@
 // lumivale-studio build: makes a finished screensaver or program from a project.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/uAnsiText.h"
 #include "core/uMessages.h"
@@ -8,6 +10,7 @@
 #include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
+#include "tools/uOutsideFiles.h"
 #include "tools/uPlayerFile.h"
 #include "tools/uToolInput.h"
 
@@ -16,20 +19,25 @@ namespace {
 
 const std::string kUsage = std::string(
     "usage: lumivale-studio build PROJECT --out TARGET [--sound] [--music FILE]\n"
-    "                             [--music-volume N] [--sound-volume N] [--player PATH]\n\n"
+    "                             [--music-volume N] [--sound-volume N] [--player PATH]\n"
+    "                             [--allow-outside]\n\n"
     "Copies the player to TARGET and appends the project with its object pictures and,\n"
     "when asked, its sound effects (--sound) and a background music file (--music FILE).\n"
     "Volumes are 0..100 (default 100).\n\n"
     "PROJECT may also be a built program, made here or on Windows. Given with none of\n"
     "--sound, --music, --music-volume and --sound-volume, its bundle moves onto the player\n"
     "as it is (like 'convert'): every file it carries and its header settings. With any of\n"
-    "them, a new bundle is made from its project.\n\n") +
+    "them, a new bundle is made from its project.\n\n"
+    "Object and sound files that lie outside PROJECT's folder (and outside the common\n"
+    "folder of stock pictures and sounds) are refused, each named with its key, unless\n"
+    "--allow-outside is given: a project from elsewhere must not pack private files into\n"
+    "a screensaver others can run and take apart.\n\n") +
     kPlayerSearchHelp +
     "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
 
 int Run(const TCommand& self, const TArgs& args) {
   std::string input, out, music, player;
-  bool sound = false;
+  bool sound = false, allowOutside = false;
   int32_t musicVol = -1, soundVol = -1;  // -1: not given
   TToolOptions options;
   options.Positional("PROJECT", input)
@@ -38,7 +46,8 @@ int Run(const TCommand& self, const TArgs& args) {
       .Text("--music", "FILE", music)
       .Number("--music-volume", "N", musicVol, 0, 100)
       .Number("--sound-volume", "N", soundVol, 0, 100)
-      .Text("--player", "PATH", player);
+      .Text("--player", "PATH", player)
+      .Flag("--allow-outside", allowOutside);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   player = FindPlayer(player);
   if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
@@ -55,6 +64,12 @@ int Run(const TCommand& self, const TArgs& args) {
 
   TProject project;
   LoadProjectInput(input, project);
+  // A built program's files come from its own bundle; a project file's may lie anywhere.
+  if (!allowOutside && !LocateBundle(input, pos, count)) {
+    int refused = 0;
+    for (const std::string& fault : OutsideProjectFiles(project, input, sound)) refused = Fail(input + ": " + fault);
+    if (refused != 0) return refused;
+  }
   // The builder's message is meant for a box; on a terminal it is one or two plain lines.
   SetMessageSink([](const std::string& text) {
     std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(text, true).c_str());

@@ -16,6 +16,7 @@
 #include "project/uMaskCodec.h"
 #include "project/uPictureLoader.h"
 #include "project/uZQProject.h"
+#include "tools/uOutsideFiles.h"
 #include "tools/uSceneChecks.h"
 #include "tools/uToolCommands.h"
 
@@ -64,9 +65,10 @@ std::string KeyNames(TObjectKeys keys) {
 
 // The help is written from the tables the scene is checked against.
 std::string Usage() {
-  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp\n\n"
+  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp [--allow-outside]\n\n"
          "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
-         "relative paths in it are taken from the scene file's folder. A commented example:\n"
+         "relative paths in it are taken from the scene file's folder. Files outside that\n"
+         "folder's tree are refused unless --allow-outside is given. A commented example:\n"
          "data/examples/scene.ini (lumivale-studio new data/examples/scene.ini --out my.zqp).\n\n"
          "[Project]  Title, Description (stored as Windows-1252: other characters become \"?\"),\n"
          "  Picture (required, any picture format), Mask (optional, a picture of the same size).\n"
@@ -116,7 +118,8 @@ private:
 
 class TScene {
 public:
-  TScene(std::string fileName) : FFileName(std::move(fileName)), FIni(FFileName) {
+  TScene(std::string fileName, bool allowOutside)
+      : FFileName(std::move(fileName)), FIni(FFileName), FAllowOutside(allowOutside) {
     // Absolute, so that the paths stored in the project still hold from another folder.
     std::error_code ec;
     const auto dir = std::filesystem::absolute(ExtractFilePath(FFileName).empty() ? "." : ExtractFilePath(FFileName), ec);
@@ -151,6 +154,9 @@ public:
   std::string ExistingFile(const std::string& s, const std::string& k) const {
     std::string p = Path(s, k);
     if (!FileExists(p)) Fail(s, k, "file '" + p + "' does not exist");
+    // A scene from elsewhere must not pack private files into a project others may read.
+    if (!FAllowOutside && !LiesWithin(p, {FDir}))
+      Fail(s, k, "file '" + p + "' lies outside the scene's folder " + FDir + "; " + OutsideAdvice());
     return p;
   }
 
@@ -165,6 +171,7 @@ public:
 private:
   std::string FFileName, FDir;
   TMemIniFile FIni;
+  bool FAllowOutside = false;
 };
 
 // Section name "<prefix><n>" with n in 0..max, or -1.
@@ -330,12 +337,13 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
 
 int Run(const TCommand& self, const TArgs& args) {
   std::string scene, out;
+  bool allowOutside = false;
   TToolOptions options;
-  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out);
+  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out).Flag("--allow-outside", allowOutside);
   if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
   if (!FileExists(scene)) return Fail(scene + ": no such file");
 
-  TScene sc(scene);
+  TScene sc(scene, allowOutside);
   std::vector<std::pair<int, std::string>> objects;
   for (const auto& s : sc.Ini().ReadSections()) {
     int n;

@@ -1,5 +1,6 @@
 // lumivale-studio register / unregister: installs a built screensaver for the user the way
 // xscreensaver finds its screensavers, and takes it away again.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "core/uAnsiText.h"
+#include "core/uAtomicFile.h"
 #include "core/uFileRead.h"
 #include "core/uPaths.h"
 #include "project/uProjectExtractor.h"
@@ -146,15 +148,6 @@ std::string XmlText(const std::string& text) {
   return out;
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 // ~/.xscreensaver as it is, false when there is none; one that is there but cannot be read
 // throws with the reason, so that it is never replaced by a list holding our entry alone.
 bool ReadXssFile(const std::string& path, std::string& out) {
@@ -164,23 +157,64 @@ bool ReadXssFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// Writes through a temporary file beside path and a rename, so that a reader never sees
-// half a file. Throws with the reason.
+// Writes through a new file beside path and a rename (TAtomicFile), so that a reader never
+// sees half a file and a failed write (a full disk) leaves nothing behind. A link at path
+// is replaced, not followed. A new file gets `mode` less the umask; an existing one keeps
+// its own. Throws with the reason.
 void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
   fs::create_directories(fs::path(path).parent_path());
-  const std::string tmp = path + ".lumivale-new";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + tmp + ": " + std::strerror(errno));
+  TAtomicFile out(path, mode, 0, TLinkRule::lrReplace);
+  out.Write(data.data(), data.size());
+  out.Commit();
+}
+
+// Reads a file that register copies into the user's own folders. O_NONBLOCK: a named pipe
+// must not hang the command; only a regular file is read. With `ownOnly`, the file must
+// also be the user's own and no link (O_NOFOLLOW): a file beside the target may lie in a
+// shared folder, where someone else could have put it (or a link to a file of another
+// person's) to have it copied where they can read it. Answers false with the reason.
+bool ReadForCopy(const std::string& path, bool ownOnly, std::string& out, mode_t& mode, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ownOnly ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    why = errno == ELOOP ? path + " is a symbolic link" : path + ": " + std::strerror(errno);
+    return false;
   }
-  ::chmod(tmp.c_str(), mode);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    std::remove(tmp.c_str());
-    throw std::runtime_error("cannot write " + path + ": " + why);
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) why = path + ": " + std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) why = path + " is not a regular file";
+  else if (ownOnly && st.st_uid != ::geteuid()) why = path + " belongs to another user";
+  ok = ok && why.empty();
+  out.clear();
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = path + ": " + std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
   }
+  ::close(fd);
+  mode = st.st_mode & 07777;
+  return ok;
+}
+
+// The settings file beside the target goes with the copy when the copy has none yet; it
+// may hold what the user keeps private, so the copy is readable by the user alone.
+void CopySettingsBeside(const std::string& target, const std::string& copy) {
+  const std::string ini = ChangeFileExt(target, ".ini"), copyIni = ChangeFileExt(copy, ".ini");
+  struct stat st {};
+  if (FileExists(copyIni) || ::lstat(ini.c_str(), &st) != 0) return;
+  std::string bytes, why;
+  mode_t mode = 0;
+  if (!ReadForCopy(ini, true, bytes, mode, why)) {
+    std::fprintf(stderr, "lumivale-studio: %s: not copied\n", why.c_str());
+    return;
+  }
+  WriteWhole(copyIni, bytes, mode & 0600);
 }
 
 mode_t ModeOf(const std::string& path, mode_t otherwise) {
@@ -254,8 +288,9 @@ int RunRegister(const TCommand& self, const TArgs& args) {
 
   // The copy first: the list never names a file that is not there.
   if (carrier != TCarrierKind::ckWindows && carrier != TCarrierKind::ckNone) {
-    std::string bytes;
-    if (!ReadWhole(target, bytes)) return Fail("cannot read " + target);
+    std::string bytes, why;
+    mode_t targetMode = 0;
+    if (!ReadForCopy(target, false, bytes, targetMode, why)) return Fail("cannot read " + why);
     WriteWhole(p.Copy, bytes, 0755);
   } else {
     // Linux cannot run a Windows program, nor a bundle with no program before it: the
@@ -267,9 +302,7 @@ int RunRegister(const TCommand& self, const TArgs& args) {
     std::printf("%s: the bundle (carried by: %s) now rides on the player %s\n", target.c_str(),
                 CarrierKindName(carrier), player.c_str());
   }
-  const std::string ini = ChangeFileExt(target, ".ini"), copyIni = ChangeFileExt(p.Copy, ".ini");
-  std::string iniBytes;
-  if (!FileExists(copyIni) && ReadWhole(ini, iniBytes)) WriteWhole(copyIni, iniBytes, 0644);
+  CopySettingsBeside(target, p.Copy);
   std::printf("copied to %s\n", p.Copy.c_str());
 
   const std::string text = AddXssProgram(existed ? old : std::string(), label, p.Copy);

@@ -321,8 +321,9 @@ wait_exit $pid; rc=$RC
 kill $pid 2>/dev/null
 
 # --- the window's title, class and icon; a picture larger than the screen ---------------
+# The project lies apart from the example's pictures: the build takes them in when told to.
 "$STUDIO" new "$SRC/data/examples/scene.ini" --out "$WORK/Bay.zqp" >/dev/null 2>&1 &&
-  "$STUDIO" build "$WORK/Bay.zqp" --out "$WORK/Bay.scr" --player "$PLAYER" >/dev/null || fail "example scene: no build"
+  "$STUDIO" build "$WORK/Bay.zqp" --out "$WORK/Bay.scr" --allow-outside --player "$PLAYER" >/dev/null || fail "example scene: no build"
 chmod +x "$WORK/Bay.scr"
 "$WORK/Bay.scr" -window &
 pid=$!

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
 #include "forms/uScrSettings.h"
+#include "support/uTestSecondUser.h"
 
 namespace lumi {
 namespace {
@@ -35,6 +37,33 @@ TEST(ScrSettings, ReadOnlyFolderUsesTheConfigHome) {
             "/home/u/.config/lumivale/Sea.ini");
   EXPECT_EQ(SettingsFilePathFor("/usr/lib/saver/Sea.scr", false, "rel", "/home/u"),
             "/home/u/.config/lumivale/Sea.ini");
+}
+
+// Without a home the settings never go to the shared temporary folder, where another user
+// could have made the folders or a link that takes the dialog's write elsewhere.
+TEST(ScrSettings, NoHomeKeepsTheSettingsBesideTheProgram) {
+  for (const char* home : {"", "relative/home"}) {
+    SCOPED_TRACE(home);
+    EXPECT_EQ(SettingsFilePathFor("/usr/lib/saver/Sea.scr", false, "", home), "/usr/lib/saver/Sea.ini");
+  }
+  // An absolute XDG_CONFIG_HOME still counts without a home.
+  EXPECT_EQ(SettingsFilePathFor("/usr/lib/saver/Sea.scr", false, "/cfg", ""), "/cfg/lumivale/Sea.ini");
+}
+
+// A second user whose environment has no HOME: the settings go to that user's home as the
+// password database gives it.
+TEST(ScrSettings, NoHomeVariableTakesTheHomeOfTheAccount) {
+  test::TSecondUser other;
+  if (!other.Ready()) GTEST_SKIP() << other.Reason();
+  const std::string expected = other.Home() + "/.config/lumivale/Sea.ini";
+  EXPECT_TRUE(other.AsUser([&] {
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const std::string path = SettingsFilePath("/usr/lib/lumivale-absent/Sea.scr");
+    if (path == expected) return true;
+    std::fprintf(stderr, "settings path %s, expected %s\n", path.c_str(), expected.c_str());
+    return false;
+  }));
 }
 
 class ScrSettingsFile : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "project/uProject_support.h"
+#include "support/uTestFullDisk.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
@@ -312,6 +313,32 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
     ClearTempFiles(load);
     EXPECT_FALSE(Exists(t));
   }
+}
+
+// Music larger than what the runtime folder holds (a small tmpfs) does not stop the show:
+// the load goes on without it, with one warning, and names no music file to play.
+TEST(LoadBundle, MusicThatDoesNotFitIsDroppedWithOneWarning) {
+  TFullDisk disk(512);
+  if (!disk.Ready()) GTEST_SKIP() << disk.Reason();
+  TTempDir base;
+  WritePng(base / "pic.png", 8, 6, 0xFF204080);
+  TProject source;
+  source.InsertImageFromFile(base / "pic.png", true);
+  source.SaveToFile(base / "project.zqp");
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "music.wav"};
+  std::string header = HeaderText(names, "Music=1\r\nMusicFile=/m/song.wav\r\n");
+  WriteFile(base / "Sea.scr",
+            Cat({Filler(4096), BundleOf({Bytes(header), ReadFile(base / "project.zqp"), Filler(2 << 20)})}));
+  TProject project;
+  TBundleLoad load;
+  ASSERT_NO_THROW(LoadBundle(base / "Sea.scr", project, load, TBundleLoadForm::blWindow, disk.Path()));
+  EXPECT_TRUE(load.ProjectLoaded) << load.ProjectError;
+  ASSERT_EQ(load.Warnings.size(), 1u);
+  EXPECT_NE(load.Warnings[0].find("music.wav"), std::string::npos) << load.Warnings[0];
+  EXPECT_EQ(load.MusicFile, "");
+  EXPECT_FALSE(Exists(load.TempPath + "music.wav"));
+  ClearTempFiles(load);
+  EXPECT_EQ(ListDir(disk.Path()), std::vector<std::string>{});
 }
 
 // The run folder is a new one in the user's temporary folder; a folder that carries the

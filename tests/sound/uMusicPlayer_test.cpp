@@ -126,6 +126,89 @@ TEST_F(TMusicSession, FileThatCannotOpenGivesNoMusicAndAWarning) {
   }
 }
 
+// The head of a music file declaring `rate` Hz, in the formats whose rate is read.
+std::string LE(uint32_t v, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string BE(uint64_t v, int n) {
+  std::string s;
+  for (int i = n - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+std::string MusicHead(const std::string& form, uint32_t rate) {
+  const std::string data(10000, '\x10');
+  if (form == "wav")
+    return "RIFF" + LE(36 + data.size(), 4) + "WAVE" + "fmt " + LE(16, 4) + LE(1, 2) + LE(1, 2) + LE(rate, 4) +
+           LE(rate * 2, 4) + LE(2, 2) + LE(16, 2) + "data" + LE(data.size(), 4) + data;
+  if (form == "aiff") {
+    // The rate as an 80-bit extended float: exponent, then the mantissa with its top bit set.
+    int shift = 0;
+    while ((uint64_t{rate} << shift) < (uint64_t{1} << 63)) ++shift;
+    const std::string ext = BE(16383 + 63 - shift, 2) + BE(uint64_t{rate} << shift, 8);
+    const std::string comm = "COMM" + BE(18, 4) + BE(1, 2) + BE(5000, 4) + BE(16, 2) + ext;
+    return "FORM" + BE(4 + comm.size() + 16 + data.size(), 4) + "AIFF" + comm + "SSND" + BE(8 + data.size(), 4) +
+           BE(0, 8) + data;
+  }
+  if (form == "ogg") {
+    const std::string id = "\x01vorbis" + LE(0, 4) + std::string(1, '\x01') + LE(rate, 4) + LE(0, 12) + "\xb8\x01";
+    return "OggS" + std::string(1, '\0') + std::string(1, '\x02') + LE(0, 8) + LE(1, 4) + LE(0, 4) + LE(0, 4) +
+           std::string(1, '\x01') + std::string(1, static_cast<char>(id.size())) + id + data;
+  }
+  // FLAC: STREAMINFO, the last metadata block; the rate in the 20 bits after 10 bytes.
+  const std::string info = BE(4096, 2) + BE(4096, 2) + BE(0, 3) + BE(0, 3) +
+                           BE((uint64_t{rate} << 44) | (uint64_t{0} << 41) | (uint64_t{15} << 36), 8) +
+                           std::string(16, '\0');
+  return "fLaC" + std::string(1, '\x80') + BE(34, 3) + info + data;
+}
+
+// A WAV declared at 1 Hz asks the mixer for 44100 output samples per stored one: seconds
+// of work and gigabytes under its lock, which the music's halt then waits for. Such rates
+// are refused before the mixer sees the file.
+TEST(MusicFileFault, RatesTheMixerCannotConvertSanelyAreRefused) {
+  const std::string dir = SoundWorkDir("music_rates");
+  struct TRow {
+    uint32_t Rate;
+    bool Refused;
+  };
+  const TRow rows[] = {{1, true}, {3999, true}, {4000, false}, {44100, false}, {384000, false}, {400000, true}};
+  for (const char* form : {"wav", "aiff", "ogg", "flac"})
+    for (const TRow& r : rows) {
+      SCOPED_TRACE(std::string(form) + " at " + std::to_string(r.Rate));
+      const std::string path = dir + "/m." + form;
+      std::ofstream(path, std::ios::binary) << MusicHead(form, r.Rate);
+      const std::string why = MusicFileFault(path);
+      EXPECT_EQ(!why.empty(), r.Refused) << why;
+      if (r.Refused) {
+        EXPECT_NE(why.find(std::to_string(r.Rate) + " Hz"), std::string::npos) << why;
+      }
+    }
+  // Not music this check reads, or nothing at all: left to the mixer.
+  std::ofstream(dir + "/x.mid", std::ios::binary) << "MThd";
+  EXPECT_EQ(MusicFileFault(dir + "/x.mid"), "");
+  EXPECT_EQ(MusicFileFault(dir + "/missing.wav"), "");
+}
+
+TEST_F(TMusicSession, MusicAtOneHertzIsRefusedWithAWarning) {
+  const std::string dir = SoundWorkDir("music_1hz");
+  std::ofstream(dir + "/slow.wav", std::ios::binary) << MusicHead("wav", 1);
+  UseDiskAudio(dir + "/out.raw");
+  TMixerDevice device;
+  device.StartOpening();
+  ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
+  TMusicPlayer music(true);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(music.PlayMusic(dir + "/slow.wav"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("slow.wav: no music: its sample rate 1 Hz"), std::string::npos) << err;
+  EXPECT_FALSE(music.IsOpen());
+  // No file at all (the run could not extract it, and said so): silent.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(music.PlayMusic(""));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(MusicPlayer, SilentPlayerKeepsItsVolumeAndPlaysNothing) {
   TMusicPlayer music(false);
   music.SetMusicVolume(37);

@@ -280,10 +280,11 @@ TEST_F(SceneTest, TheExampleSceneMakesAProjectThatBuildsAndRenders) {
   EXPECT_GT(p.Objects().Count(), 0);
   EXPECT_GT(p.Weather().WeatherType(), 0);
   EXPECT_EQ(p.SoundEffectCount(), 1);
-  // Paths stored are absolute: the project builds from any folder.
+  // Paths stored are absolute: the project builds from any folder. It lies apart from the
+  // example's pictures and sound, which the build then takes in only when told to.
   WriteFile(Dir / "VXScr.dat", Bytes(64, 0x90));
   ASSERT_EQ(test::Run("cd / && " + Quote(StudioPath()) + " build " + Quote(Dir / "bay.zqp") + " --out " +
-                    Quote(Dir / "Bay.scr") + " --sound --player " + Quote(Dir / "VXScr.dat"),
+                    Quote(Dir / "Bay.scr") + " --sound --allow-outside --player " + Quote(Dir / "VXScr.dat"),
                 &out),
             0)
       << out;

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
+#include "support/uTestFullDisk.h"
 #include "support/uTestProcess.h"
+#include "support/uTestSecondUser.h"
 
 using namespace lumi;
 using namespace lumi::test;
@@ -153,6 +156,73 @@ TEST_F(RegisterTest, SettingsFileTravelsWithTheCopy) {
   EXPECT_EQ(ReadFile(home + "/.local/lib/lumivale/Lake.ini"), "[Config]\r\nSpeed=50\r\n");
   ASSERT_EQ(Unregister("Lake", &out), 0) << out;
   EXPECT_FALSE(Exists(home + "/.local/lib/lumivale/Lake.ini"));
+}
+
+TEST_F(RegisterTest, TheSettingsCopyIsPrivateToTheUser) {
+  WriteFile(dir / "Lake.ini", "[Config]\r\nSpeed=200\r\n");
+  ::chmod((dir / "Lake.ini").c_str(), 0644);
+  std::string out;
+  ASSERT_EQ(Register("", &out), 0) << out;
+  struct stat st {};
+  ASSERT_EQ(::stat((home + "/.local/lib/lumivale/Lake.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << std::oct << (st.st_mode & 07777);
+}
+
+// The target lies in a shared folder (sticky, writable by all); another user puts
+// something at Lake.ini beside it. Only a regular file of the user's own is copied; the
+// rest is named and left, and register still installs the screensaver.
+TEST_F(RegisterTest, ASettingsFileSomeoneElsePutBesideTheTargetIsNotCopied) {
+  TSecondUser other;
+  if (!other.Ready()) GTEST_SKIP() << other.Reason();
+  TSharedDir shared;
+  MakeBuilt(shared / "Lake.scr");
+  const std::string secret = dir / "secret.txt", ini = shared / "Lake.ini";
+  WriteFile(secret, "[Config]\r\nmine alone\r\n");
+  ::chmod(secret.c_str(), 0600);
+  struct TCase {
+    const char* what;
+    std::function<bool()> plant;  // run as the other user, except for the pipe
+    bool asOther;
+    const char* reason;
+  };
+  const TCase cases[] = {
+      {"a link to the user's private file", [&] { return ::symlink(secret.c_str(), ini.c_str()) == 0; }, true,
+       "symbolic link"},
+      {"a file of the other user's",
+       [&] {
+         WriteFile(ini, "[Config]\r\nSpeed=1\r\n");
+         return Exists(ini);
+       },
+       true, "another user"},
+      {"a named pipe", [&] { return ::mkfifo(ini.c_str(), 0666) == 0; }, false, "not a regular file"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.asOther ? other.AsUser(c.plant) : c.plant());
+    std::string out;
+    // A pipe that is opened for reading waits for a writer: the command must not.
+    EXPECT_EQ(test::Run("timeout 60 " + Quote(StudioPath()) + " register " + Quote(shared / "Lake.scr") +
+                            " --config-dir " + Quote(config),
+                        &out),
+              0)
+        << out;
+    EXPECT_NE(out.find(c.reason), std::string::npos) << out;
+    EXPECT_TRUE(Exists(Copy()));
+    EXPECT_FALSE(Exists(home + "/.local/lib/lumivale/Lake.ini"));
+    ::unlink(ini.c_str());
+    ::unlink((home + "/.local/lib/lumivale/Lake.ini").c_str());
+  }
+}
+
+TEST_F(RegisterTest, AFullDiskLeavesNoPartialCopy) {
+  TFullDisk disk(512);
+  if (!disk.Ready()) GTEST_SKIP() << disk.Reason();
+  TEnvGuard onDisk("HOME", disk / "home");
+  WriteFile(dir / "Lake.scr", Cat({Bytes(2 << 20, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat"}))})}));
+  std::string out;
+  EXPECT_EQ(Register("", &out), 1) << out;
+  const std::string lib = disk / "home/.local/lib/lumivale/";
+  EXPECT_EQ(ListDir(lib), std::vector<std::string>{}) << "a partial copy was left in " << lib;
 }
 
 TEST_F(RegisterTest, UnwritableDescriptionFolderIsReportedNotFatal) {
