@@ -52,7 +52,6 @@ public:
 
 struct TBenchScene {
   TProject project;
-  TAnimEngine engine;
   std::unique_ptr<TObjectOverlay> overlay;
   TBitmap32 frame{kW, kH};
   explicit TBenchScene(bool pictures = true, bool captions = true) {
@@ -80,9 +79,8 @@ struct TBenchScene {
       o->SetImgHeight(kH);
       o->Init();
     }
-    engine.SetProject(&project);
-    overlay = std::make_unique<TObjectOverlay>(engine);
-    overlay->Init(kW, kH);
+    overlay = std::make_unique<TObjectOverlay>();
+    overlay->Init(TOverlayInputs{}, kW, kH);
     frame.Clear(0xFF204060);
   }
 };
@@ -99,7 +97,7 @@ void BM_CopyFrame(benchmark::State& state) {
 
 void Draw(benchmark::State& state, TBenchScene& s) {
   for (auto _ : state) {
-    s.overlay->DrawObjects(s.frame);
+    s.overlay->DrawObjects(s.frame, s.project.Objects());
     benchmark::DoNotOptimize(s.frame.Bits());
     benchmark::ClobberMemory();
   }

@@ -19,9 +19,9 @@
 namespace lumi {
 
 TAnimEngine::TAnimEngine()
-    : FObjectOverlay(std::make_unique<TObjectOverlay>(*this)),
-      FWeatherOverlay(std::make_unique<TWeatherOverlay>(*this)),
-      FClockOverlay(std::make_unique<TClockOverlay>(*this)),
+    : FObjectOverlay(std::make_unique<TObjectOverlay>()),
+      FWeatherOverlay(std::make_unique<TWeatherOverlay>()),
+      FClockOverlay(std::make_unique<TClockOverlay>()),
       FOverlays{FObjectOverlay.get(), FWeatherOverlay.get(), FClockOverlay.get()} {
   for (int i = 0; i <= kTurn; ++i) FArrCos[Ix(i)] = std::cos(i * M_PI / 180.0);
 }
@@ -45,8 +45,22 @@ void TAnimEngine::SetProject(TProject* project) {
   FMasterSpeed = project->MasterSpeed();
 }
 
+TOverlayInputs TAnimEngine::OverlayInputs() const {
+  TOverlayInputs in;
+  in.Project = FProject;
+  in.Objects = FObjects;
+  in.ObjectEnabled = ObjectEnabled;
+  in.WeatherActive = FWeatherEnable;
+  in.ShowClock = ShowClock;
+  in.UseTimer = UseTimer;
+  in.SeamlessMode = SeamlessMode;
+  in.MasterSpeed = FMasterSpeed;
+  return in;
+}
+
 bool TAnimEngine::HasOverlays() const {
-  return std::any_of(FOverlays.begin(), FOverlays.end(), [](const TOverlay* o) { return o->Active(); });
+  const TOverlayInputs in = OverlayInputs();
+  return std::any_of(FOverlays.begin(), FOverlays.end(), [&in](const TOverlay* o) { return o->Active(in); });
 }
 
 TClock& TAnimEngine::Clock() { return FClockOverlay->Clock(); }
@@ -101,15 +115,10 @@ void TAnimEngine::InitRender() {
   RefreshDistortion();
 
   const TRect all{0, 0, FWidth, FHeight};
-  for (int i = 0; i < FObjects->Count(); ++i) {
-    TAnimObject* o = FObjects->Objects(i);
-    o->SetDisplayRect(all);
-    o->SetImgWidth(FProject->OrgWidth);
-    o->SetImgHeight(FProject->OrgHeight);
-    o->Play();
-  }
+  for (int i = 0; i < FObjects->Count(); ++i) FObjects->Objects(i)->Play(all, FProject->OrgWidth, FProject->OrgHeight);
 
-  for (TOverlay* o : FOverlays) o->Init(FWidth, FHeight);
+  const TOverlayInputs in = OverlayInputs();
+  for (TOverlay* o : FOverlays) o->Init(in, FWidth, FHeight);
   FComposed = false;
   FWholeNext = true;
   FLastDamage.clear();
@@ -430,9 +439,10 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
     }
   }
   FDamage.clear();
+  const TOverlayInputs in = OverlayInputs();
   for (TOverlay* o : FOverlays)
-    if (o->Active()) {
-      o->Draw(FAdvResult, elapsed);
+    if (o->Active(in)) {
+      o->Draw(FAdvResult, in, elapsed);
       o->Damage(FDamage);
     }
   // Clipped to the frame, so that the restore and the present need no further checks.
@@ -452,7 +462,7 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
 void TAnimEngine::SetWeatherActive(bool value) {
   FWeatherEnable = value;
   FComposed = false;  // the next frame is composed whole
-  FWeatherOverlay->Start(value, FAdvResult);
+  FWeatherOverlay->Start(value, FProject ? &FProject->Weather() : nullptr, FAdvResult);
 }
 
 void TAnimEngine::SetMasterSpeed(int32_t value) {
@@ -471,7 +481,9 @@ void TAnimEngine::RefreshImage() {
   }
 }
 
-void TAnimEngine::RefreshWeather() { FWeatherOverlay->Refresh(); }
+void TAnimEngine::RefreshWeather() {
+  if (FProject) FWeatherOverlay->Refresh(FProject->Weather());
+}
 
 void TAnimEngine::RenderStop() {
   if (FObjects == nullptr) return;

@@ -41,6 +41,7 @@
 #include "engine/uClock.h"
 #include "engine/uColumnRenderer.h"
 #include "engine/uMaskRuns.h"
+#include "engine/uOverlay.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
 #include "engine/uWavePhase.h"
@@ -50,7 +51,6 @@ namespace lumi {
 
 class TProject;
 class TAnimObjects;
-class TOverlay;
 class TObjectOverlay;
 class TWeatherOverlay;
 class TClockOverlay;
@@ -103,6 +103,9 @@ public:
   // the frame (the water's rows, and where overlays drew in this frame or the last);
   // after InitRender, or when the frame switched bitmaps, the whole frame.
   const std::vector<TRect>& ChangedRects() const { return FChanged; }
+  // Where the overlays drew in the last frame composed (outside them it is the water
+  // frame).
+  const std::vector<TRect>& OverlayRects() const { return FLastDamage; }
 
   // AdvResult when an overlay is active (weather on, the project has objects or the clock
   // is shown), else Result.
@@ -149,6 +152,7 @@ private:
   };
 
   bool HasOverlays() const;
+  TOverlayInputs OverlayInputs() const;
   void PrepareSets(TSetSteps& steps);
   void RowWaves(int y, const TSetSteps& steps);
   void AdvanceCounters(uint32_t elapsed);

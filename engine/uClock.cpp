@@ -171,7 +171,7 @@ void TClock::RebuildLayer(const TTimeOfDay& time) {
 }
 
 void TClock::DrawOnto(TBitmap32& frame) {
-  if (!Drawable()) return;
+  if (FBmp.Empty()) return;
   const TPoint p = GetPosition(frame.Width(), frame.Height());
   GetBackground(frame, p.X, p.Y);
   result();

@@ -17,8 +17,10 @@
 // and the time shown, so the dial is drawn into a transparent layer once, the hands onto
 // a copy of it once per second, and that copy is blended over the background every frame.
 //
-// Choices: a Position outside 0..3 is drawn top right; a clock narrower or lower than
-// kMinSide pixels (its dial radius would be 1 or less) is not drawn.
+// Choices: a Position outside 0..3 is drawn top right. A clock under 22 pixels high has a
+// dial radius of 0 or less: it is drawn as its geometry gives it (the ticks collapse onto
+// the centre or turn inside out, the hands and the cap stay), clipped to its own square
+// and to the frame.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -42,8 +44,6 @@ struct TClockHands {
 
 class TClock {
 public:
-  static constexpr int32_t kMinSide = 22;
-
   TClock();  // Create: a 100 x 100 clock
   TClock(const TClock&) = delete;
   TClock& operator=(const TClock&) = delete;
@@ -59,7 +59,6 @@ public:
   TBitmap32& result();
   // The whole per-frame sequence on one frame: position, background, result, copy back.
   void DrawOnto(TBitmap32& frame);
-  bool Drawable() const { return FWidth >= kMinSide && FHeight >= kMinSide; }
 
   // The two drawing steps of result(), straight onto the clock bitmap.
   void DrawNumbers();

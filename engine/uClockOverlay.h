@@ -3,7 +3,7 @@
 // last of the overlays. The engine owns it and calls it as TOverlay says; it is active
 // while the engine's ShowClock is on. It owns the TClock whose colour, transparency and
 // size it sets at Init (square, an eighth of the frame's width, when the clock is shown);
-// the window sets the clock's Position through TAnimEngine::Clock(). Draw places the dial
+// the engine sets the clock's Position through TAnimEngine::Clock(). Draw places the dial
 // in its corner of the frame (TClock::DrawOnto). Engine thread only.
 #include <cstdint>
 
@@ -12,21 +12,18 @@
 
 namespace lumi {
 
-class TAnimEngine;
-
 class TClockOverlay final : public TOverlay {
 public:
-  explicit TClockOverlay(const TAnimEngine& engine) : FEngine(engine) {}
+  TClockOverlay() = default;
 
   TClock& Clock() { return FClock; }
 
-  void Init(int32_t width, int32_t height) override;
-  bool Active() const override;
-  void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
+  bool Active(const TOverlayInputs& in) const override;
+  void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
   void Damage(std::vector<TRect>& rects) const override;
 
 private:
-  const TAnimEngine& FEngine;
   TClock FClock;
   TRect FDrawn{};  // where the last Draw put the dial
 };

@@ -8,7 +8,6 @@
 
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
-#include "engine/uAnimEngine.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"
 #include "objects/uObjectThread.h"
@@ -33,7 +32,7 @@ void Placement(int32_t position, THAlign& h, TVAlign& v) {
 
 }  // namespace
 
-TObjectOverlay::TObjectOverlay(const TAnimEngine& engine) : FEngine(engine) {
+TObjectOverlay::TObjectOverlay() {
   // The objects load their pictures at Play (InitRender); they sit below the project's
   // codecs, so the engine hands them the project's loader.
   static const bool installed = [] {
@@ -48,7 +47,8 @@ TObjectOverlay::TObjectOverlay(const TAnimEngine& engine) : FEngine(engine) {
 
 TObjectOverlay::~TObjectOverlay() { ReleaseCanvas(); }
 
-void TObjectOverlay::Init(int32_t width, int32_t height) {
+void TObjectOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t height) {
+  (void)in;
   FWidth = width;
   FHeight = height;
   FScratch.clear();
@@ -56,12 +56,12 @@ void TObjectOverlay::Init(int32_t width, int32_t height) {
   ReleaseCanvas();
 }
 
-bool TObjectOverlay::Active() const { return FEngine.Objects() != nullptr && FEngine.Objects()->Count() > 0; }
+bool TObjectOverlay::Active(const TOverlayInputs& in) const { return in.Objects != nullptr && in.Objects->Count() > 0; }
 
-void TObjectOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
+void TObjectOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) {
   (void)elapsedMs;
   FDrawn.clear();
-  DrawObjects(frame);
+  if (in.ObjectEnabled && in.Objects != nullptr) DrawObjects(frame, *in.Objects);
   // The motion threads make the steps due since the last frame, to be seen in the next.
   TObjectThread::FrameShown();
 }
@@ -70,10 +70,8 @@ void TObjectOverlay::Damage(std::vector<TRect>& rects) const {
   rects.insert(rects.end(), FDrawn.begin(), FDrawn.end());
 }
 
-void TObjectOverlay::DrawObjects(TBitmap32& frame) {
-  if (!FEngine.ObjectEnabled) return;
-  TAnimObjects* objects = FEngine.Objects();
-  if (objects == nullptr) return;
+void TObjectOverlay::DrawObjects(TBitmap32& frame, TAnimObjects& list) {
+  TAnimObjects* objects = &list;
   if (FScratch.size() < static_cast<size_t>(objects->Count())) FScratch.resize(static_cast<size_t>(objects->Count()));
   for (int32_t i = 0; i < objects->Count(); ++i) {
     TAnimObject* o = objects->Objects(i);

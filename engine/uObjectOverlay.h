@@ -3,7 +3,7 @@
 // frame, first of the overlays. The engine owns it and calls it as TOverlay says; it is
 // active while the project has objects (even when ObjectEnabled hides them, so the frame
 // the window presents does not switch bitmaps when objects are toggled), and draws only
-// while the engine's ObjectEnabled is on.
+// while ObjectEnabled is on.
 //
 // Drawing (DrawObjects): every enabled, visible object in list order, a later one over an
 // earlier one. A picture or GIF goes into the rectangle from (Left, Top) to its scaled
@@ -30,24 +30,24 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace lumi {
 
-class TAnimEngine;
 class TAnimObject;
 class TTextObject;
 
 class TObjectOverlay final : public TOverlay {
 public:
-  explicit TObjectOverlay(const TAnimEngine& engine);
+  TObjectOverlay();
   ~TObjectOverlay() override;
   TObjectOverlay(const TObjectOverlay&) = delete;
   TObjectOverlay& operator=(const TObjectOverlay&) = delete;
 
-  void Init(int32_t width, int32_t height) override;
-  bool Active() const override;
-  void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
+  bool Active(const TOverlayInputs& in) const override;
+  void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
   // Each picture's rectangle and each caption's drawn box of the last Draw.
   void Damage(std::vector<TRect>& rects) const override;
 
-  void DrawObjects(TBitmap32& frame);
+  // Every enabled, visible object of objects, in list order.
+  void DrawObjects(TBitmap32& frame, TAnimObjects& objects);
   // One caption at its place; the glyphs' alpha is the caption's CurrOpacity (alpha does
   // not enter the drawing).
   void DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha);
@@ -84,7 +84,6 @@ private:
   TCaptionText& CaptionText(const TTextObject& obj);
   void DrawCaptionImage(TCaptionText& text, const TTextObject& obj, const TCaptionLook& look);
 
-  const TAnimEngine& FEngine;
   int32_t FWidth = 0, FHeight = 0;
   std::vector<TBlendScratch> FScratch;  // one per list position
   std::vector<TCaptionText> FCaptions;

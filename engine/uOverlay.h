@@ -4,25 +4,25 @@
 //
 // Contract. Everything runs on the engine's thread (the window's idle loop, the settings
 // preview's timer, or the offline renderer); an overlay that reads state other threads
-// write (an object's motion) reads it through std::atomic values.
-//   Init(width, height)   InitRender, once the frame has its size and before the first
-//                         frame; again at every later InitRender (a new size, a new
+// write (an object's motion) reads it through std::atomic values. An overlay keeps no
+// reference to the engine: what it needs comes in TOverlayInputs, which the engine fills
+// from its own state for every call.
+//   Init(in, width, height)  InitRender, once the frame has its size and before the
+//                         first frame; again at every later InitRender (a new size, a new
 //                         project). Frames of that size follow until the next Init.
-//   Active()              any time; asked every frame and by GetRenderResult. When no
+//   Active(in)            any time; asked every frame and by GetRenderResult. When no
 //                         overlay is active the engine presents the water frame itself
 //                         and calls no Draw at all, so Active must not depend on Draw.
-//   Draw(frame, elapsed)  every frame RenderNext composes, for each active overlay in
-//                         order, after the earlier overlays have drawn. frame is the
-//                         composed frame (the water frame copied, then the earlier
-//                         overlays); an overlay draws into it and allocates nothing.
-//                         elapsedMs is the time since the previous frame.
+//   Draw(frame, in, elapsed)  every frame RenderNext composes, for each active overlay
+//                         in order, after the earlier overlays have drawn. frame is the
+//                         composed frame (the water frame, then the earlier overlays);
+//                         an overlay draws into it and allocates nothing. elapsedMs is
+//                         the time since the previous frame.
 //   Damage(rects)         right after Draw: adds every rectangle of the frame that Draw
 //                         may have changed (a rectangle larger than what was drawn is
 //                         fine, one too small is a fault: the engine restores only these
 //                         from the water frame before the next frame, and the present
 //                         pushes only what changed).
-// Overlays take what else they need (the objects, the weather values, the clock's
-// settings) from the engine that owns them; they never outlive it.
 #include <cstdint>
 
 #include <vector>
@@ -32,13 +32,28 @@
 
 namespace lumi {
 
+class TProject;
+class TAnimObjects;
+
+// The engine's state an overlay may read, as it stands at the call.
+struct TOverlayInputs {
+  TProject* Project = nullptr;        // the weather's values; null before a project
+  TAnimObjects* Objects = nullptr;    // the project's objects
+  bool ObjectEnabled = true;          // objects are drawn
+  bool WeatherActive = false;         // rain or snow is switched on
+  bool ShowClock = false;
+  bool UseTimer = true;               // effects move by elapsed time, else by frames
+  bool SeamlessMode = false;
+  int32_t MasterSpeed = 100;
+};
+
 class TOverlay {
 public:
   virtual ~TOverlay() = default;
-  virtual void Init(int32_t width, int32_t height) = 0;
+  virtual void Init(const TOverlayInputs& in, int32_t width, int32_t height) = 0;
   // Whether the overlay belongs to the frame; one active overlay makes the engine compose.
-  virtual bool Active() const = 0;
-  virtual void Draw(TBitmap32& frame, uint32_t elapsedMs) = 0;
+  virtual bool Active(const TOverlayInputs& in) const = 0;
+  virtual void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) = 0;
   virtual void Damage(std::vector<TRect>& rects) const = 0;
 };
 

@@ -67,8 +67,10 @@ void TSnow::RenderSnow() {
   const double step = StepSize();
   const int W = FBitmap->Width(), H = FBitmap->Height();
   const int S = MaxSize();
-  // Sizes wander within S-2..S, but never below 1: a flake of size 0 would not fall.
-  const int lowest = std::max(S - 2, 1);
+  // Sizes wander within S-2..S. A flake of size 0 pauses and one below 0 rises until its
+  // size wanders back; only where the whole range lies at or below 0 would every flake
+  // stay away for good, and there all sizes are 1.
+  const int lowest = SnowSize < 1 ? 1 : S - 2;
   for (TSnowRec& f : FSnow) {
     if (!SeamlessMode) {
       f.Y += f.Distance * step;
@@ -96,13 +98,12 @@ void TSnow::DrawFlake(int px, int py, int s) {
   auto alpha = [op](int value) { return static_cast<uint32_t>(Round(value * op * 10 / 100.0)) & 0xFFu; };
   const TColor32 ac = WithAlpha(kWhite, alpha(250 - (S - s) * 60));
   const TColor32 ae = WithAlpha(kWhite, alpha(180 - (S - s) * 60));
+  // The centre for every size; a large flake's balls then go over it.
+  BlendPixel(b, px, py, ac);
   if (s > 4) {
     DrawBall(px, py, s / 2, ae);
     DrawBall(px, py, s / 2 - 1, ac);
-    return;
-  }
-  BlendPixel(b, px, py, ac);
-  if (s == 2) {
+  } else if (s == 2) {
     const TColor32 c = WithAlpha(kWhite, alpha(80));
     BlendPixel(b, px + 1, py, c);
     BlendPixel(b, px, py + 1, c);

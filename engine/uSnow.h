@@ -11,9 +11,10 @@
 //
 // Values outside their range play safely: a negative count reads as 0, a Speed outside
 // the speed table as its nearest end, an Opacity outside 0..10 as its nearest end, a
-// RenderTime below 0 like one above a second, and flake sizes never fall below 1 (a flake
-// of size 0 or less would stand still or rise away for good), so a SnowSize below 1 plays
-// as 1.
+// RenderTime below 0 like one above a second. Sizes keep to SnowSize-2..SnowSize, so with
+// a SnowSize of 1 or 2 a flake of size 0 pauses (and one below 0 rises) until its size
+// wanders back; a SnowSize below 1 would send every flake away for good and plays as 1,
+// with all flakes of size 1.
 #include <cstdint>
 #include <vector>
 
@@ -46,8 +47,8 @@ public:
   // One step of every flake, then the flakes drawn onto Bitmap.
   void RenderSnow();
 
-  // A flake of size s centred on (px, py): white dots for the small sizes, two balls for
-  // the large ones.
+  // A flake of size s centred on (px, py): white dots for the small sizes, the centre dot
+  // and two balls over it for the large ones.
   void DrawFlake(int px, int py, int s);
   // Horizontal lines of colour Col over the disc of the radius around (px, py).
   void DrawBall(int px, int py, int radius, TColor32 Col);

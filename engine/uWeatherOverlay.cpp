@@ -3,19 +3,18 @@
 #include <algorithm>
 
 #include "core/uMath.h"
-#include "engine/uAnimEngine.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
 
-TWeatherOverlay::TWeatherOverlay(const TAnimEngine& engine) : FEngine(engine) {}
+TWeatherOverlay::TWeatherOverlay() = default;
 TWeatherOverlay::~TWeatherOverlay() = default;
 
-void TWeatherOverlay::Start(bool on, TBitmap32& frame) {
+void TWeatherOverlay::Start(bool on, const TWeatherParam* weather, TBitmap32& frame) {
   FSnow.reset();
   FRain.reset();
-  if (!on || FEngine.Project() == nullptr) return;
-  const TWeatherParam& w = FEngine.Project()->Weather();
+  if (!on || weather == nullptr) return;
+  const TWeatherParam& w = *weather;
   if (w.WeatherType() == 1) {
     FSnow = std::make_unique<TSnow>();
     FSnow->SetBitmap(&frame);
@@ -30,9 +29,8 @@ void TWeatherOverlay::Start(bool on, TBitmap32& frame) {
   }
 }
 
-void TWeatherOverlay::Refresh() {
-  if (FEngine.Project() == nullptr) return;
-  const int32_t n = FEngine.Project()->Weather().Param1();
+void TWeatherOverlay::Refresh(const TWeatherParam& weather) {
+  const int32_t n = weather.Param1();
   if (FSnow) {
     FSnow->SetSnowCount(n);
     FSnow->Init();
@@ -49,12 +47,13 @@ void TWeatherOverlay::SetMasterSpeed(int32_t value) {
 }
 
 // The effects keep the frame they were started with; the size needs nothing more.
-void TWeatherOverlay::Init(int32_t width, int32_t height) {
+void TWeatherOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t height) {
+  (void)in;
   (void)width;
   (void)height;
 }
 
-bool TWeatherOverlay::Active() const { return FEngine.WeatherActive(); }
+bool TWeatherOverlay::Active(const TOverlayInputs& in) const { return in.WeatherActive; }
 
 void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
   if (FDrawnW == 0) return;
@@ -70,30 +69,31 @@ void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
   }
 }
 
-void TWeatherOverlay::Draw(TBitmap32& frame, uint32_t elapsedMs) {
+void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) {
   FDrawnW = FDrawnH = 0;
-  if (FEngine.Project() == nullptr) return;
-  // The effects draw into the bitmap they were given at Start, which is this frame.
+  if (in.Project == nullptr) return;
   FDrawnW = frame.Width();
   FDrawnH = frame.Height();
-  const TWeatherParam& w = FEngine.Project()->Weather();
+  if (FSnow) FSnow->SetBitmap(&frame);
+  if (FRain) FRain->SetBitmap(&frame);
+  const TWeatherParam& w = in.Project->Weather();
   if (w.WeatherType() == 1 && FSnow) {
     FSnow->RenderTime = static_cast<int32_t>(elapsedMs);
-    FSnow->MasterSpeed = FEngine.MasterSpeed();
+    FSnow->MasterSpeed = in.MasterSpeed;
     FSnow->Speed = w.Param2();
     FSnow->Opacity = w.Param5();
     FSnow->SnowSize = std::min(w.Param3(), 8);
-    FSnow->UseTimer = FEngine.UseTimer;
-    FSnow->SeamlessMode = FEngine.SeamlessMode;
+    FSnow->UseTimer = in.UseTimer;
+    FSnow->SeamlessMode = in.SeamlessMode;
     FSnow->RenderSnow();
   } else if (w.WeatherType() == 2 && FRain) {
     FRain->RenderTime = static_cast<int32_t>(elapsedMs);
-    FRain->MasterSpeed = FEngine.MasterSpeed();
+    FRain->MasterSpeed = in.MasterSpeed;
     FRain->Speed = w.Param2();
     FRain->MasterLength = w.Param4();
     FRain->Opacity = w.Param5();
     FRain->Direction = 180 - w.Param3() % 360;  // only its cosine counts; any stored value is safe
-    FRain->UseTimer = FEngine.UseTimer;
+    FRain->UseTimer = in.UseTimer;
     FRain->RenderRain();
   }
 }

@@ -3,11 +3,11 @@
 // clock. The engine owns it and calls it as TOverlay says; it is active while the
 // engine's weather is switched on (WeatherActive), whatever the project's weather type.
 //
-// Start makes the effect the project's WeatherType asks for (1 snow, 2 rain, any other
-// none), drawing into the engine's composed frame; the engine calls it from
-// SetWeatherActive. Every frame Draw hands the effect the frame's values (elapsed time,
-// the project's weather parameters, MasterSpeed, UseTimer, SeamlessMode) and lets it
-// render. Engine thread only.
+// Start makes the effect the weather's WeatherType asks for (1 snow, 2 rain, any other
+// none); the engine calls it from SetWeatherActive. Every frame Draw hands the effect the
+// frame it is given and the frame's values (elapsed time, the project's weather
+// parameters, MasterSpeed, UseTimer, SeamlessMode) and lets it render. Engine thread
+// only.
 #include <cstdint>
 #include <memory>
 
@@ -17,29 +17,29 @@
 
 namespace lumi {
 
-class TAnimEngine;
+class TWeatherParam;
 
 class TWeatherOverlay final : public TOverlay {
 public:
-  explicit TWeatherOverlay(const TAnimEngine& engine);
+  TWeatherOverlay();
   ~TWeatherOverlay() override;
 
-  // Drops the current effect; when on, makes the project's one over frame (borrowed).
-  void Start(bool on, TBitmap32& frame);
-  // Hands the project's drop or flake count to the effect again and restarts it.
-  void Refresh();
+  // Drops the current effect; when on, makes the one weather asks for over frame (the
+  // frame Draw will be given).
+  void Start(bool on, const TWeatherParam* weather, TBitmap32& frame);
+  // Hands the weather's drop or flake count to the effect again and restarts it.
+  void Refresh(const TWeatherParam& weather);
   void SetMasterSpeed(int32_t value);
   TSnow* Snow() const { return FSnow.get(); }
   TRain* Rain() const { return FRain.get(); }
 
-  void Init(int32_t width, int32_t height) override;
-  bool Active() const override;
-  void Draw(TBitmap32& frame, uint32_t elapsedMs) override;
+  void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
+  bool Active(const TOverlayInputs& in) const override;
+  void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
   // Snow: a square around each flake; rain: the whole frame.
   void Damage(std::vector<TRect>& rects) const override;
 
 private:
-  const TAnimEngine& FEngine;
   std::unique_ptr<TSnow> FSnow;
   std::unique_ptr<TRain> FRain;
   int32_t FDrawnW = 0, FDrawnH = 0;  // the frame of the last Draw, 0 x 0 when none

@@ -335,9 +335,19 @@ gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
   switch (e->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_ISO_Enter: {
+      // A focused button (Cancel, Reset, a check box) takes Return as its own press; Return
+      // means OK only where no button has the focus.
+      GtkWidget* focus = TOOLKIT(gtk_window_get_focus)(GTK_WINDOW(self->FWindow));
+      if (focus && focus != self->OKButton &&
+          G_TYPE_CHECK_INSTANCE_TYPE(focus, TOOLKIT(gtk_button_get_type)()) &&
+          TOOLKIT(gtk_widget_is_sensitive)(focus)) {
+        TOOLKIT(gtk_widget_activate)(focus);
+        return TRUE;
+      }
       self->OK();
       return TRUE;
+    }
     case GDK_KEY_Escape:
       self->Cancel();
       return TRUE;

@@ -2,9 +2,10 @@
 // TfmCOnfig: the settings dialog, a GTK 3 window over TConfigModel (forms/uConfigModel).
 // Plain GTK widgets that follow the desktop's theme: the title and description, the
 // 243 x 180 preview, the speed slider with Reset, the Stretch, Proportional, Sound, Music
-// and Show Clock boxes, the clock corner list, Auto Preview, OK and Cancel. Return is OK
-// and Escape is Cancel wherever the focus is; Alt with a caption's underlined letter
-// reaches each control.
+// and Show Clock boxes, the clock corner list, Auto Preview, OK and Cancel. Return presses
+// the focused button (Cancel, Reset, a check box) and is OK where no button has the focus;
+// Escape is Cancel wherever the focus is; Alt with a caption's underlined letter reaches
+// each control.
 //
 // Every widget event goes to the model first; the widgets are then set from the model's
 // state. The preview runs on a GLib timeout that exists only while the preview runs, one

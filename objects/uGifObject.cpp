@@ -64,23 +64,25 @@ void TGifObject::LoadGif(const std::string& fileName) {
     FObjWidth = FObjHeight = 0;
     return;
   }
-  // The key colour of ttAuto: the still picture's pixel at column 0 of the frame's last row.
-  uint32_t autoColor = 0;
-  {
-    const TGifFrame& f0 = gif->Frames.front();
-    const std::vector<TGifColor>& colors = f0.LocalColors.empty() ? gif->GlobalColors : f0.LocalColors;
+  // The key colour of ttAuto: the still picture's (the first frame's) pixel at column 0
+  // of the last row of the frame whose key it is; outside the first frame's rectangle the
+  // background colour.
+  const TGifFrame& f0 = gif->Frames.front();
+  const std::vector<TGifColor>& stillColors = f0.LocalColors.empty() ? gif->GlobalColors : f0.LocalColors;
+  auto autoColorAt = [&](int y) {
     int32_t idx = gif->BackgroundIndex;
-    const int y = f0.Height - 1;
     if (f0.Left <= 0 && 0 < f0.Left + f0.Width && y >= f0.Top && y < f0.Top + f0.Height)
       idx = f0.Indices[static_cast<size_t>(y - f0.Top) * f0.Width - f0.Left];
-    if (idx >= 0 && static_cast<size_t>(idx) < colors.size())
-      autoColor = (uint32_t(colors[idx].R) << 16) | (uint32_t(colors[idx].G) << 8) | colors[idx].B;
-  }
+    if (idx < 0 || static_cast<size_t>(idx) >= stillColors.size()) return 0u;
+    const TGifColor& c = stillColors[static_cast<size_t>(idx)];
+    return (uint32_t(c.R) << 16) | (uint32_t(c.G) << 8) | c.B;
+  };
   const uint32_t manualColor = WinColorToColor32(ResolveWinColor(FTransparentColor));
   for (TGifFrame& f : gif->Frames) {
     if (!f.HasControl) continue;
     if (FTransparentType == ttAuto || FTransparentType == ttManual) {
-      const int32_t idx = IndexOfColor(gif->GlobalColors, FTransparentType == ttAuto ? autoColor : manualColor);
+      const uint32_t key = FTransparentType == ttAuto ? autoColorAt(f.Height - 1) : manualColor;
+      const int32_t idx = IndexOfColor(gif->GlobalColors, key);
       f.TransparentIndex = idx;
       f.Transparent = FTransparent && idx >= 0;
     } else {

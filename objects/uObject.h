@@ -14,7 +14,7 @@
 //    SaveAsData, the studio tool prints ObjType() and GetData(); all on the main thread,
 //    while no object is playing;
 //  - the player points image and GIF objects at their extracted files (SetFilename);
-//  - the renderer sets DisplayRect, ImgWidth and ImgHeight and calls Play before playback,
+//  - the renderer calls Play with DisplayRect, ImgWidth and ImgHeight before playback,
 //    Stop after it, and every frame reads Enabled, Visible, Left, Top, Scaled, ObjWidth,
 //    ObjHeight, WidthScale, HeightScale, WidthSize, HeightSize, Flip, Bmp, FlipBmp and, for
 //    captions, Text, Font, FontSize, Position, Color, CurrOpacity.
@@ -109,9 +109,13 @@ public:
 
   // Playback. Init prepares a run (picture, bounds, start position, display cycle);
   // Play = the object's own Stop, its own Init, then the motion thread runs; Stop pauses
-  // it and returns once a step under way has finished.
+  // it: no step starts once it is called, and it returns once a step under way has
+  // finished. The second Play also takes the frame it plays in (DisplayRect, ImgWidth,
+  // ImgHeight), set between the Stop and the Init, so that no step of a run that is being
+  // restarted reads them while they change.
   virtual void Init();
   virtual void Play();
+  void Play(const TRect& displayRect, int32_t imgWidth, int32_t imgHeight);
   virtual void Stop();
   void Reset() {}
 
@@ -153,7 +157,7 @@ public:
   double WidthScale() const { return FWidthScale.load(std::memory_order_relaxed); }
   double HeightScale() const { return FHeightScale.load(std::memory_order_relaxed); }
 
-  // Set by the renderer before playback.
+  // Set by the renderer before playback, while the object is stopped (or through Play).
   void SetDisplayRect(const TRect& r) { FDisplayRect = r; }
   const TRect& DisplayRect() const { return FDisplayRect; }
   void SetImgWidth(int32_t v) { FImgWidth = v; }

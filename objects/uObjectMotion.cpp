@@ -58,6 +58,16 @@ void TAnimObject::Play() {
   FMoveThreadRunning.store(true, kRelaxed);
 }
 
+void TAnimObject::Play(const TRect& displayRect, int32_t imgWidth, int32_t imgHeight) {
+  Stop();
+  // The steps read these; the thread is paused now (the kind's Play stops it again, which
+  // costs nothing).
+  FDisplayRect = displayRect;
+  FImgWidth = imgWidth;
+  FImgHeight = imgHeight;
+  Play();
+}
+
 void TAnimObject::Stop() {
   if (!FMoveThreadRunning.load(kRelaxed)) return;
   FThread->Suspend();
@@ -106,6 +116,9 @@ void TAnimObject::Init() {
   FPosLeft = StartPosition(FPosLeftType, FPosLeft, FBoundRect.Left, FBoundRect.Right);
   FPosTop = StartPosition(FPosTopType, FPosTop, FBoundRect.Top, FBoundRect.Bottom);
   ResetMotion();
+  // The first frame may come before the first step: an object that fades in starts at
+  // the fade's first alpha, not at its full one.
+  if (FAppearEffect == eFade) SetFadeAlpha(0, FAppearEffectDur, true);
 }
 
 void TAnimObject::ResetMotion() {
@@ -143,8 +156,15 @@ void TAnimObject::Animate() {
   const uint32_t now = GetTickCount();
   if (!FVisible.load(kRelaxed) && FStartTick.load(kRelaxed) != -1 && FUseTimer &&
       TickDiff(now, FStartTick.load(kRelaxed)) >= static_cast<int64_t>(FDisplayDelay.load(kRelaxed)) * 1000) {
-    // Shown (again): a disappear fade that hid it last time must not leave it faded out.
-    SetMasterAlpha(OpacityToAlpha(FOpacity));
+    // Shown (again): its alpha is set before it becomes visible, so that the renderer
+    // never sees it visible at an alpha of before (a disappear fade that hid it) or at
+    // full alpha when a fade in is due.
+    const int64_t sinceShown =
+        TickDiff(now, FStartTick.load(kRelaxed)) - static_cast<int64_t>(FDisplayDelay.load(kRelaxed)) * 1000;
+    if (FAppearEffect == eFade && sinceShown <= static_cast<int64_t>(FAppearEffectDur) * 1000)
+      SetFadeAlpha(sinceShown, FAppearEffectDur, true);
+    else
+      SetMasterAlpha(OpacityToAlpha(FOpacity));
     FVisible.store(true, kRelaxed);
   }
   if (FVisible.load(kRelaxed) && FStartTick.load(kRelaxed) != -1) DisplayCycle(now);

@@ -121,7 +121,7 @@ void TObjectThread::Execute() {
       if (!FRunning) continue;
       FInStep = true;
     }
-    for (int64_t i = 0; i < owed; ++i) FObject.Animate();
+    MakeSteps(owed, FRunning, [this] { FObject.Animate(); });
     {
       std::lock_guard<std::mutex> l(FLock);
       FInStep = false;

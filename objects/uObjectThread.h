@@ -17,8 +17,9 @@
 //   created paused with its object; the system thread itself is started by the first
 //   Resume, so an object that never plays costs no thread.
 //   Resume   steps run from the next grid point on.
-//   Suspend  no step runs after it returns; steps under way finish first. Everything the
-//            steps wrote is visible to the caller afterwards (the lock orders it).
+//   Suspend  no step starts once it is called (the flag is looked at before every step of
+//            a catch-up); a step under way finishes first. Everything the steps wrote is
+//            visible to the caller afterwards (the lock orders it).
 //   destroy  ends the thread (waking it from its sleep) and joins it.
 #include <atomic>
 #include <condition_variable>
@@ -55,6 +56,19 @@ public:
   // kMaxCatchUp. Moves `last` to the newest of them.
   static int64_t StepsOwed(int64_t now, int64_t& last);
 
+  // Makes up to `owed` steps while `running` holds, looking at it before each one, so a
+  // Suspend that comes during a step ends the catch-up after that step. Answers the steps
+  // made.
+  template <class Step>
+  static int64_t MakeSteps(int64_t owed, const std::atomic<bool>& running, Step&& step) {
+    int64_t made = 0;
+    while (made < owed && running.load()) {
+      step();
+      ++made;
+    }
+    return made;
+  }
+
 private:
   void Execute();
 
@@ -62,7 +76,7 @@ private:
   const uint32_t FMask;  // this thread's bit of the shared wake-up's mask
   mutable std::mutex FLock;
   std::condition_variable FStepDone;
-  bool FRunning = false;  // under FLock
+  std::atomic<bool> FRunning{false};  // written under FLock; read between steps without it
   bool FInStep = false;   // under FLock
   std::atomic<bool> FTerminated{false};
   std::thread FThread;

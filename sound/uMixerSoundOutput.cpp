@@ -25,7 +25,7 @@ TMixerSoundOutput::~TMixerSoundOutput() {
 void TMixerSoundOutput::GoSilent(const std::string& why) {
   std::fprintf(stderr, "lumivale: %s\n", why.c_str());
   FAudio = auSilent;
-  FPendingLoops.clear();
+  FPendingPlays.clear();
   FPendingMusic.clear();
 }
 
@@ -119,13 +119,13 @@ void TMixerSoundOutput::TakeDevice(TMixerDevice::TState state) {
     }
   }
   FRefused.clear();
-  for (const auto& [slot, volume] : FPendingLoops) {
-    effects->SetVolume(volume);
-    effects->Play(slot, true);
+  for (const TPendingPlay& p : FPendingPlays) {
+    effects->SetVolume(p.Volume);
+    effects->Play(p.Slot, p.Loop);
   }
   effects->SetVolume(FEffects->Volume());
   FEffects = std::move(effects);
-  FPendingLoops.clear();
+  FPendingPlays.clear();
 
   auto music = std::make_unique<TMusicPlayer>(true);
   music->SetMusicVolume(FMusic->MusicVolume());
@@ -153,7 +153,14 @@ int TMixerSoundOutput::AddSound(const std::string& fileName) {
 void TMixerSoundOutput::Play(int slot, bool loop) {
   Audio();
   if (Waiting()) {
-    if (loop && slot >= 0 && slot < FEffects->Count()) FPendingLoops.emplace_back(slot, FEffects->Volume());
+    // A sound played once is kept while the device opens (the scheduler starts effects at
+    // show), not while another copy owns the sound: it would sound long after its time.
+    if (slot >= 0 && slot < FEffects->Count() && (loop || FAudio == auOpening)) {
+      // A slot plays one sound at a time: a later ask replaces an earlier one (which keeps
+      // the list to one entry a slot however long the device takes).
+      std::erase_if(FPendingPlays, [slot](const TPendingPlay& p) { return p.Slot == slot; });
+      FPendingPlays.push_back({slot, FEffects->Volume(), loop});
+    }
     return;
   }
   FEffects->Play(slot, loop);
@@ -161,7 +168,7 @@ void TMixerSoundOutput::Play(int slot, bool loop) {
 
 void TMixerSoundOutput::Stop() {
   Audio();
-  FPendingLoops.clear();
+  FPendingPlays.clear();
   FEffects->Stop();
 }
 

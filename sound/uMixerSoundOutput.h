@@ -5,17 +5,19 @@
 // a thread (TMixerDevice) so the first frame never waits for it.
 //
 // Until the device is open the output stands in for it: AddSound numbers the slots and
-// refuses a file it cannot read, a looping Play and PlayMusic are kept and started when
-// the device opens (a sound played once meanwhile is missed), Stop, StopMusic and
-// CloseMusic drop what is kept. The device's sdOpened event, passed in through
-// HandleEvent, starts them; so does any later call.
+// refuses a file it cannot read, every Play (looping or once, in the order asked, each at
+// the volume it was asked at; a slot asked again keeps only its latest) and PlayMusic are
+// kept and started when the device opens, Stop, StopMusic and CloseMusic drop what is
+// kept. The device's sdOpened event, passed in through HandleEvent, starts them; so does
+// any later call.
 //
 // One sound owner: before opening the device the output takes the sound owner's lock
 // (platform/uInstanceLock). When another copy holds it, this copy waits silently and
 // asks again once a second (an SDL timer posts sdRetryOwner, which HandleEvent takes;
 // any later call also asks when a second has passed), keeping what it was asked as it
-// does while the device opens: so when the owner ends (xscreensaver restarting a copy,
-// a copy still closing), one copy makes sound again. No device (no sound server, a card
+// does while the device opens, save the sounds asked to play once (they would come late):
+// so when the owner ends (xscreensaver restarting a copy, a copy still closing), one copy
+// makes sound again. No device (no sound server, a card
 // that fails to open): silent for the rest of the run, and the lock goes to another copy.
 // Either way one line goes to stderr and everything else plays on.
 //
@@ -84,9 +86,13 @@ private:
   // the device so that they go before it closes the mixer.
   std::unique_ptr<TSoundEffect> FEffects;
   std::unique_ptr<TMusicPlayer> FMusic;
-  // Kept while the device opens or the owner's lock is waited for: looping slots with the volume they were asked at, and
-  // the music file.
-  std::vector<std::pair<int, int>> FPendingLoops;
+  // Kept while the device opens or the owner's lock is waited for: the plays asked for,
+  // in order, with the volume each was asked at, and the music file.
+  struct TPendingPlay {
+    int Slot, Volume;
+    bool Loop;
+  };
+  std::vector<TPendingPlay> FPendingPlays;
   std::string FPendingMusic;
   std::vector<int> FRefused;  // slots whose AddSound threw while the device opened
 };

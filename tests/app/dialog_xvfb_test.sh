@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The settings dialog on a real X server (its own Xvfb): "/c" shows the scene's title and
-# picture, keys change the settings, Return writes them beside the program, Escape writes
-# nothing, a settings file that cannot be written keeps the dialog open, the temporary
+# picture, keys change the settings, Return writes them beside the program (or presses the
+# focused button), Escape writes nothing, a settings file that cannot be written keeps the dialog open, the temporary
 # folder goes with the dialog, and the next play uses the chosen speed.
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
 . "$SRC/tests/app/test_common.sh"
@@ -101,8 +101,9 @@ else
   }
   poll 30 preview_moves && pass "Auto Preview animates the preview" || fail "the preview does not move"
 
-  # Speed three steps down from 100 (75), Stretch and Sound off, then Return.
-  send alt+d Left Left Left alt+t alt+s
+  # Speed three steps down from 100 (75), Stretch and Sound off, then the focus back on
+  # the slider (a check box ticked by its letter keeps the focus) and Return.
+  send alt+d Left Left Left alt+t alt+s alt+d
   send Return
   wait_exit $pid; rc=$RC
   [ "$rc" = 0 ] && pass "Return closes the dialog with 0" || fail "Return: $rc"
@@ -139,12 +140,53 @@ grep -q "speed=75" "$WORK/play.err" && pass "/s plays at the chosen speed 75" ||
   fail "play: exit $rc, $(cat "$WORK/play.err")"
 kill $pid 2>/dev/null
 
+# --- Return presses the focused button; OK only where no button has the focus --------
+# Music changed, then the focus taken back from the speed slider (the first control) to
+# the last one, Cancel: Return cancels and writes nothing.
+before=$(md5sum <"$INI")
+start_dialog
+if [ -n "$wid" ]; then
+  send alt+m alt+d shift+Tab
+  send Return
+  wait_exit $pid; rc=$RC
+  [ "$rc" = 0 ] && pass "Return on a focused Cancel closes the dialog" || fail "Return on Cancel: $rc"
+  [ "$(md5sum <"$INI")" = "$before" ] && pass "Return on a focused Cancel writes nothing" ||
+    fail "Return on Cancel wrote $(cat -A "$INI")"
+else
+  fail "no settings window for Return on Cancel"
+fi
+kill $pid 2>/dev/null
+# Speed 80, then Reset focused (after the slider) and Return: back to 100; the next
+# control, Stretch, focused and Return: ticked; both keep the dialog open. Then the slider
+# focused: Return is OK.
+start_dialog
+if [ -n "$wid" ]; then
+  send alt+d Left Left Tab
+  send Return
+  send Tab
+  send Return
+  wait_exit $pid 1; rc=$RC
+  [ "$rc" = running ] && pass "Return on a focused Reset or check box keeps the dialog open" ||
+    fail "the dialog ended on Return with a button focused: $rc"
+  send alt+d
+  send Return
+  wait_exit $pid; rc=$RC
+  [ "$rc" = 0 ] && pass "Return with the slider focused is OK" || fail "Return on the slider: $rc"
+  printf '[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=0\r\nMusic=1\r\nClockPos=1\r\nShowClock=0\r\n\r\n' \
+    >"$S/expected2.ini"
+  cmp -s "$INI" "$S/expected2.ini" && pass "Return pressed Reset and ticked Stretch" ||
+    fail "settings file: $(cat -A "$INI" 2>/dev/null)"
+else
+  fail "no settings window for Return on the buttons"
+fi
+kill $pid 2>/dev/null
+
 # --- a settings file that cannot be written: the reason is shown, the dialog stays --
 rm -f "$INI"
 mkdir "$INI"
 start_dialog
 if [ -n "$wid" ]; then
-  send alt+t Return
+  send alt+t alt+d Return
   poll 30 two_windows Settings && pass "OK shows why the file cannot be written" || fail "no message"
   wait_exit $pid 0; rc=$RC
   [ "$rc" = running ] && pass "the dialog stays open" || fail "the dialog ended: $rc"

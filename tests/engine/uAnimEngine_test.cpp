@@ -635,8 +635,9 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
       EXPECT_EQ(obj->DisplayRect(), (TRect{0, 0, 4, 3}));
       EXPECT_EQ(obj->ImgWidth(), 40);
       EXPECT_EQ(obj->ImgHeight(), 30);
+      const int stops = obj->stops;
       e.RenderStop();
-      EXPECT_EQ(obj->stops, 1);
+      EXPECT_EQ(obj->stops, stops + 1);
     }
     if (o == Clock) {
       EXPECT_EQ(e.Clock().Transparency(), 180);
@@ -801,3 +802,81 @@ TEST_F(EngineTest, RefreshImageRestoresThePicture) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(e.Result().Pixel(x, y), Pix(x, y));
 }
+
+namespace {
+
+// Whether (x, y) lies in one of rects.
+bool Covered(const std::vector<TRect>& rects, int x, int y) {
+  for (const TRect& r : rects)
+    if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return true;
+  return false;
+}
+
+// Frames are composed without a whole-frame copy: the composed frame keeps the last one
+// and only the water rows and what the overlays covered are taken back from the water
+// frame. Whatever the overlays (snow, the clock, a caption, switched on and off), every
+// pixel that differs from the previous frame lies in ChangedRects (what the present
+// pushes), and every frame equals the water frame with the overlays drawn over it once.
+TEST_F(EngineTest, ComposedFramesChangeOnlyWhereTheyAreReported) {
+  constexpr int W = 160, H = 120;
+  TFixture f(W, H);
+  f.FillMask(0, 70, W, H, kBlue);
+  f.project.WaveParam(0).SetAmp(4);
+  f.project.WaveParam(0).SetFreq(20);
+  f.project.WaveParam(0).SetSpeed(30);
+  f.project.WaveParam(0).SetVertical(true);
+  f.project.WaveParam(0).SetDirection(1);
+  f.project.Weather().SetWeatherType(1);
+  f.project.Weather().SetParam1(200);
+  f.project.Weather().SetParam2(20);
+  f.project.Weather().SetParam3(6);
+  f.project.Weather().SetParam5(9);
+  auto caption = std::make_unique<TTextObject>();
+  caption->SetData("");
+  caption->SetThreaded(false);
+  caption->SetText({"Over the lake", "and a second line"});
+  caption->SetPosition(2);
+  caption->SetFontSize(40);
+  caption->SetColor(0x00F0F0F0);
+  f.project.Objects().Add(std::move(caption));
+  f.project.Objects().Objects(0)->SetDisplayRect({0, 0, W, H});
+  f.project.Objects().Objects(0)->Init();
+
+  TAnimEngine e;
+  e.Start(f.project, {true, cpBottomRight, true});
+  // A reference: the water frame with every overlay drawn on a fresh copy is the frame
+  // itself, so the composed frame may differ from the water frame only where something
+  // was drawn; and nothing outside the reported rectangles may change between frames.
+  std::vector<TColor32> last(e.GetRenderResult().Bits(), e.GetRenderResult().Bits() + W * H);
+  for (int frame = 1; frame <= 40; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    if (frame == 15) e.SetWeatherActive(false);
+    if (frame == 25) e.SetWeatherActive(true);
+    if (frame == 30) e.ObjectEnabled = false;
+    AdvanceFakeTick(40);
+    e.RenderNext();
+    const TBitmap32& out = e.GetRenderResult();
+    const std::vector<TRect>& changed = e.ChangedRects();
+    int outside = 0, stale = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const TColor32 now = out.Pixel(x, y);
+        if (now != last[static_cast<size_t>(y * W + x)] && !Covered(changed, x, y)) ++outside;
+        last[static_cast<size_t>(y * W + x)] = now;
+        if (&out != &e.Result() && now != e.Result().Pixel(x, y) && !Covered(e.OverlayRects(), x, y)) ++stale;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(stale, 0);
+  }
+  // With the overlays gone, what is left is the water frame exactly.
+  e.ShowClock = false;
+  e.SetWeatherActive(false);
+  e.ObjectEnabled = false;
+  AdvanceFakeTick(40);
+  e.RenderNext();
+  ASSERT_EQ(&e.GetRenderResult(), &e.AdvResult());  // the caption still makes it compose
+  EXPECT_EQ(std::vector<TColor32>(e.AdvResult().Bits(), e.AdvResult().Bits() + W * H),
+            std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + W * H));
+}
+
+}  // namespace

@@ -55,7 +55,9 @@ TEST_F(ClockOverlayTest, AnEighthOfTheWidthInItsCornerAndNowhereElse) {
       {800, 600, true, cpBottomLeft, 100, 100, 10, 490},
       {400, 900, true, cpTopRight, 50, 50, 340, 10},
       {800, 600, false, cpTopLeft, 100, 0, 0, 0},
-      {168, 100, true, cpTopLeft, 21, 0, 0, 0},             // too small to draw
+      {168, 100, true, cpTopLeft, 21, 21, 10, 10},          // a dial radius of 0: hands and cap
+      {171, 100, true, cpBottomRight, 21, 21, 140, 69},
+      {40, 30, true, cpTopLeft, 5, 5, 10, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.pos));

@@ -211,13 +211,18 @@ TEST(Clock, NumeralsAreDrawnInTheNamedFont) {
   }
 }
 
-TEST(Clock, SmallClocksAreNotDrawnAndLargeOnesAreClipped) {
+TEST(Clock, SmallClocksAreDrawnInsideTheirSquareAndLargeOnesAreClipped) {
+  // Under 22 pixels the dial radius is 0 or less: the ticks collapse or turn inside out,
+  // but the hands and the white cap are drawn, and nothing lands outside the clock's
+  // square or the frame.
   TFixedTime fixed({1, 2, 3});
   struct Case {
     int side, frameW, frameH;
     bool drawn;
-  } cases[] = {{21, 200, 200, false}, {0, 200, 200, false}, {22, 200, 200, true},
-               {100, 60, 50, true}};  // larger than the frame
+  } cases[] = {{21, 200, 200, true}, {12, 200, 200, true}, {5, 200, 200, true}, {1, 200, 200, true},
+               {0, 200, 200, false}, {22, 200, 200, true},
+               {100, 60, 50, true},   // larger than the frame
+               {15, 30, 20, true}};   // partly off the frame
   for (const Case& k : cases) {
     SCOPED_TRACE(k.side);
     TClock c;
@@ -225,9 +230,20 @@ TEST(Clock, SmallClocksAreNotDrawnAndLargeOnesAreClipped) {
     TBitmap32 frame(k.frameW, k.frameH);
     frame.Clear(kGrey);
     c.DrawOnto(frame);
+    const TPoint at = c.GetPosition(k.frameW, k.frameH);
     bool changed = false;
-    for (int i = 0; i < k.frameW * k.frameH; ++i) changed |= frame.Bits()[i] != kGrey;
+    for (int y = 0; y < k.frameH; ++y)
+      for (int x = 0; x < k.frameW; ++x) {
+        const bool in = x >= at.X && x < at.X + k.side && y >= at.Y && y < at.Y + k.side;
+        if (frame.Pixel(x, y) == kGrey) continue;
+        changed = true;
+        ASSERT_TRUE(in) << x << "," << y;
+      }
     EXPECT_EQ(changed, k.drawn);
+    const int cx = at.X + k.side / 2, cy = at.Y + k.side / 2;
+    if (k.drawn && cx >= 0 && cx < k.frameW && cy >= 0 && cy < k.frameH) {
+      EXPECT_EQ(frame.Pixel(cx, cy), 0xFFFFFFFFu);  // the cap's fill
+    }
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/uPixelBlend.h"
@@ -293,4 +295,61 @@ TEST_F(OverlayTest, CaptionPlacementAndOpacity) {
     EXPECT_GT(last, first + 2 * 22);  // three lines 22 pixels apart
     EXPECT_NEAR((minX + maxX) / 2.0, 200, 12);  // centred
   }
+}
+
+TEST_F(OverlayTest, ACaptionFadingInIsNotShownInTheFirstFrame) {
+  // The first frame after InitRender comes before any motion step: a caption that fades
+  // in is drawn at the fade's first alpha (nothing), one without a fade at full alpha.
+  for (const TEffect appear : {eFade, eNone}) {
+    SCOPED_TRACE(appear == eFade ? "fading in" : "no fade");
+    TScene s(400, 300);
+    auto t = std::make_unique<TTextObject>();
+    t->SetData("");
+    t->SetText({"Caption"});
+    t->SetFontSize(40);
+    t->SetPosition(2);
+    t->SetColor(0xFFFFFF);
+    t->SetAppearEffect(appear);
+    t->SetAppearEffectDur(2);
+    s.Add(std::move(t));
+    s.Frame();
+    const TBitmap32& f = s.Next();
+    int changed = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x) changed += (f.Pixel(x, y) & 0xFFFFFFu) != (kGround & 0xFFFFFFu);
+    if (appear == eFade) {
+      EXPECT_EQ(changed, 0);
+    } else {
+      EXPECT_GT(changed, 50);
+    }
+  }
+}
+
+TEST_F(OverlayTest, RestartingWhileObjectsMoveLeavesTheirThreadsAlone) {
+  // The settings dialog's preview restarts the engine while the objects' threads step:
+  // the frame each object plays in is handed over only once its thread is paused (the
+  // thread sanitizer watches this test).
+  TScene s(160, 120);
+  s.project.Objects().SetThreaded(true);
+  for (int i = 0; i < 4; ++i) {
+    auto o = std::make_unique<TPictureProbe>(Numbered(8, 6), false);
+    o->SetMotion(i % 2 ? mBounce : mAimless);
+    o->SetMotionSpeed(5);
+    o->SetResetPos(true);
+    o->SetRedisplay(true);
+    o->SetDisplayDurationType(ddOffscreen);
+    o->SetOffScreenOpt(kAllEdges);
+    s.Add(std::move(o));
+  }
+  for (int restart = 0; restart < 6; ++restart) {
+    s.project.OrgWidth = restart % 2 ? 320 : 160;  // the design size changes with each restart
+    s.Frame();
+    for (int frame = 0; frame < 3; ++frame) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(12));
+      s.Next();
+    }
+  }
+  const TAnimObject& o = *s.project.Objects().Objects(0);
+  EXPECT_EQ(o.ImgWidth(), 320);
+  EXPECT_DOUBLE_EQ(o.WidthScale(), 0.5);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/uRandom.h"
 #include "engine/uSnow.h"
@@ -58,19 +59,41 @@ TEST(Snow, SizesAreClampedIntoTheProjectsRange) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
-TEST(Snow, SmallSizesNeverStopAFlake) {
-  // With a largest size of 2 or less a flake would reach size 0 (and stand still) or
-  // below (and rise away); sizes stay 1 or more and every flake falls.
-  for (int S : {2, 1, 0, -3}) {
-    SCOPED_TRACE("SnowSize " + std::to_string(S));
+TEST(Snow, SmallestSizesKeepTheirRangeAndOnlyHopelessOnesAreLifted) {
+  // Sizes wander within S-2..S: with S 2 a flake of size 0 pauses, with S 1 one of size
+  // -1 rises, until the walk brings it back. Only S <= 0, where no size of the range
+  // falls, plays every flake at size 1.
+  struct Case {
+    int S, lowest, highest;
+  } cases[] = {{2, 0, 2}, {1, -1, 1}, {0, 1, 1}, {-3, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SnowSize " + std::to_string(c.S));
     TSnowFixture f(100, 100);
     RandSeed(5);
     f.snow.SetSnowCount(200);
     f.snow.Init();
-    f.snow.SnowSize = S;
-    for (int frame = 0; frame < 100; ++frame) {
+    f.snow.SnowSize = c.S;
+    f.snow.RenderTime = 30;
+    std::map<int, int> seen;
+    int paused = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+      std::vector<TSnowRec> before = f.snow.Flakes();
       f.snow.RenderSnow();
-      for (const TSnowRec& s : f.snow.Flakes()) ASSERT_TRUE(s.Distance >= 1 && s.Distance <= std::max(S, 1));
+      for (size_t i = 0; i < before.size(); ++i) {
+        const TSnowRec& now = f.snow.Flakes()[i];
+        ++seen[now.Distance];
+        if (before[i].Distance == 0) {
+          ASSERT_EQ(now.Y, before[i].Y);
+          ++paused;
+        } else if (before[i].Distance > 0 && before[i].Y + before[i].Distance * f.snow.StepSize() <= 99) {
+          ASSERT_GT(now.Y, before[i].Y);
+        }
+      }
+    }
+    EXPECT_EQ(seen.begin()->first, c.lowest);
+    EXPECT_EQ(seen.rbegin()->first, c.highest);
+    if (c.lowest <= 0) {
+      EXPECT_GT(paused, 0);
     }
   }
 }
@@ -133,32 +156,43 @@ TEST(Snow, FlakesBelowTheBottomReenterAbove) {
   EXPECT_GT(f.snow.Flakes()[0].Y, -100);
 }
 
-TEST(Snow, LargeFlakesAreTwoBalls) {
-  // Size 8 at Param3 8: radius 4 at alpha 180, radius 3 at alpha 250 over it. Size 6:
-  // radius 3 at alpha 60, radius 2 at alpha 130. Half-widths of the rows of each ball.
+TEST(Snow, LargeFlakesAreTheCentreAndTwoBallsOverIt) {
+  // From the drawing rules: the centre pixel at the centre alpha, then a ball of radius
+  // s div 2 at the edge alpha and one of radius s div 2 - 1 at the centre alpha over it,
+  // each ball row i (and -i) reaching Round(sqrt(r^2 - i^2)) to both sides. Alphas are
+  // Round(value x Opacity x 10 / 100): centre 250 - (S - s) x 60, edge 180 - (S - s) x 60.
   struct Case {
-    int size;
-    uint32_t outerAlpha, innerAlpha;
-    std::vector<int> outer, inner;  // half-width of rows 0, +-1, +-2, ...
-  } cases[] = {
-      {8, 180, 250, {4, 4, 3, 3, 0}, {3, 3, 2, 0}},
-      {6, 60, 130, {3, 3, 2, 0}, {2, 2, 0}},
-  };
+    int S, size, opacity;
+  } cases[] = {{8, 8, 10}, {8, 7, 10}, {8, 6, 10}, {8, 5, 10}, {5, 5, 8}, {7, 6, 8}, {8, 6, 5}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("size " + std::to_string(c.size));
-    TSnowFixture f(40, 40);
-    f.snow.DrawFlake(20, 20, c.size);
-    auto inside = [](const std::vector<int>& rows, int dx, int dy) {
-      const size_t r = static_cast<size_t>(std::abs(dy));
-      return r < rows.size() && std::abs(dx) <= rows[r];
+    SCOPED_TRACE("S " + std::to_string(c.S) + ", size " + std::to_string(c.size) + ", opacity " +
+                 std::to_string(c.opacity));
+    const auto alpha = [&](int value) {
+      return static_cast<uint32_t>(std::nearbyint(value * c.opacity * 10 / 100.0)) & 0xFFu;
     };
+    const uint32_t ac = alpha(250 - (c.S - c.size) * 60), ae = alpha(180 - (c.S - c.size) * 60);
+    const auto inBall = [](int r, int dx, int dy) {
+      return std::abs(dy) <= r && std::abs(dx) <= std::nearbyint(std::sqrt(double(r * r - dy * dy)));
+    };
+    TSnowFixture f(40, 40);
+    f.snow.SnowSize = c.S;
+    f.snow.Opacity = c.opacity;
+    f.snow.DrawFlake(20, 20, c.size);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 40; ++x) {
         uint32_t expect = 0;
-        if (inside(c.outer, x - 20, y - 20)) expect = Over(expect, c.outerAlpha);
-        if (inside(c.inner, x - 20, y - 20)) expect = Over(expect, c.innerAlpha);
+        if (x == 20 && y == 20) expect = Over(expect, ac);
+        if (inBall(c.size / 2, x - 20, y - 20)) expect = Over(expect, ae);
+        if (inBall(c.size / 2 - 1, x - 20, y - 20)) expect = Over(expect, ac);
         ASSERT_EQ(f.Grey(x, y), expect) << x << "," << y;
       }
+  }
+  // The figures worked by hand over black, Opacity 10, S 8: centre 130, then 60, then
+  // 130 gives 208 for size 6; 190, 120, 190 gives 246 for size 7.
+  for (const auto& [size, centre] : {std::pair{6, 208u}, std::pair{7, 246u}}) {
+    TSnowFixture f(40, 40);
+    f.snow.DrawFlake(20, 20, size);
+    EXPECT_EQ(f.Grey(20, 20), centre) << "size " << size;
   }
 }
 

@@ -253,6 +253,35 @@ TEST_F(KindTest, GifTransparencyFollowsTheTransparentType) {
   }
 }
 
+TEST_F(KindTest, GifAutoKeyTakesEachFramesOwnLastRow) {
+  // An optimised GIF: frames smaller than the screen. ttAuto keys each frame with the
+  // first frame's pixel at column 0 of that frame's last row (height - 1).
+  const std::string file = FTemp / "opt.gif";
+  // Column 0 of the first frame, rows 0..3: red, green, blue, white (indices 0..3).
+  const std::vector<uint8_t> first = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+  std::vector<test::TTestGifFrame> frames = {
+      {0, 0, 4, 4, first, 3, 0, 10},                  // height 4: row 3, white
+      {1, 0, 2, 2, {0, 1, 2, 3}, 0, 0, 10},           // height 2: row 1, green
+      {0, 1, 3, 3, {0, 0, 0, 1, 1, 1, 2, 2, 2}, 0, 0, 10},  // height 3: row 2, blue
+      {2, 3, 1, 1, {3}, 0, 0, 10},                    // height 1: row 0, red
+  };
+  test::SaveGif(file, 4, 4, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, frames, 0);
+  TGifObject o;
+  Prepare(o, file);
+  o.SetTransparentType(ttAuto);
+  o.SetTransparent(true);
+  o.Play();
+  ASSERT_NE(o.Gif(), nullptr);
+  ASSERT_EQ(o.Gif()->Frames.size(), 4u);
+  const int32_t expected[4] = {3, 1, 2, 0};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_TRUE(o.Gif()->Frames[i].Transparent);
+    EXPECT_EQ(o.Gif()->Frames[i].TransparentIndex, expected[i]);
+  }
+  o.Stop();
+}
+
 TEST(GifAnimator, FramesDelaysDisposalAndLoops) {
   TGifImage gif;
   gif.Width = 2;

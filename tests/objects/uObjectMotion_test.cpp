@@ -3,6 +3,8 @@
 // the motion thread's play, stop and end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -549,6 +551,105 @@ TEST_F(MotionTest, AListSteppedByItsCallerRunsNoThread) {
   p->Stop();
   list.Step();
   EXPECT_EQ(p->Steps(), 7);
+}
+
+// ------------------------------------------------------------ first frame and restarts
+
+TEST_F(MotionTest, AnObjectFadingInIsAtTheFadesFirstAlphaBeforeAnyStep) {
+  // The renderer may draw a frame before the first step: Play alone must leave the alpha
+  // the fade starts from.
+  struct Case {
+    const char* name;
+    TEffect appear;
+    int32_t durationSec, displaySec;
+    int32_t alpha;
+  } cases[] = {
+      {"fade of 2 s starts at 0", eFade, 2, 0, 0},
+      {"fade that starts later also starts at 0", eFade, 2, 3, 0},
+      {"fade of no length shows at once", eFade, 0, 0, 255},
+      {"no fade keeps the Init alpha", eNone, 2, 0, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFakeTick(kT0);
+    TMotionProbe o;
+    o.SetAppearEffect(c.appear);
+    o.SetAppearEffectDur(c.durationSec);
+    o.SetDisplaySec(c.displaySec);
+    o.SetMasterAlpha(77);
+    o.Play();
+    EXPECT_EQ(o.MasterAlpha(), c.alpha);
+  }
+  // A caption's Init sets CurrOpacity 255 first; the fade still starts at 0.
+  TTextObject t;
+  t.SetData("");
+  t.SetThreaded(false);
+  t.SetAppearEffect(eFade);
+  t.SetAppearEffectDur(2);
+  t.Play();
+  EXPECT_TRUE(t.Visible());
+  EXPECT_EQ(t.CurrOpacity(), 0);
+}
+
+TEST_F(MotionTest, ShownAgainAnObjectIsNeverVisibleAboveItsFadesAlpha) {
+  // Shown and hidden again on every step (no duration, no redisplay delay), fading in over
+  // a minute on a clock that stands still: its alpha is the fade's first, 0. A watcher
+  // reads it as the renderer does while the object's own thread steps it for a second.
+  TMotionProbe o;
+  o.SetThreaded(true);
+  o.SetDisplayDurationType(ddSec);
+  o.SetDisplayDurationSec(0);
+  o.SetRedisplay(true);
+  o.SetRedisplayDelay(0);
+  o.SetAppearEffect(eFade);
+  o.SetAppearEffectDur(60);
+  o.Play();
+  int32_t worst = 0;
+  int64_t shown = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    TObjectThread::FrameShown();
+    for (int i = 0; i < 20000; ++i)
+      if (o.Visible()) {
+        ++shown;
+        worst = std::max(worst, o.MasterAlpha());
+      }
+  }
+  o.Stop();
+  EXPECT_EQ(worst, 0) << "seen visible " << shown << " times";
+}
+
+TEST(MotionThread, AStopDuringACatchUpEndsItAfterTheStepUnderWay) {
+  // A thread that woke late owes several steps; a Stop that comes during the third one
+  // lets that one finish and starts no other.
+  std::atomic<bool> running{true};
+  int made = 0;
+  const int64_t n = TObjectThread::MakeSteps(TObjectThread::kMaxCatchUp, running, [&] {
+    if (++made == 3) running = false;
+  });
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(made, 3);
+  EXPECT_EQ(TObjectThread::MakeSteps(5, running, [&] { ++made; }), 0);
+  running = true;
+  EXPECT_EQ(TObjectThread::MakeSteps(5, running, [&] { ++made; }), 5);
+}
+
+TEST_F(MotionTest, PlayTakesTheFrameItPlaysIn) {
+  // Restarted in a frame of another size while its thread steps: the new rectangle and
+  // design size are the ones its bounds and scales follow.
+  TMotionProbe o;
+  o.SetThreaded(true);
+  o.SetMotion(mBounce);
+  o.SetObjSize(20, 10);
+  o.Play({0, 0, 800, 600}, 800, 600);
+  EXPECT_DOUBLE_EQ(o.WidthScale(), 1.0);
+  o.Play({0, 0, 200, 300}, 400, 100);
+  EXPECT_DOUBLE_EQ(o.WidthScale(), 0.5);
+  EXPECT_DOUBLE_EQ(o.HeightScale(), 3.0);
+  EXPECT_EQ(o.BoundRect().Right, 400 - 10);  // kept inside the design picture
+  EXPECT_EQ(o.BoundRect().Bottom, 100 - 5);
+  EXPECT_EQ(o.DisplayRect().Right, 200);
+  o.Stop();
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(MixerSoundOutput, CallsDoNotWaitForTheDeviceAndWhatTheyAskStartsWhenItOpe
     EXPECT_THROW(out.AddSound(dir + "/unreadable.wav"), ELumiError);
     EXPECT_EQ(out.AddSound(dir + "/a.wav"), 2);  // the failed file kept its number
     out.Play(0, true);
-    out.Play(2, false);  // once, before there is a device: missed
+    out.Play(2, false);  // once, before there is a device: played when it opens
     EXPECT_TRUE(out.PlayMusic(dir + "/m.wav"));
     EXPECT_TRUE(out.MusicOpen());
     EXPECT_EQ(out.Audio(), TMixerSoundOutput::auOpening);
@@ -117,6 +117,45 @@ TEST_F(MixerSoundOutput, CallsDoNotWaitForTheDeviceAndWhatTheyAskStartsWhenItOpe
   const size_t first = FirstSoundFrame(s);
   // The looping effect (0.3 s) and the music both sound half a second on.
   EXPECT_GT(Rms(s, first + kRate / 2 - kRate / 10, first + kRate / 2), 8000);
+}
+
+TEST_F(MixerSoundOutput, SoundsPlayedOnceWhileTheDeviceOpensAreHeardWhenItOpens) {
+  // The scheduler starts its effects at show, when the device is still opening: a sound
+  // asked to play once then sounds once the device is open, for its own length; one
+  // dropped by a Stop meanwhile stays silent.
+  const std::string dir = SoundWorkDir("output_once_early");
+  WriteSineWav(dir + "/once.wav", 0.3, 0.5);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped before the device opened" : "played once the device opened");
+    const std::string path = dir + (stopped ? "/stopped.raw" : "/played.raw");
+    UseDiskAudio(path);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+      TMixerSoundOutput out("", [released](std::string& error) {
+        released.wait();
+        return OpenMixer(error);
+      });
+      out.SetVolume(100);
+      ASSERT_EQ(out.AddSound(dir + "/once.wav"), 0);
+      out.Play(0, false);
+      EXPECT_EQ(out.Audio(), TMixerSoundOutput::auOpening);
+      if (stopped) out.Stop();
+      release.set_value();
+      ASSERT_TRUE(PumpUntil(out, [&] { return out.Audio() == TMixerSoundOutput::auOpen; }));
+      ASSERT_TRUE(WaitDiskFrames(path, DiskFrames(path) + kRate));  // a second of output
+      out.Stop();
+    }
+    const std::vector<int16_t> s = ReadDisk(path);
+    const size_t first = FirstSoundFrame(s);
+    if (stopped) {
+      EXPECT_EQ(first, s.size() / 2);
+      continue;
+    }
+    ASSERT_LT(first, s.size() / 2);
+    EXPECT_GT(Rms(s, first, first + kRate / 4), 8000);          // the sine, at full volume
+    EXPECT_LT(Rms(s, first + kRate / 2, first + kRate * 3 / 4), 100);  // once, not looping
+  }
 }
 
 // One copy owns the sound; one that was refused stays ready to take it: it keeps what it
