@@ -25,15 +25,16 @@ int32_t RandomSign() { return Random(2) == 0 ? -1 : 1; }
 
 // Start coordinate of one axis from its rule, with lo and hi the bounds of that axis.
 int32_t StartPosition(TPosition type, int32_t stored, int32_t lo, int32_t hi) {
-  const int32_t mid = lo + (hi - lo) / 2;
+  // In 64 bits, saturated: the bounds may span the whole 32-bit range.
+  const int64_t mid = lo + (int64_t{hi} - lo) / 2;
   switch (type) {
     case poMin: return lo;
     case poMax: return hi;
-    case poCenter: return mid;
+    case poCenter: return static_cast<int32_t>(mid);
     case poRandom: return RandomRange(lo, hi);
     case poRandomOutside: {
-      const int32_t v = RandomRange(lo, hi);
-      return v < mid ? lo - v : 2 * hi - v;
+      const int64_t v = RandomRange(lo, hi);
+      return SaturateInt32(v < mid ? lo - v : 2 * int64_t{hi} - v);
     }
     default: return stored;
   }

@@ -88,8 +88,7 @@ std::string CheckPngChunks(const uint8_t* data, size_t size) {
 // Returns an empty string on success, else the reason. No C++ object with a destructor
 // lives across the setjmp: the rows are raw pointers into bmp, sized before the jump
 // point is armed for reading the pixels.
-std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& hasAlpha) {
-  if (std::string chunkFault = CheckPngChunks(data, size); !chunkFault.empty()) return chunkFault;
+std::string DecodePngData(const uint8_t* data, size_t size, TBitmap32& bmp, bool& hasAlpha) {
   std::string err;
   TPngSource src{data, size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, PngError, PngWarning);
@@ -144,6 +143,13 @@ std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& ha
   rows = nullptr;
   png_destroy_read_struct(&png, &info, nullptr);
   return {};
+}
+
+// The chunk check apart from the jump buffer's function, so that no string of its own
+// lives across the setjmp.
+std::string DecodePng(const uint8_t* data, size_t size, TBitmap32& bmp, bool& hasAlpha) {
+  std::string fault = CheckPngChunks(data, size);
+  return fault.empty() ? DecodePngData(data, size, bmp, hasAlpha) : fault;
 }
 
 // ---- GIF ----
