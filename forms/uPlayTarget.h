@@ -89,6 +89,8 @@ public:
   virtual void Leave() {}
   // What kind of window tells a person why the run cannot go on (DecideMessageShow).
   virtual TMessageSurface MessageSurface() const { return TMessageSurface::msNoWindow; }
+  // A new title for a window of our own (a foreign window keeps its owner's).
+  virtual void SetTitle(const std::string& /*title*/) {}
 };
 
 enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };

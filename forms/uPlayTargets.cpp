@@ -113,7 +113,7 @@ protected:
     }
   }
   void SetTitles(const std::string& title) {
-    if (!title.empty()) SDL_SetWindowTitle(FWindow, title.c_str());
+    if (!title.empty() && FWindow) SDL_SetWindowTitle(FWindow, title.c_str());
   }
 
   bool FSdlStarted = false;
@@ -308,6 +308,7 @@ public:
   void Reveal() override { SDL_ShowWindow(FWindow); }
   bool InputEnds() const override { return false; }
   TMessageSurface MessageSurface() const override { return TMessageSurface::msProgramWindow; }
+  void SetTitle(const std::string& title) override { SetTitles(title); }
   // The frame fills the client area: a copy while the window keeps the fitted size,
   // scaled once the user resizes it.
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {

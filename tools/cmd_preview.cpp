@@ -170,7 +170,7 @@ private:
       FShownW = w;
       FShownH = h;
     }
-    SDL_SetWindowTitle(FTarget->MessageParent(), title.c_str());
+    FTarget->SetTitle(title);
   }
 
   std::string Title() const {
