@@ -173,7 +173,7 @@ if [ -n "$wid" ]; then
   send Return
   wait_exit $pid; rc=$RC
   [ "$rc" = 0 ] && pass "Return with the slider focused is OK" || fail "Return on the slider: $rc"
-  printf '[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=0\r\nMusic=1\r\nClockPos=1\r\nShowClock=0\r\n\r\n' \
+  printf '[Config]\r\nSpeed=100\r\nStretch=1\r\nProportional=0\r\nSound=0\r\nClockPos=1\r\nShowClock=0\r\n\r\n' \
     >"$S/expected2.ini"
   cmp -s "$INI" "$S/expected2.ini" && pass "Return pressed Reset and ticked Stretch" ||
     fail "settings file: $(cat -A "$INI" 2>/dev/null)"
