@@ -127,9 +127,9 @@ TEST_F(TMusicSession, FileThatCannotOpenGivesNoMusicAndAWarning) {
 }
 
 // The head of a music file declaring `rate` Hz, in the formats whose rate is read.
-std::string LE(uint32_t v, int n) {
+std::string LE(uint64_t v, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+  for (int i = 0; i < n; ++i) s += static_cast<char>(i < 8 ? v >> (8 * i) : 0);
   return s;
 }
 std::string BE(uint64_t v, int n) {
