@@ -29,7 +29,7 @@
 #include "project/uMaskCodec.h"
 #include "engine/uVirtualClock.h"
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
