@@ -1,11 +1,14 @@
 #include "app/uRunModes.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
+#include "engine/uClock.h"
+#include "project/uWaveParams.h"
 #include "platform/uX11Window.h"
 
 namespace lumi {
@@ -63,30 +66,25 @@ TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::stri
   return l;
 }
 
-// "-name" and "--name" are the same option.
-static std::string OptionName(const std::string& arg) {
-  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return arg.substr(2);
-  if (arg.size() > 1 && arg[0] == '-') return arg.substr(1);
-  return std::string();
-}
-
-std::optional<int32_t> ParseClockCorner(const std::string& text) {
-  static const char* const kCorners[] = {"TOP-LEFT", "TOP-RIGHT", "BOTTOM-LEFT", "BOTTOM-RIGHT"};
-  const std::string up = UpperCaseAscii(text);
-  for (int32_t i = 0; i < 4; ++i)
-    if (up == kCorners[i] || up == std::to_string(i)) return i;
-  return std::nullopt;
-}
-
 namespace {
 
-// One playback option: its name without dashes, whether a value follows, and how it sets
-// the overrides (false: the value is refused; Why says what is wanted).
-struct TPlaybackOption {
-  const char* Name;
-  bool TakesValue;
+enum class TOptionGroup { ogXss, ogPlayback };
+// The xscreensaver-style options the parser knows by name; the playback options set the
+// overrides through Apply.
+enum class TXssOptionId { xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId };
+
+// One option of the player: its names without dashes (the first is the one help shows),
+// the name of its value (null: a switch), its line of help, and either the xscreensaver
+// option it is or how it sets the overrides (false: the value is refused; Why says what
+// is wanted). The parser and the help both read this table.
+struct TPlayerOption {
+  const char* Names[2];
+  const char* ValueName;
+  TOptionGroup Group;
+  const char* Help;
+  TXssOptionId Xss;
   bool (*Apply)(TScrOverrides& o, const std::string& value);
-  const char* Why;
+  std::string Why;
 };
 
 template <std::optional<bool> TScrOverrides::*Field, bool Value>
@@ -95,22 +93,33 @@ bool SetFlag(TScrOverrides& o, const std::string&) {
   return true;
 }
 
-// The range of the settings dialog's speed table.
-constexpr int32_t kMinSpeed = 10, kMaxSpeed = 500;
-
-const TPlaybackOption kPlaybackOptions[] = {
-    {"speed", true,
+const TPlayerOption kPlayerOptions[] = {
+    {{"window-id", nullptr}, "ID", TOptionGroup::ogXss,
+     "play into the X11 window ID (decimal or 0x-hex) until SIGTERM", TXssOptionId::xoWindowId, nullptr, ""},
+    {{"root", nullptr}, nullptr, TOptionGroup::ogXss, "play into $XSCREENSAVER_WINDOW, else the root window",
+     TXssOptionId::xoRoot, nullptr, ""},
+    {{"window", nullptr}, nullptr, TOptionGroup::ogXss, "play in a normal window", TXssOptionId::xoWindow, nullptr,
+     ""},
+    {{"help", "h"}, nullptr, TOptionGroup::ogXss, "this text", TXssOptionId::xoHelp, nullptr, ""},
+    {{"version", nullptr}, nullptr, TOptionGroup::ogXss, "the version", TXssOptionId::xoVersion, nullptr, ""},
+    {{"speed", nullptr}, "PERCENT", TOptionGroup::ogPlayback, "animation speed, 100 is normal",
+     TXssOptionId::xoNone,
      [](TScrOverrides& o, const std::string& v) {
        int32_t n = 0;
        if (!TryStrToInt(v, n) || n < kMinSpeed || n > kMaxSpeed) return false;
        o.Speed = n;
        return true;
      },
-     "a percentage from 10 to 500"},
-    {"stretch", false, SetFlag<&TScrOverrides::Stretch, true>, ""},
-    {"no-stretch", false, SetFlag<&TScrOverrides::Stretch, false>, ""},
-    {"proportional", false, SetFlag<&TScrOverrides::Proportional, true>, ""},
-    {"clock", true,
+     "a percentage " + std::to_string(kMinSpeed) + ".." + std::to_string(kMaxSpeed)},
+    {{"stretch", nullptr}, nullptr, TOptionGroup::ogPlayback, "fit the picture to the screen",
+     TXssOptionId::xoNone, SetFlag<&TScrOverrides::Stretch, true>, ""},
+    {{"no-stretch", nullptr}, nullptr, TOptionGroup::ogPlayback, "centre the picture instead",
+     TXssOptionId::xoNone, SetFlag<&TScrOverrides::Stretch, false>, ""},
+    {{"proportional", nullptr}, nullptr, TOptionGroup::ogPlayback,
+     "when stretching, keep the picture's proportions", TXssOptionId::xoNone,
+     SetFlag<&TScrOverrides::Proportional, true>, ""},
+    {{"clock", nullptr}, "CORNER", TOptionGroup::ogPlayback, "show the clock in that corner",
+     TXssOptionId::xoNone,
      [](TScrOverrides& o, const std::string& v) {
        const std::optional<int32_t> corner = ParseClockCorner(v);
        if (!corner) return false;
@@ -118,16 +127,65 @@ const TPlaybackOption kPlaybackOptions[] = {
        o.ClockPos = *corner;
        return true;
      },
-     "top-left, top-right, bottom-left or bottom-right"},
-    {"no-clock", false, SetFlag<&TScrOverrides::ShowClock, false>, ""},
-    {"no-sound", false, SetFlag<&TScrOverrides::Sound, false>, ""},
-    {"no-music", false, SetFlag<&TScrOverrides::Music, false>, ""},
+     kClockCornerValues},
+    {{"no-clock", nullptr}, nullptr, TOptionGroup::ogPlayback, "hide the clock", TXssOptionId::xoNone,
+     SetFlag<&TScrOverrides::ShowClock, false>, ""},
+    {{"no-sound", nullptr}, nullptr, TOptionGroup::ogPlayback, "no sound effects", TXssOptionId::xoNone,
+     SetFlag<&TScrOverrides::Sound, false>, ""},
+    {{"no-music", nullptr}, nullptr, TOptionGroup::ogPlayback, "no background music", TXssOptionId::xoNone,
+     SetFlag<&TScrOverrides::Music, false>, ""},
 };
 
-const TPlaybackOption* FindPlaybackOption(const std::string& name) {
-  for (const auto& opt : kPlaybackOptions)
-    if (name == opt.Name) return &opt;
+// "-name" and "--name" are the same option.
+std::string OptionName(const std::string& arg) {
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return arg.substr(2);
+  if (arg.size() > 1 && arg[0] == '-') return arg.substr(1);
+  return std::string();
+}
+
+const TPlayerOption* FindPlayerOption(const std::string& arg) {
+  const std::string name = OptionName(arg);
+  if (name.empty()) return nullptr;
+  for (const auto& opt : kPlayerOptions)
+    for (const char* n : opt.Names)
+      if (n && name == n) return &opt;
   return nullptr;
+}
+
+// The help lines of one group: "  -NAME VALUE" and, in a column, what it does; what the
+// value takes follows in brackets.
+std::string OptionLines(TOptionGroup group) {
+  std::string out;
+  for (const auto& opt : kPlayerOptions) {
+    if (opt.Group != group) continue;
+    std::string left = "  -";
+    left += opt.Names[0];
+    if (opt.Names[1]) {
+      left += ", -";
+      left += opt.Names[1];
+    }
+    if (opt.ValueName) {
+      left += ' ';
+      left += opt.ValueName;
+    }
+    left.resize(std::max<size_t>(left.size() + 1, 19), ' ');
+    out += left + opt.Help;
+    if (opt.ValueName && !opt.Why.empty()) {
+      // What the value takes: after the help, or on a line of its own when it would not fit.
+      const size_t lineStart = out.rfind('\n') + 1;
+      if (out.size() - lineStart + opt.Why.size() + 3 > 88) {
+        out += '\n';
+        out.append(left.size(), ' ');
+      } else {
+        out += ' ';
+      }
+      out += '(';
+      out += opt.Why;
+      out += ')';
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -164,35 +222,43 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   bool haveId = false;
   std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string name = OptionName(args[i]);
-    if (name == "help" || (args[i] == "-h")) help = true;
-    else if (name == "version") version = true;
-    else if (name == "root") root = true;
-    else if (name == "window") window = true;
-    else if (name == "window-id" && !haveId) {
-      haveId = true;
-      const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
-      if (auto id = ParseWindowId(value)) {
-        out.WindowId = *id;
-      } else {
-        out.Kind = TXssKind::xkBadWindowId;
-        out.BadText = value;
-      }
-      ++i;
-    } else if (const TPlaybackOption* opt = FindPlaybackOption(name)) {
-      std::string value;
-      if (opt->TakesValue) {
-        if (i + 1 >= args.size()) {
-          if (badOption.empty()) badOption = "-" + name + " needs " + opt->Why;
-          continue;
-        }
-        value = args[++i];
-      }
-      if (!opt->Apply(out.Overrides, value) && badOption.empty())
-        badOption = "-" + name + " takes " + opt->Why + ", not \"" + value + "\"";
-    } else {
+    const TPlayerOption* opt = FindPlayerOption(args[i]);
+    // A second -window-id is no option of ours (the first one counts).
+    if (!opt || (opt->Xss == TXssOptionId::xoWindowId && haveId)) {
       out.Rest.push_back(args[i]);
+      continue;
     }
+    std::string shown = "-";
+    shown += opt->Names[0];
+    switch (opt->Xss) {
+      case TXssOptionId::xoHelp: help = true; continue;
+      case TXssOptionId::xoVersion: version = true; continue;
+      case TXssOptionId::xoRoot: root = true; continue;
+      case TXssOptionId::xoWindow: window = true; continue;
+      case TXssOptionId::xoWindowId: {
+        haveId = true;
+        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+        if (auto id = ParseWindowId(value)) {
+          out.WindowId = *id;
+        } else {
+          out.Kind = TXssKind::xkBadWindowId;
+          out.BadText = value;
+        }
+        ++i;
+        continue;
+      }
+      case TXssOptionId::xoNone: break;
+    }
+    std::string value;
+    if (opt->ValueName) {
+      if (i + 1 >= args.size()) {
+        if (badOption.empty()) badOption = shown + " needs " + opt->Why;
+        continue;
+      }
+      value = args[++i];
+    }
+    if (!opt->Apply(out.Overrides, value) && badOption.empty())
+      badOption = shown + " takes " + opt->Why + ", not \"" + value + "\"";
   }
   if (badOption.empty()) {
     const std::string unknown = UnknownOption(out.Rest);
@@ -230,22 +296,12 @@ std::string HelpText(const std::string& programName) {
          "  /a            password change (nothing to do on Linux)\n"
          "  A build named *.exe plays in a normal window whatever the argument.\n"
          "\n"
-         "xscreensaver-style options (one or two dashes):\n"
-         "  -window-id ID play into the X11 window ID (decimal or 0x-hex) until SIGTERM\n"
-         "  -root         play into $XSCREENSAVER_WINDOW, else the root window\n"
-         "  -window       play in a normal window\n"
-         "  -help         this text\n"
-         "  -version      the version\n"
+         "xscreensaver-style options (one or two dashes):\n" +
+         OptionLines(TOptionGroup::ogXss) +
          "\n"
          "Playback options, with any mode (one or two dashes); they override the settings\n"
-         "file for this run and leave it as it is:\n"
-         "  -speed PERCENT   animation speed, 10..500 (100 is normal)\n"
-         "  -stretch, -no-stretch   fit the picture to the screen, or centre it\n"
-         "  -proportional    when stretching, keep the picture's proportions\n"
-         "  -clock CORNER    show the clock: top-left, top-right, bottom-left, bottom-right\n"
-         "  -no-clock        hide the clock\n"
-         "  -no-sound        no sound effects\n"
-         "  -no-music        no background music\n"
+         "file for this run and leave it as it is:\n" +
+         OptionLines(TOptionGroup::ogPlayback) +
          "\n"
          "Development: the unbuilt player given a built program file as its first argument\n"
          "plays that file's bundle (a .scr full screen, an .exe in a window).\n"

@@ -79,15 +79,11 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 // The first of the remaining arguments that is an option we do not know, or "".
 std::string UnknownOption(const std::vector<std::string>& rest);
 
-// "--clock" values: top-left, top-right, bottom-left, bottom-right (any case), or the
-// settings file's numbers 0..3.
-std::optional<int32_t> ParseClockCorner(const std::string& text);
-
 // The line for stderr when the command line selects no mode (the program then ends with
 // 0, as the screensaver protocol has it): what was ignored, why, and where help is.
 std::string NothingToDoNote(const std::string& programPath, const std::vector<std::string>& args);
 
-// The text of lumivale --help.
+// The text of lumivale --help: its option lines come from the table the parser reads.
 std::string HelpText(const std::string& programName);
 
 }  // namespace lumi

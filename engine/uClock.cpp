@@ -6,9 +6,19 @@
 #include <cstring>
 
 #include "core/uDraw32.h"
+#include "core/uIniFiles.h"
 #include "core/uMath.h"
 
 namespace lumi {
+
+std::optional<int32_t> ParseClockCorner(const std::string& text) {
+  static const char* const kCorners[] = {"TOP-LEFT", "TOP-RIGHT", "BOTTOM-LEFT", "BOTTOM-RIGHT"};
+  const std::string up = UpperCaseAscii(text);
+  for (int32_t i = 0; i < 4; ++i)
+    if (up == kCorners[i] || up == std::to_string(i)) return i;
+  return std::nullopt;
+}
+
 namespace {
 
 constexpr TColor32 kBlack = 0x00000000u;

@@ -23,6 +23,7 @@
 // and to the frame.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/uBitmap32.h"
@@ -35,6 +36,12 @@ namespace lumi {
 
 enum TNumberStyle : int32_t { ntNumber, ntLine };
 enum TClockPosition : int32_t { cpTopLeft, cpTopRight, cpBottomLeft, cpBottomRight };
+
+// A corner as the player's and the studio's options name it: top-left, top-right,
+// bottom-left, bottom-right (any case), or the settings file's numbers 0..3.
+std::optional<int32_t> ParseClockCorner(const std::string& text);
+// What ParseClockCorner takes, for help texts and usage errors.
+inline constexpr char kClockCornerValues[] = "top-left, top-right, bottom-left, bottom-right or 0..3";
 
 // Where the three hands point (degrees clockwise from twelve) and end.
 struct TClockHands {

@@ -25,6 +25,7 @@
 #include "core/uBitmap32.h"
 #include "forms/uPlayerParts.h"
 #include "config/uScrSettings.h"
+#include "project/uWaveParams.h"
 
 namespace lumi {
 
@@ -33,7 +34,7 @@ class TProject;
 
 constexpr int kPreviewWidth = 243;
 constexpr int kPreviewHeight = 180;
-constexpr int kSpeedPositions = 21;     // slider positions 0..20 over SpeedTable
+constexpr int kSpeedPositions = static_cast<int>(SpeedTable.size());  // slider positions over SpeedTable
 constexpr int kSpeedResetPosition = 10;  // speed 100
 
 class TConfigModel {

@@ -103,5 +103,7 @@ using TArrWaveParam = std::array<TWaveParam*, kWaveSetCount>;
 
 constexpr std::array<int32_t, 21> SpeedTable = {10,  20,  30,  45,  50,  60,  70,  75,  80,  90, 100,
                                                 120, 140, 160, 180, 200, 220, 240, 360, 480, 500};
+// The master speed's range in percent: the ends of the table.
+constexpr int32_t kMinSpeed = SpeedTable.front(), kMaxSpeed = SpeedTable.back();
 
 }  // namespace lumi

@@ -17,10 +17,7 @@
 namespace lumi::tool {
 namespace {
 
-const std::string kUsage = std::string(
-    "usage: lumivale-studio build PROJECT --out TARGET [--sound] [--music FILE]\n"
-    "                             [--music-volume N] [--sound-volume N] [--player PATH]\n"
-    "                             [--allow-outside]\n\n"
+const char* const kAbout =
     "Copies the player to TARGET and appends the project with its object pictures and,\n"
     "when asked, its sound effects (--sound) and a background music file (--music FILE).\n"
     "Volumes are 0..100 (default 100).\n\n"
@@ -31,24 +28,48 @@ const std::string kUsage = std::string(
     "Object and sound files that lie outside PROJECT's folder (and outside the common\n"
     "folder of stock pictures and sounds) are refused, each named with its key, unless\n"
     "--allow-outside is given: a project from elsewhere must not pack private files into\n"
-    "a screensaver others can run and take apart.\n\n") +
-    kPlayerSearchHelp +
-    "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n";
+    "a screensaver others can run and take apart.\n";
+
+struct TBuildArgs {
+  std::string Input, Out, Music, Player;
+  bool Sound = false, AllowOutside = false;
+  int32_t MusicVol = -1, SoundVol = -1;  // -1: not given
+};
+
+TToolOptions BuildOptions(TBuildArgs& a) {
+  TToolOptions options;
+  options.Positional("PROJECT", a.Input)
+      .RequiredText("--out", "TARGET", a.Out)
+      .Help("the screensaver or program to write")
+      .Flag("--sound", a.Sound)
+      .Help("bundle the project's sound effects")
+      .Text("--music", "FILE", a.Music)
+      .Help("bundle FILE as the background music")
+      .Number("--music-volume", "N", a.MusicVol, 0, 100)
+      .Help("music volume 0..100 (default 100)")
+      .Number("--sound-volume", "N", a.SoundVol, 0, 100)
+      .Help("sound effects volume 0..100 (default 100)")
+      .Text("--player", "PATH", a.Player)
+      .Help("the player file to copy")
+      .Flag("--allow-outside", a.AllowOutside)
+      .Help("bundle object and sound files from outside PROJECT's folder");
+  return options;
+}
+
+const std::string kUsage = [] {
+  TBuildArgs unused;
+  return BuildOptions(unused).Usage(
+      "build", kAbout,
+      std::string(kPlayerSearchHelp) +
+          "Exit codes: 0 built, 1 refused (missing object or sound file, unreadable input), 2 usage.\n");
+}();
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string input, out, music, player;
-  bool sound = false, allowOutside = false;
-  int32_t musicVol = -1, soundVol = -1;  // -1: not given
-  TToolOptions options;
-  options.Positional("PROJECT", input)
-      .RequiredText("--out", "TARGET", out)
-      .Flag("--sound", sound)
-      .Text("--music", "FILE", music)
-      .Number("--music-volume", "N", musicVol, 0, 100)
-      .Number("--sound-volume", "N", soundVol, 0, 100)
-      .Text("--player", "PATH", player)
-      .Flag("--allow-outside", allowOutside);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TBuildArgs a;
+  if (std::string error = BuildOptions(a).Read(args); !error.empty()) return UsageError(self, error);
+  std::string &input = a.Input, &out = a.Out, &music = a.Music, &player = a.Player;
+  const bool sound = a.Sound, allowOutside = a.AllowOutside;
+  int32_t &musicVol = a.MusicVol, &soundVol = a.SoundVol;
   player = FindPlayer(player);
   if (player.empty()) return Fail("no player file found beside " + ProgramPath() + " (give one with --player)");
 

@@ -14,19 +14,28 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio extract PROGRAM --out DIR\n\n"
+const char* const kAbout =
     "Finds the bundle appended to PROGRAM (a built screensaver or program) and writes its\n"
     "files into DIR (created when missing) under the names its header gives, printing one\n"
     "line per file: its name and size in bytes. A bundle whose header names a file outside\n"
-    "DIR, or whose sizes run past the end of PROGRAM, is refused and nothing is written.\n"
-    "Exit codes: 0 done, 1 no bundle or refused bundle, 2 usage.\n";
+    "DIR, or whose sizes run past the end of PROGRAM, is refused and nothing is written.\n";
+
+struct TExtractArgs {
+  std::string Program, Out;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("PROGRAM", Program).RequiredText("--out", "DIR", Out).Help("the folder to write into");
+    return options;
+  }
+};
+
+const std::string kUsage =
+    TExtractArgs().Options().Usage("extract", kAbout, "Exit codes: 0 done, 1 no bundle or refused bundle, 2 usage.\n");
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string program, out;
-  TToolOptions options;
-  options.Positional("PROGRAM", program).RequiredText("--out", "DIR", out);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TExtractArgs a;
+  std::string &program = a.Program, &out = a.Out;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
 
   std::vector<TBundleEntry> entries;
   if (!ReadBundleIndex(program, entries)) return Fail("no bundle found in " + program);

@@ -18,16 +18,26 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio info INPUT [--json]\n\n"
+const char* const kAbout =
     "Loads the project file INPUT and prints its title, description, picture, mask,\n"
     "wave sets, weather, sound effects, objects and build options. For a built\n"
     "screensaver or program, also what its bundle header says: sound and music on or\n"
     "off, the music file and the two volumes, and what kind of program carries the\n"
     "bundle: Linux (this system's player), Windows (a build made on Windows: 'convert'\n"
-    "puts its bundle on this player), none (a bare bundle) or unknown.\n\n"
-    "  --json   print one JSON object instead of text\n\n"
-    "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n";
+    "puts its bundle on this player), none (a bare bundle) or unknown.\n";
+
+struct TInfoArgs {
+  std::string Input;
+  bool Json = false;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("INPUT", Input).Flag("--json", Json).Help("print one JSON object instead of text");
+    return options;
+  }
+};
+
+const std::string kUsage =
+    TInfoArgs().Options().Usage("info", kAbout, "Exit status: 0 success, 1 INPUT refused, 2 bad usage.\n");
 
 // The header (file 0) of the bundle that path carries; null for a plain project file.
 std::unique_ptr<TMemIniFile> BundleHeader(const std::string& path) {
@@ -190,11 +200,10 @@ void PrintText(TProject& p) {
 }
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string input;
-  bool json = false;
-  TToolOptions options;
-  options.Positional("INPUT", input).Flag("--json", json);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TInfoArgs a;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  const std::string& input = a.Input;
+  const bool json = a.Json;
   TProject project;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
   const std::unique_ptr<TMemIniFile> header = BundleHeader(input);

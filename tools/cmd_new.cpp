@@ -55,9 +55,23 @@ std::string KeyNames(TObjectKeys keys) {
   return Wrap(names, "    ", "    ");
 }
 
+struct TNewArgs {
+  std::string Scene, Out;
+  bool AllowOutside = false;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("SCENE.ini", Scene)
+        .RequiredText("--out", "PROJECT.zqp", Out)
+        .Help("the project file to write")
+        .Flag("--allow-outside", AllowOutside)
+        .Help("take files from outside the scene file's folder");
+    return options;
+  }
+};
+
 // The help is written from the tables the scene is checked against.
 std::string Usage() {
-  return "usage: lumivale-studio new SCENE.ini --out PROJECT.zqp [--allow-outside]\n\n"
+  return TNewArgs().Options().Usage("new",
          "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
          "relative paths in it are taken from the scene file's folder. Files outside that\n"
          "folder's tree are refused unless --allow-outside is given. A commented example:\n"
@@ -86,15 +100,14 @@ std::string Usage() {
          "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
          "with its section, key and reason, and nothing is written. Warnings (the project is\n"
          "still written): mask pixels of no mask colour, characters Windows-1252 cannot hold,\n"
-         "values outside the ranges above. Exit codes: 0 written, 1 refused scene, 2 usage.\n";
+         "values outside the ranges above. Exit codes: 0 written, 1 refused scene, 2 usage.\n");
 }
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string scene, out;
-  bool allowOutside = false;
-  TToolOptions options;
-  options.Positional("SCENE", scene).RequiredText("--out", "PROJECT", out).Flag("--allow-outside", allowOutside);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TNewArgs a;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  const std::string &scene = a.Scene, &out = a.Out;
+  const bool allowOutside = a.AllowOutside;
   if (!FileExists(scene)) return Fail(scene + ": no such file");
 
   TProject project;

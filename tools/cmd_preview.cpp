@@ -34,9 +34,29 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio preview INPUT [--sound] [--speed PERCENT] [--clock] [--seed S]\n"
-    "\n"
+struct TPreviewArgs {
+  std::string Input;
+  int32_t Speed = 100;
+  bool Clock = false, Sound = false;
+  uint32_t Seed = 1;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("INPUT", Input)
+        .Flag("--sound", Sound)
+        .Help("play the scene's sound effects (they draw from the random\n"
+              "generator, so rain and snow then fall otherwise than in render)")
+        .Number("--speed", "PERCENT", Speed, kMinSpeed, kMaxSpeed)
+        .Help("master speed at the start, 100 = normal (default 100)")
+        .Flag("--clock", Clock)
+        .Help("show the clock from the start")
+        .Number("--seed", "S", Seed, 0u, UINT32_MAX)
+        .Help("seed of the random generator (default 1)");
+    return options;
+  }
+};
+
+const std::string kUsage = TPreviewArgs().Options().Usage(
+    "preview",
     "Plays INPUT, a scene description (.ini), a project file or a built screensaver, in a\n"
     "window, and plays it again as soon as a file it depends on changes: the scene, its\n"
     "picture, its mask, the pictures and sounds it names. A scene with a mistake keeps the\n"
@@ -49,13 +69,7 @@ const char* const kUsage =
     "      q or Escape  end\n"
     "\n"
     "The frames come from the virtual clock of 'render': frame n (n x 32 ms) of the\n"
-    "preview is frame n of 'render INPUT --frame-ms 32 --seed S' of the same scene.\n"
-    "\n"
-    "  --sound          play the scene's sound effects (they draw from the random\n"
-    "                   generator, so rain and snow then fall otherwise than in render)\n"
-    "  --speed PERCENT  master speed at the start, 100 = normal (default 100)\n"
-    "  --clock          show the clock from the start\n"
-    "  --seed S         seed of the random generator (default 1)\n";
+    "preview is frame n of 'render INPUT --frame-ms 32 --seed S' of the same scene.\n");
 
 constexpr uint32_t kFrameMs = 32;
 
@@ -290,17 +304,12 @@ private:
 };
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string input;
-  int32_t speed = 100;
-  bool clock = false, sound = false;
-  uint32_t seed = 1;
-  TToolOptions options;
-  options.Positional("INPUT", input)
-      .Number("--speed", "PERCENT", speed, 1, 100000)
-      .Flag("--clock", clock)
-      .Flag("--sound", sound)
-      .Number("--seed", "S", seed, 0u, UINT32_MAX);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TPreviewArgs a;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  const std::string& input = a.Input;
+  const int32_t speed = a.Speed;
+  const bool clock = a.Clock, sound = a.Sound;
+  const uint32_t seed = a.Seed;
   if (!FileExists(input)) return Fail(input + ": no such file");
   try {
     TPreview preview(input, speed, clock, seed, sound);

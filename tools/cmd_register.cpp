@@ -30,8 +30,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRegisterUsage = std::string(
-    "usage: lumivale-studio register TARGET [--name NAME] [--config-dir DIR] [--player PATH]\n\n"
+const char kDefaultConfigDir[] = "/usr/share/xscreensaver/config";
+
+struct TRegisterArgs {
+  std::string Target, Name, ConfigDir = kDefaultConfigDir, Player;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("TARGET", Target)
+        .Text("--name", "NAME", Name)
+        .Help("the name to register under")
+        .Text("--config-dir", "DIR", ConfigDir)
+        .Help("where the settings description goes")
+        .Text("--player", "PATH", Player)
+        .Help("the player file for a screensaver built elsewhere");
+    return options;
+  }
+};
+
+struct TUnregisterArgs {
+  std::string Name, ConfigDir = kDefaultConfigDir;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("NAME", Name).Text("--config-dir", "DIR", ConfigDir).Help("where register put the settings description");
+    return options;
+  }
+};
+
+const std::string kRegisterUsage = TRegisterArgs().Options().Usage("register", std::string(
     "Installs the built screensaver TARGET for this user, for xscreensaver:\n"
     "  - copies it to ~/.local/lib/lumivale/NAME.scr (with TARGET's .ini, when there is one\n"
     "    and the copy has none yet); a screensaver built on Windows (or a bare bundle)\n"
@@ -49,19 +74,16 @@ const std::string kRegisterUsage = std::string(
     "name without its extension, every other character made '-' (\"Moonlit Lake.scr\"\n"
     "gives Moonlit-Lake). The command prints the NAME it used; 'unregister NAME' takes it\n"
     "away. xscreensaver's list shows the project's title. Registering again refreshes the\n"
-    "copy and the files.\n") +
-    kPlayerSearchHelp +
-    "Exit codes: 0 registered, 1 refused (no bundle in TARGET, a file that cannot be written), 2 usage.\n";
+    "copy and the files.\n"),
+    std::string(kPlayerSearchHelp) +
+    "Exit codes: 0 registered, 1 refused (no bundle in TARGET, a file that cannot be written), 2 usage.\n");
 
-const char* const kUnregisterUsage =
-    "usage: lumivale-studio unregister NAME [--config-dir DIR]\n\n"
+const std::string kUnregisterUsage = TUnregisterArgs().Options().Usage("unregister",
     "Takes away what 'register' installed under NAME: the programs: entry of ~/.xscreensaver\n"
     "(every other line kept, the file as it was saved in ~/.xscreensaver.bak), the copy\n"
     "and its .ini, the settings descriptions and the MATE/Xfce entry. Nothing registered\n"
-    "under NAME: nothing changes.\n"
-    "Exit codes: 0 done, 1 a file that cannot be changed, 2 usage.\n";
-
-const char kDefaultConfigDir[] = "/usr/share/xscreensaver/config";
+    "under NAME: nothing changes.\n",
+    "Exit codes: 0 done, 1 a file that cannot be changed, 2 usage.\n");
 
 struct TPlaces {
   std::string LibDir;      // ~/.local/lib/lumivale/
@@ -255,13 +277,9 @@ std::string HomeDir() {
 }
 
 int RunRegister(const TCommand& self, const TArgs& args) {
-  std::string target, name, configDir = kDefaultConfigDir, player;
-  TToolOptions options;
-  options.Positional("TARGET", target)
-      .Text("--name", "NAME", name)
-      .Text("--config-dir", "DIR", configDir)
-      .Text("--player", "PATH", player);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TRegisterArgs a;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  std::string &target = a.Target, &name = a.Name, &configDir = a.ConfigDir, &player = a.Player;
   if (name.empty()) name = SafeName(ChangeFileExt(ExtractFileName(target), ""));
   if (!ValidName(name))
     return UsageError(self, "NAME '" + name + "' must be letters, digits, '.', '_', '+' or '-' (give one with --name)");
@@ -341,10 +359,9 @@ int RunRegister(const TCommand& self, const TArgs& args) {
 }
 
 int RunUnregister(const TCommand& self, const TArgs& args) {
-  std::string name, configDir = kDefaultConfigDir;
-  TToolOptions options;
-  options.Positional("NAME", name).Text("--config-dir", "DIR", configDir);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TUnregisterArgs a;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  const std::string &name = a.Name, &configDir = a.ConfigDir;
   if (!ValidName(name)) return UsageError(self, "NAME '" + name + "' is no registered name");
   const TPlaces p = PlacesFor(HomeDir(), name, configDir);
 

@@ -26,10 +26,12 @@
 #include "core/uStoredFiles.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uClock.h"
 #include "project/uMaskCodec.h"
 #include "engine/uVirtualClock.h"
 #include "objects/uObject.h"
 #include "project/uBundleReader.h"
+#include "project/uWaveParams.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
@@ -39,11 +41,7 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio render INPUT --out DIR [--frames N] [--frame-ms MS] [--seed S]\n"
-    "                              [--size WxH] [--proportional] [--speed PERCENT]\n"
-    "                              [--clock CORNER] [--clock-time HH:MM:SS]\n"
-    "\n"
+const char* const kAbout =
     "Plays the project INPUT (a project file, or a program carrying one) on a virtual clock\n"
     "and writes DIR/frame_00000.png (the first frame) and frame_00001.png .. frame_N.png as\n"
     "8-bit RGB pictures. DIR is created when missing. Rain and snow fall on the virtual clock\n"
@@ -52,25 +50,7 @@ const char* const kUsage =
     "When --out names a file ending in .mp4 (H.264), .webm (VP9) or .gif (one palette made\n"
     "for the clip), the same frames become a video of --seconds at --fps: its frame k is\n"
     "the PNG frame k + 1 at --frame-ms 1000/fps (PNG frame 0 is the bare picture, before\n"
-    "the first wave). The file appears only when it is complete.\n"
-    "\n"
-    "  --out DIR|VIDEO    folder for the frames, or the video file (required)\n"
-    "  --frames N         frames after the first (default 100)\n"
-    "  --frame-ms MS      virtual milliseconds between two frames (default 32)\n"
-    "  --seconds N        video: its length (default 10)\n"
-    "  --fps N            video: frames per second (default 30)\n"
-    "  --loop             video: end where the start begins, so that the video plays in a\n"
-    "                     seamless loop; the length becomes the nearest one at which every\n"
-    "                     wave comes round (refused for rain, snow, objects and the clock,\n"
-    "                     which never repeat)\n"
-    "  --seed S           seed of the random generator (default 1)\n"
-    "  --size WxH         fit the project to W x H first\n"
-    "  --proportional     with --size: keep the aspect ratio\n"
-    "  --speed PERCENT    master speed, 100 = normal (default 100)\n"
-    "  --clock CORNER     show the clock: 0 top left, 1 top right, 2 bottom left,\n"
-    "                     3 bottom right\n"
-    "  --clock-time T     with --clock: the local time HH:MM:SS the clock shows in every\n"
-    "                     frame (default: the real time)\n";
+    "the first wave). The file appears only when it is complete.\n";
 
 template <typename T>
 std::optional<T> ParseNumber(const std::string& s) {
@@ -108,26 +88,58 @@ std::string ReadSize(const std::string& v, TRenderArgs& out) {
   return {};
 }
 
-// Answers an error text, empty when the arguments are good.
-std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
+// The options of render, declared once: they read the arguments and write the help.
+TToolOptions RenderOptions(TRenderArgs& out) {
   TToolOptions options;
   options.Positional("INPUT", out.Input)
       .RequiredText("--out", "DIR", out.OutDir)
+      .Help("folder for the frames, or the video file")
       .Number("--frames", "N", out.Frames, 0, 99999)
+      .Help("frames after the first (default 100)")
       .Number("--frame-ms", "MS", out.FrameMs, 0u, 3600000u)
+      .Help("virtual milliseconds between two frames (default 32)")
       .Number("--seconds", "N", out.Seconds, 1, 3600)
+      .Help("video: its length (default 10)")
       .Number("--fps", "N", out.Fps, 1, 240)
+      .Help("video: frames per second (default 30)")
       .Flag("--loop", out.Loop)
+      .Help("video: end where the start begins, so that the video plays in a\n"
+            "seamless loop; the length becomes the nearest one at which every\n"
+            "wave comes round (refused for rain, snow, objects and the clock,\n"
+            "which never repeat)")
       .Number("--seed", "S", out.Seed, 0u, UINT32_MAX)
+      .Help("seed of the random generator (default 1)")
       .Value("--size", "WxH", [&out](const std::string& v) { return ReadSize(v, out); })
+      .Help("fit the project to W x H first")
       .Flag("--proportional", out.Proportional)
-      .Number("--speed", "PERCENT", out.Speed, 0, 100000)
-      .Number("--clock", "CORNER", out.ClockCorner, 0, 3)
+      .Help("with --size: keep the aspect ratio")
+      .Number("--speed", "PERCENT", out.Speed, kMinSpeed, kMaxSpeed)
+      .Help("master speed, 100 = normal (default 100)")
+      .Value("--clock", "CORNER",
+             [&out](const std::string& v) -> std::string {
+               const std::optional<int32_t> corner = ParseClockCorner(v);
+               if (!corner) return "--clock must be " + std::string(kClockCornerValues) + ", not '" + v + "'";
+               out.ClockCorner = *corner;
+               return {};
+             })
+      .Help("show the clock in that corner:\n" + std::string(kClockCornerValues))
       .Value("--clock-time", "HH:MM:SS", [&out](const std::string& v) -> std::string {
         out.ClockTime = ParseTimeOfDay(v.c_str());
         if (!out.ClockTime) return "--clock-time must be HH:MM:SS (00:00:00..23:59:59), not '" + v + "'";
         return {};
-      });
+      })
+      .Help("with --clock: the local time the clock shows in every frame\n(default: the real time)");
+  return options;
+}
+
+const std::string kUsage = [] {
+  TRenderArgs unused;
+  return RenderOptions(unused).Usage("render", kAbout);
+}();
+
+// Answers an error text, empty when the arguments are good.
+std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
+  const TToolOptions options = RenderOptions(out);
   if (std::string error = options.Read(args); !error.empty()) return error;
   if (out.Proportional && out.Width == 0) return "--proportional needs --size";
   if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";

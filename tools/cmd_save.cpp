@@ -11,21 +11,32 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio save INPUT OUTPUT [--catalog]\n\n"
+struct TSaveArgs {
+  std::string Input, Output;
+  bool Catalog = false;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("INPUT", Input)
+        .Positional("OUTPUT", Output)
+        .Flag("--catalog", Catalog)
+        .Help("also enter OUTPUT (as an absolute path) into the studio catalogue,\n"
+              "Driftmere.ini in the common folder ($XDG_DATA_HOME/Quorvane/Common/)");
+    return options;
+  }
+};
+
+const std::string kUsage = TSaveArgs().Options().Usage(
+    "save",
     "Loads INPUT as 'info' does and writes it to OUTPUT as a project file. A file\n"
-    "this program wrote comes back byte for byte.\n\n"
-    "  --catalog  also enter OUTPUT (as an absolute path) into the studio catalogue,\n"
-    "             Driftmere.ini in the common folder ($XDG_DATA_HOME/Quorvane/Common/)\n\n"
+    "this program wrote comes back byte for byte.\n",
     "Exit status: 0 success, 1 INPUT refused or OUTPUT or the catalogue not written,\n"
-    "2 bad usage.\n";
+    "2 bad usage.\n");
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string input, output;
-  bool catalog = false;
-  TToolOptions options;
-  options.Positional("INPUT", input).Positional("OUTPUT", output).Flag("--catalog", catalog);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TSaveArgs a;
+  const std::string &input = a.Input, &output = a.Output;
+  const bool& catalog = a.Catalog;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
   // Refused before anything is written, so that a refused catalogue leaves no half-done save.
   if (catalog)
     if (std::string fault = TConfig::CatalogNameFault(output); !fault.empty()) return Fail("OUTPUT not catalogued: " + fault);

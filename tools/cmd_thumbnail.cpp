@@ -10,21 +10,33 @@
 namespace lumi::tool {
 namespace {
 
-const char* const kUsage =
-    "usage: lumivale-studio thumbnail INPUT OUT.png [--size N]\n\n"
+struct TThumbnailArgs {
+  std::string Input, Out;
+  int32_t Size = 256;
+  TToolOptions Options() {
+    TToolOptions options;
+    options.Positional("INPUT", Input)
+        .Positional("OUT.png", Out)
+        .Number("--size", "N", Size, 16, 2048)
+        .Help("the longer side in pixels, 16..2048 (default 256)");
+    return options;
+  }
+};
+
+const std::string kUsage = TThumbnailArgs().Options().Usage(
+    "thumbnail",
     "Writes the picture of INPUT (a project file, or a screensaver or program carrying\n"
     "one, built here or on Windows) to OUT.png as an RGB PNG whose longer side is N pixels\n"
     "(16..2048, default 256), the proportions kept. A picture smaller than that is not\n"
     "enlarged. File managers run it through the freedesktop thumbnailer entry\n"
-    "lumivale.thumbnailer.\n"
-    "Exit codes: 0 written, 1 refused (INPUT holds no project, OUT cannot be written), 2 usage.\n";
+    "lumivale.thumbnailer.\n",
+    "Exit codes: 0 written, 1 refused (INPUT holds no project, OUT cannot be written), 2 usage.\n");
 
 int Run(const TCommand& self, const TArgs& args) {
-  std::string input, out;
-  int32_t size = 256;
-  TToolOptions options;
-  options.Positional("INPUT", input).Positional("OUT.png", out).Number("--size", "N", size, 16, 2048);
-  if (std::string error = options.Read(args); !error.empty()) return UsageError(self, error);
+  TThumbnailArgs a;
+  const std::string &input = a.Input, &out = a.Out;
+  const int32_t& size = a.Size;
+  if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
   TProject project;
   // Only the project is read from a bundle: its picture is all a thumbnail shows.
   LoadProjectInput(input, project, TInputFiles::ifAsStored);

@@ -32,7 +32,9 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
   try {
     bundle = LocateBundle(path, pos, count);
   } catch (const ELumiError& e) {
-    throw ELumiError(path + ": " + e.what());
+    // The reader's messages begin with the file already.
+    std::string msg = e.what();
+    throw ELumiError(msg.rfind(path + ": ", 0) == 0 ? msg : path + ": " + msg);
   }
   if (!bundle) {
     if (!project.LoadFromFile(path))

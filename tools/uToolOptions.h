@@ -10,6 +10,9 @@
 // reported in the order of the arguments. Then every declared positional argument must
 // have been given (one more is an error), and every required option, with a value that is
 // not empty. "--help" and "-h" are answered by the tool before a command reads anything.
+//
+// The declarations are also the command's help: Usage writes the synopsis and one line
+// per option from them, so the help lists exactly what Read accepts.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,6 +45,19 @@ public:
   TToolOptions& Value(const std::string& name, const std::string& valueName, TTake take);
   // The next positional argument, required.
   TToolOptions& Positional(const std::string& name, std::string& target);
+  // What the option declared last does, for its line in the usage; a "\n" in it goes on
+  // in the same column.
+  TToolOptions& Help(const std::string& text);
+
+  // "INPUT --out DIR [--frames N] ...": positionals, then the options as declared,
+  // those not required in brackets.
+  std::string Synopsis() const;
+  // One line per option: "  --name VALUE" and its help in a column.
+  std::string OptionLines() const;
+  // A command's whole help: "usage: lumivale-studio COMMAND" and the synopsis (wrapped
+  // under its first word), about, the option lines, then after. about and after end
+  // with a line break.
+  std::string Usage(const std::string& command, const std::string& about, const std::string& after = "") const;
 
   // Reads args into the declared variables; answers the first usage error, or empty.
   std::string Read(const TArgs& args) const;
@@ -52,6 +68,7 @@ private:
     bool* On = nullptr;                   // a switch's variable
     TTake Take;                           // an option with a value
     const std::string* Required = nullptr;  // a required option's variable
+    std::string Help;
   };
   struct TPositional {
     std::string Name;
