@@ -7,6 +7,7 @@
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
 #include "core/uAnsiText.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
@@ -20,15 +21,15 @@
 using namespace lumi;
 
 // Every mode that shows something needs a display: without one it says so and ends with 1.
-static bool HaveUsableDisplay(const std::string& programPath) {
+static bool HaveUsableDisplay() {
   const std::string problem = DisplayProblem();
   if (problem.empty()) return true;
-  std::fprintf(stderr, "%s: %s\n", ExtractFileName(programPath).c_str(), problem.c_str());
+  Warn(problem);
   return false;
 }
 
 static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
-  if (!HaveUsableDisplay(options.ProgramPath)) return 1;
+  if (!HaveUsableDisplay()) return 1;
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
   TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string programPath = ProgramPath().empty() ? std::string(argv[0]) : ProgramPath();
   InstallStopSignals();
+  // Warnings name the program as it was started: a built screensaver by its own name.
+  SetProgramName(ExtractFileName(programPath));
 
   // xscreensaver's options come first: they are not screensaver-protocol letters.
   const TXssOptions xss = ParseXssOptions(args);
@@ -55,12 +58,10 @@ int main(int argc, char** argv) {
       std::printf("lumivale %s\n", LUMI_VERSION);
       return 0;
     case TXssKind::xkBadWindowId:
-      std::fprintf(stderr, "%s: -window-id needs a window id (decimal or 0x-hex), not \"%s\"\n",
-                   ExtractFileName(programPath).c_str(), xss.BadText.c_str());
+      Warn("-window-id needs a window id (decimal or 0x-hex), not \"" + xss.BadText + "\"");
       return 1;
     case TXssKind::xkBadOption:
-      std::fprintf(stderr, "%s: %s; %s --help lists the options\n", ExtractFileName(programPath).c_str(),
-                   xss.BadText.c_str(), ExtractFileName(programPath).c_str());
+      Warn(xss.BadText + "; " + ExtractFileName(programPath) + " --help lists the options");
       return 1;
     case TXssKind::xkWindowId:
     case TXssKind::xkRoot:
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string>& rest = xss.Rest;
   const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
   if (launch.Mode == TRunMode::rmNothing) {
-    std::fprintf(stderr, "%s\n", NothingToDoNote(programPath, rest).c_str());
+    Warn(NothingToDoNote(programPath, rest));
     return 0;
   }
   if (launch.Mode == TRunMode::rmPassword) return 0;
@@ -99,8 +100,7 @@ int main(int argc, char** argv) {
     case TInstanceLock::lrTaken:
       // Playing unguarded would let two copies run at once; someone else's file must not
       // decide that.
-      std::fprintf(stderr, "lumivale: %s: the single-instance lock is taken by a link or another user's file; not starting\n",
-                   EscapeControls(lockPath).c_str());
+      Warn(EscapeControls(lockPath), "the single-instance lock is taken by a link or another user's file; not starting");
       return 1;
     default:
       break;
@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
 
   switch (launch.Mode) {
     case TRunMode::rmPreview:
-      if (!HaveUsableDisplay(programPath)) return 1;
+      if (!HaveUsableDisplay()) return 1;
       StartCloseDeadline();
       return RunStillPreview(launch.HandleArg, programPath);
     case TRunMode::rmSettings:
-      if (!HaveUsableDisplay(programPath)) return 1;
+      if (!HaveUsableDisplay()) return 1;
       // GTK's own loop; SDL is never started in this mode.
       return RunSettingsDialog(launch.BundleSource.empty() ? programPath : launch.BundleSource,
                                SettingsFilePath(programPath));

@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/uMessages.h"
 #include "platform/uAppIcon.h"
 
 int main(int argc, char** argv) {
+  lumi::SetProgramName("lumivale-make-icons");
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s DIR SIZE...\n", argv[0]);
+    lumi::Warn("usage: lumivale-make-icons DIR SIZE...");
     return 2;
   }
   for (int a = 2; a < argc; ++a) {
     const int n = std::atoi(argv[a]);
     if (n < 16 || n > 1024) {
-      std::fprintf(stderr, "%s: size %s is not 16..1024\n", argv[0], argv[a]);
+      lumi::Warn(std::string("size ") + argv[a] + " is not 16..1024");
       return 2;
     }
     const std::vector<uint32_t> px = lumi::AppIconPixels(n);
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     const bool ok = gdk_pixbuf_save(pb, file.c_str(), "png", &err, nullptr);
     g_object_unref(pb);
     if (!ok) {
-      std::fprintf(stderr, "%s: %s: %s\n", argv[0], file.c_str(), err ? err->message : "cannot write");
+      lumi::Warn(file, err ? err->message : "cannot write");
       if (err) g_error_free(err);
       return 1;
     }

@@ -281,7 +281,7 @@ std::string NothingToDoNote(const std::string& programPath, const std::vector<st
   const std::string name = ExtractFileName(programPath);
   const std::string why = IsDevelopmentPlayer(programPath) ? "is neither a file to play nor a mode"
                                                            : "selects no mode";
-  return name + ": \"" + first + "\" " + why + " (/s, /p ID, /c, /a or -window); nothing to do. " + name +
+  return "\"" + first + "\" " + why + " (/s, /p ID, /c, /a or -window); nothing to do. " + name +
          " --help lists the options.";
 }
 

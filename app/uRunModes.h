@@ -79,7 +79,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args);
 // The first of the remaining arguments that is an option we do not know, or "".
 std::string UnknownOption(const std::vector<std::string>& rest);
 
-// The line for stderr when the command line selects no mode (the program then ends with
+// The line for stderr (after the program's name) when the command line selects no mode (the program then ends with
 // 0, as the screensaver protocol has it): what was ignored, why, and where help is.
 std::string NothingToDoNote(const std::string& programPath, const std::vector<std::string>& args);
 

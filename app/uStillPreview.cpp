@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "app/uRunModes.h"
+#include "core/uMessages.h"
 #include "core/uTickClock.h"
 #include "forms/uPlayerParts.h"
 #include "platform/uDisplayCheck.h"
@@ -28,14 +29,14 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
   for (;;) {
     const TX11WindowInfo info = QueryX11Window(*id);
     if (!info.Exists) {
-      std::fprintf(stderr, "preview: there is no X11 window %s; nothing drawn\n", handleArg.c_str());
+      Warn("preview: there is no X11 window " + handleArg + "; nothing drawn");
       return 0;
     }
     if (info.Viewable) break;
     if (StopRequested()) return 0;
     if (static_cast<uint32_t>(GetTickCount() - start) >= kVisibleWaitMs) {
-      std::fprintf(stderr, "preview: window %s did not become visible within %u s; nothing drawn\n",
-                   handleArg.c_str(), kVisibleWaitMs / 1000);
+      Warn("preview: window " + handleArg + " did not become visible within " + std::to_string(kVisibleWaitMs / 1000) +
+           " s; nothing drawn");
       return 0;
     }
     SleepMs(10);

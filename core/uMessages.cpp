@@ -7,6 +7,7 @@ namespace lumi {
 namespace {
 std::mutex g_lock;
 TMessageSink g_sink;
+std::string g_program = "lumivale";
 }  // namespace
 
 void SetMessageSink(TMessageSink sink) {
@@ -21,7 +22,32 @@ void ShowMessage(const std::string& text) {
     sink = g_sink;
   }
   if (sink) sink(text);
-  else std::fprintf(stderr, "%s\n", text.c_str());
+  else Warn(text);
+}
+
+void SetProgramName(const std::string& name) {
+  std::lock_guard<std::mutex> l(g_lock);
+  g_program = name;
+}
+
+std::string ProgramName() {
+  std::lock_guard<std::mutex> l(g_lock);
+  return g_program;
+}
+
+void Warn(const std::string& text) {
+  std::string line = ProgramName();
+  line += ": ";
+  line += text;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+void Warn(const std::string& file, const std::string& reason) {
+  std::string text = file;
+  text += ": ";
+  text += reason;
+  Warn(text);
 }
 
 }  // namespace lumi

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/uMessages.h"
 #include "core/uTickClock.h"
 #include "forms/uConfigModel.h"
 #include "platform/uSignals.h"
@@ -35,13 +36,12 @@ template <class F>
 F ToolkitFunction(const char* name) {
   if (!Toolkit()) {
     const char* why = dlerror();
-    std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 cannot be loaded (%s)\n",
-                 why ? why : "libgtk-3.so.0");
+    Warn(std::string("the settings dialog cannot start: GTK 3 cannot be loaded (") + (why ? why : "libgtk-3.so.0") + ")");
     std::exit(1);
   }
   void* f = dlsym(Toolkit(), name);
   if (!f) {
-    std::fprintf(stderr, "lumivale: the settings dialog cannot start: GTK 3 lacks %s\n", name);
+    Warn(std::string("the settings dialog cannot start: GTK 3 lacks ") + name);
     std::exit(1);
   }
   return reinterpret_cast<F>(f);
@@ -306,7 +306,7 @@ gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
 }
 
 void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason) {
-  std::fprintf(stderr, "lumivale: %s %s\n", headline.c_str(), reason.c_str());
+  Warn(headline + " " + reason);
   GtkWidget* box = TOOLKIT(gtk_message_dialog_new)(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                           GTK_BUTTONS_OK, "%s", headline.c_str());
   TOOLKIT(gtk_message_dialog_format_secondary_text)(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
@@ -386,13 +386,13 @@ void TfmCOnfig::OnDestroy(GtkWidget*, gpointer p) {
 int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFileName) {
   if (!Toolkit()) {
     const char* why = dlerror();
-    std::fprintf(stderr, "lumivale: the settings dialog needs GTK 3: %s\n", why ? why : "libgtk-3.so.0");
+    Warn(std::string("the settings dialog needs GTK 3: ") + (why ? why : "libgtk-3.so.0"));
     return 1;
   }
   if (!TOOLKIT(gtk_init_check)(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "lumivale: the settings dialog needs a display, and %s cannot be opened\n",
-                 display && *display ? display : "none (DISPLAY is not set)");
+    Warn(std::string("the settings dialog needs a display, and ") +
+         (display && *display ? display : "none (DISPLAY is not set)") + " cannot be opened");
     return 1;
   }
   // Until Create hands SIGTERM, SIGINT and SIGHUP to the main loop, the program's own

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "core/uAnsiText.h"
+#include "core/uMessages.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 #include "core/uRandom.h"
@@ -186,12 +187,14 @@ void TfmStndAlneScr::FormClose() {
       FSoundOutput.reset();
     }
   } catch (...) {
+    // The window is closing whatever happens: what failed cannot be retried, and the run's
+    // folder still goes in FormDestroy.
   }
 }
 
 void TfmStndAlneScr::FormDestroy() {
-  if (!ClearBundleFiles(FBundle))
-    std::fprintf(stderr, "%s: the temporary folder could not be removed\n", kAppTitle);
+  // ClearBundleFiles has said why on stderr.
+  ClearBundleFiles(FBundle);
 }
 
 void TfmStndAlneScr::HandlePendingEvents() {
@@ -289,9 +292,11 @@ void TfmStndAlneScr::CheckSoundEffects() {
 void TfmStndAlneScr::ReportStats(uint32_t started) const {
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
   const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
-  std::fprintf(stderr, "lumivale: frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f speed=%d\n",
-               static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
-               FRenderNs / n / 1e6, FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
+  char line[200];
+  std::snprintf(line, sizeof line, "frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f speed=%d",
+                static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
+                FRenderNs / n / 1e6, FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
+  Warn(line);
 }
 
 }  // namespace lumi

@@ -144,6 +144,7 @@ void TConfigModel::FormClose() {
   try {
     SetAutoPreview(false);
   } catch (...) {
+    // The dialog is closing: a preview that fails to stop is dropped with it below.
   }
   FClosed = true;
   FPreviewRunning = false;
@@ -152,6 +153,7 @@ void TConfigModel::FormClose() {
     FProject.reset();
     BmpPreview.SetSize(0, 0);
   } catch (...) {
+    // Nothing is left to do with a half-freed preview at close; the bundle's files still go.
   }
   ClearBundleFiles(FBundle);  // never throws
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "project/uBundleReader.h"
@@ -22,7 +23,7 @@ void LoadBundleInto(const std::string& source, TProject& project, TBundleLoad& f
   }
   LoadBundle(source, project, files, TBundleLoadForm::blWindow);
   // The show goes on without what could not be written; the user learns what is missing.
-  for (const auto& w : files.Warnings) std::fprintf(stderr, "%s\n", w.c_str());
+  for (const auto& w : files.Warnings) Warn(w);
   // An empty project would only show a black screen: say why instead.
   if (!files.ProjectLoaded) {
     const std::string why = files.ProjectError;
@@ -34,8 +35,7 @@ void LoadBundleInto(const std::string& source, TProject& project, TBundleLoad& f
 bool ClearBundleFiles(TBundleLoad& files) {
   bool ok = true;
   if (files.Folder && !files.Folder->Remove()) {
-    std::fprintf(stderr, "cannot remove the temporary folder '%s': it holds files this run did not write\n",
-                 files.TempPath.c_str());
+    Warn(files.TempPath, "cannot remove the temporary folder: it holds files this run did not write");
     ok = false;
   }
   files.Folder.reset();
@@ -49,9 +49,9 @@ bool LoadBundleProject(const std::string& source, TProject& project) {
     TRunFolder folder("preview");
     if (!ExtractBundleFile(source, 1, folder, "~ZQTemp.ZQP")) return false;
     if (project.LoadFromFile(folder.Path() + "~ZQTemp.ZQP")) return true;
-    std::fprintf(stderr, "%s: %s\n", source.c_str(), project.LastError().c_str());
+    Warn(source, project.LastError());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    Warn(e.what());
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 
 namespace lumi {
 namespace {
@@ -47,7 +48,7 @@ TObjectPicture LoadObjectPicture(const std::string& fileName) {
 
 void WarnObjectFile(const std::string& fileName, const std::string& why) {
   const std::string text = why.compare(0, fileName.size(), fileName) == 0 ? why : fileName + ": " + why;
-  std::fprintf(stderr, "lumivale: object picture skipped: %s\n", text.c_str());
+  Warn("object picture skipped: " + text);
 }
 
 }  // namespace lumi

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/uMessages.h"
+
 namespace lumi {
 
 bool HaveDisplay() {
@@ -26,8 +28,9 @@ TMessageShow DecideMessageShow(TMessageSurface where, bool boxesWanted) {
   return s;
 }
 
-void PrintPlayerMessage(const std::string& title, const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+void PrintPlayerMessage(const std::string& /*title*/, const std::string& text) {
+  // stderr names the program, not the box's title.
+  Warn(text);
 }
 
 }  // namespace lumi

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 
 namespace lumi {
 
@@ -20,7 +21,7 @@ TMixerSoundOutput::~TMixerSoundOutput() {
 }
 
 void TMixerSoundOutput::HandOverToSilence(const std::string& why) {
-  std::fprintf(stderr, "lumivale: %s\n", why.c_str());
+  Warn(why);
   FAudio = auNoDevice;
   FSilent = std::make_unique<TSilentSoundOutput>(static_cast<int>(FSounds.size()), FVolume, FMusicVolume);
   FSounds.clear();
@@ -72,7 +73,7 @@ void TMixerSoundOutput::RequestAudio() {
     return;
   }
   if (!TakeOwner()) {
-    std::fprintf(stderr, "lumivale: another copy plays the sound; this one stays silent until it ends\n");
+    Warn("another copy plays the sound; this one stays silent until it ends");
     FAudio = auWaiting;
     FRetryTimer = SDL_AddTimer(kRetryMs, PostRetry, nullptr);
     return;
@@ -115,7 +116,7 @@ void TMixerSoundOutput::TakeDevice(TMixerDevice::TState state) {
     } catch (const std::exception& e) {
       // A refused file's caller knows already.
       if (std::find(FRefused.begin(), FRefused.end(), slot) == FRefused.end())
-        std::fprintf(stderr, "lumivale: %s\n", e.what());
+        Warn(e.what());
     }
   }
   FSounds.clear();
@@ -187,7 +188,7 @@ bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
   if (FSilent) return FSilent->PlayMusic(fileName);
   if (FMusic) return FMusic->PlayMusic(fileName);
   if (const std::string why = MusicFileFault(fileName); !why.empty()) {
-    std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
+    Warn(fileName, "no music: " + why);
     return false;
   }
   if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
@@ -195,7 +196,7 @@ bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
     FPendingMusic = fileName;
     return true;
   }
-  std::fprintf(stderr, "lumivale: %s: no music: the file cannot be read\n", fileName.c_str());
+  Warn(fileName, "no music: the file cannot be read");
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/uMath.h"
+#include "core/uMessages.h"
 #include "sound/uMixerDevice.h"
 #include "sound/uMixerLibrary.h"
 
@@ -103,20 +104,20 @@ bool TMusicPlayer::PlayMusic(const std::string& fileName) {
   FFileName = fileName;
   if (fileName.empty()) return false;
   if (const std::string why = MusicFileFault(fileName); !why.empty()) {
-    std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
+    Warn(fileName, "no music: " + why);
     return false;
   }
   SoundEventType();
   const TMixerLibrary& mix = OpenMixerLibrary();
   FMusic = mix.LoadMUS(fileName.c_str());
   if (!FMusic) {
-    std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), Mix_GetError());
+    Warn(fileName, std::string("no music: ") + Mix_GetError());
     return false;
   }
   mix.HookMusicFinished(MusicFinished);
   mix.VolumeMusic(MusicMixerVolume(FVolume));
   if (mix.PlayMusic(FMusic, 1) != 0) {
-    std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), Mix_GetError());
+    Warn(fileName, std::string("no music: ") + Mix_GetError());
     Close();
     return false;
   }

@@ -72,6 +72,8 @@ void TSoundScheduler::CheckSoundEffects(TSoundOutput& output, const std::functio
       if (pump && !pump()) return;
     }
   } catch (...) {
+    // Called from the frame loop, where a failed sound must not stop the show: the pass
+    // ends and the next frame's pass tries again. Nothing here can be told more.
   }
 }
 

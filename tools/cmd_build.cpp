@@ -93,7 +93,7 @@ int Run(const TCommand& self, const TArgs& args) {
   }
   // The builder's message is meant for a box; on a terminal it is one or two plain lines.
   SetMessageSink([](const std::string& text) {
-    std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(text, true).c_str());
+    Warn(EscapeControls(text, true));
   });
   TProgressLine progress("building", "MB", 0);
   bool ok = BuildScreenSaver(project, out, sound, !music.empty(), music, musicVol, soundVol, player, nullptr,

@@ -7,6 +7,7 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uBundleReader.h"
 #include "tools/uToolCommands.h"
@@ -47,7 +48,7 @@ int Run(const TCommand& self, const TArgs& args) {
   std::vector<std::string> warnings;
   ExtractBundleFiles(program, names, &warnings);
   for (const auto& e : entries) std::printf("%s %lld\n", EscapeControls(e.Name).c_str(), static_cast<long long>(e.Size));
-  for (const auto& w : warnings) std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(w).c_str());
+  for (const auto& w : warnings) Warn(EscapeControls(w));
   return warnings.empty() ? 0 : 1;
 }
 

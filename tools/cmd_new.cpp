@@ -4,6 +4,7 @@
 #include <span>
 
 #include "core/uIniFiles.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "objects/uObjectKeys.h"
 #include "project/uZQProject.h"
@@ -113,7 +114,7 @@ int Run(const TCommand& self, const TArgs& args) {
   TProject project;
   TSceneRead read;
   ReadScene(scene, project, read, [&scene](const std::string& text) {
-    std::fprintf(stderr, "lumivale-studio new: warning: %s: %s\n", scene.c_str(), text.c_str());
+    Warn("warning: " + scene, text);
   }, allowOutside);
   project.SaveToFile(out);
   std::printf("%s\n", out.c_str());

@@ -16,6 +16,7 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "core/uPngWrite.h"
 #include "core/uRandom.h"
@@ -170,7 +171,7 @@ private:
       if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
-      std::fprintf(stderr, "lumivale-studio preview: %s\n", e.what());
+      Warn(e.what());
     }
   }
 
@@ -198,11 +199,11 @@ private:
 
   void Report() {
     if (!FReloader.Error().empty()) {
-      std::fprintf(stderr, "lumivale-studio preview: %s\n", FReloader.Error().c_str());
+      Warn(FReloader.Error());
     } else {
       for (const std::string& w : FReloader.Warnings())
-        std::fprintf(stderr, "lumivale-studio preview: warning: %s\n", w.c_str());
-      std::fprintf(stderr, "lumivale-studio preview: playing %s\n", FInput.c_str());
+        Warn("warning: " + w);
+      Warn("playing " + FInput);
     }
   }
 
@@ -239,7 +240,7 @@ private:
       std::printf("%s frame %u (%.3f s)\n", name.c_str(), FFrame, FFrame * kFrameMs / 1000.0);
       std::fflush(stdout);
     } catch (const ELumiError& e) {
-      std::fprintf(stderr, "lumivale-studio preview: %s\n", e.what());
+      Warn(e.what());
     }
   }
 

@@ -17,6 +17,7 @@
 #include "core/uAnsiText.h"
 #include "core/uAtomicFile.h"
 #include "core/uFileRead.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
@@ -234,7 +235,7 @@ void CopySettingsBeside(const std::string& target, const std::string& copy) {
   std::string bytes, why;
   mode_t mode = 0;
   if (!ReadForCopy(ini, true, bytes, mode, why)) {
-    std::fprintf(stderr, "lumivale-studio: %s: not copied\n", why.c_str());
+    Warn(why + ": not copied");
     return;
   }
   WriteWhole(copyIni, bytes, mode & 0600);
@@ -347,10 +348,8 @@ int RunRegister(const TCommand& self, const TArgs& args) {
     std::printf("settings description %s\n", p.Description.c_str());
   } catch (const std::exception& e) {
     std::printf("settings description %s\n", p.Staged.c_str());
-    std::fprintf(stderr,
-                 "lumivale-studio: %s\n  xscreensaver's settings show its options once it is there:\n"
-                 "  sudo install -m 644 %s %s\n",
-                 e.what(), p.Staged.c_str(), IncludeTrailingSlash(configDir).c_str());
+    Warn(std::string(e.what()) + "\n  xscreensaver's settings show its options once it is there:\n  sudo install -m 644 " +
+         p.Staged + " " + IncludeTrailingSlash(configDir));
   }
   WriteWhole(p.Desktop, DesktopEntry(label, p.Copy), 0644);
   std::printf("MATE/Xfce entry %s\n", p.Desktop.c_str());
@@ -383,13 +382,13 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
   for (const std::string& f : {p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Staged, p.Desktop}) {
     std::string failed;
     if (!RemoveFile(f, failed)) {
-      std::fprintf(stderr, "lumivale-studio: cannot remove %s\n", failed.c_str());
+      Warn("cannot remove " + failed);
       status = 1;
     }
   }
   std::string failed;
   if (!RemoveFile(p.Description, failed))
-    std::fprintf(stderr, "lumivale-studio: cannot remove %s\n  sudo rm %s\n", failed.c_str(), p.Description.c_str());
+    Warn("cannot remove " + failed + "\n  sudo rm " + p.Description);
   ::rmdir(p.LibDir.c_str());  // only when empty
   return status;
 }

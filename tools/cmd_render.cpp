@@ -20,6 +20,7 @@
 #include "core/uBitmap32.h"
 #include "core/uErrors.h"
 #include "core/uLocalTime.h"
+#include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "core/uPngWrite.h"
 #include "core/uRandom.h"
@@ -185,9 +186,8 @@ void WarnMissingObjectFiles(TProject& project) {
     const std::string f = ObjectFilename(obj);
     if (FileExists(f)) continue;
     const TStoredFile found = LocateStoredFile(f, project.FileName, CommonImagesDir());
-    std::fprintf(stderr, "lumivale-studio: warning: object %d: its picture '%s' was not found (looked at %s); it is left out\n",
-                 static_cast<int>(i), EscapeControls(AnsiToUtf8(ExtractFileName(f))).c_str(),
-                 EscapeControls(AnsiToUtf8(ListPlaces(found.Looked))).c_str());
+    Warn("warning: object " + std::to_string(i) + ": its picture '" + EscapeControls(AnsiToUtf8(ExtractFileName(f))) +
+         "' was not found (looked at " + EscapeControls(AnsiToUtf8(ListPlaces(found.Looked))) + "); it is left out");
   }
 }
 
@@ -281,9 +281,12 @@ int RenderVideo(const TRenderArgs& a) {
     TOfflinePlay play(a);
     if (a.Loop) {
       frames = LoopFrames(play, frames, a.Fps);
-      if (frames != static_cast<int64_t>(a.Seconds) * a.Fps)
-        std::fprintf(stderr, "lumivale-studio render: --loop: %lld frames (%.2f s), where the waves come round\n",
-                     static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
+      if (frames != static_cast<int64_t>(a.Seconds) * a.Fps) {
+        char line[120];
+        std::snprintf(line, sizeof line, "--loop: %lld frames (%.2f s), where the waves come round",
+                      static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
+        Warn(line);
+      }
     }
     video = std::make_unique<TVideoWriter>(a.OutDir, a.Video, play.Frame().Width(), play.Frame().Height(), a.Fps);
     if (video->NeedsStudy()) {

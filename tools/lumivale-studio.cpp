@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/uMessages.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolSignals.h"
 
@@ -48,7 +49,7 @@ static int Main(int argc, char** argv) {
       return Fail(e.what());
     }
   }
-  std::fprintf(stderr, "lumivale-studio: unknown command '%s'\n\n", name.c_str());
+  lumi::Warn("unknown command '" + name + "'\n");
   PrintHelp(stderr);
   return 2;
 }
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write must fail with an error the writer reports (and the
   // file it would have replaced stays), not kill the tool half way.
   std::signal(SIGXFSZ, SIG_IGN);
+  lumi::SetProgramName("lumivale-studio");
   InstallCleanupOnSignals();
   return UnlessSignalled(Main(argc, argv));
 }

@@ -50,6 +50,8 @@ void TProgressLine::Update(int64_t done) {
   if (now - FStart < std::chrono::milliseconds(300) || now - FLast < std::chrono::milliseconds(250)) return;
   FLast = now;
   const double seconds = std::chrono::duration<double>(now - FStart).count();
+  // Not a message: the line redraws itself in place (a carriage return, then erase to the
+  // end of the line), so it is written as it is, without the program's name.
   std::fprintf(stderr, "\r%s\033[K", Text(FWhat, FUnit, done, FTotal, seconds).c_str());
   std::fflush(stderr);
   FShown = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/uAnsiText.h"
+#include "core/uMessages.h"
 
 namespace lumi::tool {
 
@@ -38,14 +39,14 @@ std::string UsageLine(const std::string& usage) {
 int UsageError(const TCommand& cmd, const std::string& message) {
   // The fault, the synopsis and where the rest is: the whole help would push the fault
   // off the screen.
-  std::fprintf(stderr, "lumivale-studio %s: %s\n%s\nTry 'lumivale-studio %s --help' for more.\n", cmd.Name.c_str(),
-               EscapeControls(message).c_str(), UsageLine(cmd.Usage).c_str(), cmd.Name.c_str());
+  Warn(cmd.Name + ": " + EscapeControls(message) + "\n" + UsageLine(cmd.Usage) + "\nTry 'lumivale-studio " + cmd.Name +
+       " --help' for more.");
   return 2;
 }
 
 int Fail(const std::string& message) {
   // Messages carry names and texts from files: no control character reaches the terminal.
-  std::fprintf(stderr, "lumivale-studio: %s\n", EscapeControls(message).c_str());
+  Warn(EscapeControls(message));
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/uErrors.h"
+#include "core/uMessages.h"
 #include "core/uTempDir.h"
 #include "project/uBundleReader.h"
 
@@ -67,7 +68,7 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
     std::string msg = e.what();
     throw ELumiError(msg.find(path) != std::string::npos ? msg : path + ": " + msg);
   }
-  for (const auto& w : load.Warnings) std::fprintf(stderr, "lumivale-studio: %s\n", w.c_str());
+  for (const auto& w : load.Warnings) Warn(w);
   const bool loaded = load.ProjectLoaded;
   const std::string error = load.ProjectError;
   Extracted().Loads.push_back(std::move(load));

@@ -302,9 +302,9 @@ TEST(RunModes, ArgumentsThatSelectNoModeAreNamed) {
     std::vector<std::string> args;
     const char* said;
   } cases[] = {
-      {"/d/Lake.scr", {"--frobnicate"}, "Lake.scr: \"--frobnicate\" selects no mode"},
-      {"/d/Lake.scr", {"/x"}, "Lake.scr: \"/x\" selects no mode"},
-      {"/b/lumivale", {"missing.scr"}, "lumivale: \"missing.scr\" is neither a file to play nor a mode"},
+      {"/d/Lake.scr", {"--frobnicate"}, "\"--frobnicate\" selects no mode"},
+      {"/d/Lake.scr", {"/x"}, "\"/x\" selects no mode"},
+      {"/b/lumivale", {"missing.scr"}, "\"missing.scr\" is neither a file to play nor a mode"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
