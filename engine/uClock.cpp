@@ -57,19 +57,32 @@ void ThickLineOn(cairo_t* cr, int x, int y, int x2, int y2, TColor32 color, int 
   cairo_fill(cr);
 }
 
+// The premultiplied layer pixel L over the pixel D. A transparent L leaves D exactly as it
+// was (each channel v becomes (v * 255 + 128) / 255 rounded the same way, which is v).
+inline TColor32 Over(TColor32 L, TColor32 D) {
+  const uint32_t na = 255 - (L >> 24);
+  uint32_t rb = (D & 0x00FF00FFu) * na + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((D >> 8) & 0x00FF00FFu) * na + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return L + (rb | ag);
+}
+
+// n layer pixels over n pixels. Most of a clock's layer is transparent, and a
+// transparent pixel changes nothing: blocks of eight wholly transparent pixels are
+// passed over, the others blended whole.
+void CompositeRun(const TColor32* s, TColor32* d, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if ((s[i] | s[i + 1] | s[i + 2] | s[i + 3] | s[i + 4] | s[i + 5] | s[i + 6] | s[i + 7]) == 0) continue;
+    for (int k = i; k < i + 8; ++k) d[k] = Over(s[k], d[k]);
+  }
+  for (; i < n; ++i) d[i] = Over(s[i], d[i]);
+}
+
 // The premultiplied layer over the bitmap, pixel for pixel.
 void CompositeLayer(const TBitmap32& layer, TBitmap32& bmp) {
-  const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height());
-  const TColor32* s = layer.Bits();
-  TColor32* d = bmp.Bits();
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t L = s[i], na = 255 - (L >> 24), D = d[i];
-    uint32_t rb = (D & 0x00FF00FFu) * na + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((D >> 8) & 0x00FF00FFu) * na + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    d[i] = L + (rb | ag);
-  }
+  for (int y = 0; y < bmp.Height(); ++y) CompositeRun(layer.ScanLine(y), bmp.ScanLine(y), bmp.Width());
 }
 
 }  // namespace
@@ -151,35 +164,59 @@ void TClock::GetBackground(const TBitmap32& frame, int32_t x, int32_t y) {
 }
 
 TBitmap32& TClock::result() {
-  const TTimeOfDay now = GetLocalTimeOfDay();
-  if (!FLayerOk || !(now == FLayerTime)) RebuildLayer(now);
+  Prepare(GetLocalTimeOfDay());
   CompositeLayer(FLayer, FBmp);
   return FBmp;
 }
 
-void TClock::RebuildLayer(const TTimeOfDay& time) {
+void TClock::Prepare(const TTimeOfDay& time) {
+  if (FLayerOk && time == FLayerTime) return;
   if (!FDialOk) {
     FDial.SetSize(FBmp.Width(), FBmp.Height());
     FDial.Clear(0);
     DrawNumbersOn(FDial, true);
     FDialOk = true;
+    FHandsBox = TRect{0, 0, FDial.Width(), FDial.Height()};
+    FLayer.SetSize(0, 0);
   }
-  FLayer.Assign(FDial);
+  if (FLayer.Width() != FDial.Width() || FLayer.Height() != FDial.Height()) {
+    FLayer.Assign(FDial);
+  } else {
+    // Only where the last hands were differs from the dial.
+    const size_t bytes = static_cast<size_t>(FHandsBox.Right - FHandsBox.Left) * sizeof(TColor32);
+    for (int y = FHandsBox.Top; y < FHandsBox.Bottom && bytes > 0; ++y)
+      std::memcpy(FLayer.ScanLine(y) + FHandsBox.Left, FDial.ScanLine(y) + FHandsBox.Left, bytes);
+  }
   DrawHandsOn(FLayer, true, time);
+  FHandsBox = HandsBox(FLayer.Width(), FLayer.Height(), time);
   FLayerTime = time;
   FLayerOk = true;
+}
+
+TRect TClock::HandsBox(int32_t Width, int32_t Height, const TTimeOfDay& time) {
+  const int cx = Width / 2, cy = Height / 2;
+  const TClockHands hd = Hands(Width, Height, time);
+  // The hands run from the centre to their ends, a thick one reaching a pixel to each
+  // side and its shadow one further, anti-aliased edges one more; the cap spans 4 around
+  // the centre. Three pixels beyond all of that are to spare.
+  constexpr int kMargin = 3 + 4;
+  const int x0 = std::min({cx, hd.Hour.X, hd.Minute.X, hd.Second.X}) - kMargin;
+  const int y0 = std::min({cy, hd.Hour.Y, hd.Minute.Y, hd.Second.Y}) - kMargin;
+  const int x1 = std::max({cx, hd.Hour.X, hd.Minute.X, hd.Second.X}) + kMargin + 1;
+  const int y1 = std::max({cy, hd.Hour.Y, hd.Minute.Y, hd.Second.Y}) + kMargin + 1;
+  return TRect{std::clamp(x0, 0, Width), std::clamp(y0, 0, Height), std::clamp(x1, 0, Width), std::clamp(y1, 0, Height)};
 }
 
 void TClock::DrawOnto(TBitmap32& frame) {
   if (FBmp.Empty()) return;
   const TPoint p = GetPosition(frame.Width(), frame.Height());
-  GetBackground(frame, p.X, p.Y);
-  result();
-  const int x0 = std::max(p.X, 0), x1 = std::min(p.X + FBmp.Width(), frame.Width());
-  const int y0 = std::max(p.Y, 0), y1 = std::min(p.Y + FBmp.Height(), frame.Height());
+  Prepare(GetLocalTimeOfDay());
+  // The layer goes straight over the frame: the same bytes as blending it over a copy of
+  // the frame's pixels and copying them back.
+  const int x0 = std::max(p.X, 0), x1 = std::min(p.X + FLayer.Width(), frame.Width());
+  const int y0 = std::max(p.Y, 0), y1 = std::min(p.Y + FLayer.Height(), frame.Height());
   for (int fy = y0; fy < y1 && x0 < x1; ++fy)
-    std::memcpy(frame.ScanLine(fy) + x0, FBmp.ScanLine(fy - p.Y) + (x0 - p.X),
-                static_cast<size_t>(x1 - x0) * sizeof(TColor32));
+    CompositeRun(FLayer.ScanLine(fy - p.Y) + (x0 - p.X), frame.ScanLine(fy) + x0, x1 - x0);
 }
 
 void TClock::DrawNumbers() { DrawNumbersOn(FBmp, false); }

@@ -15,7 +15,8 @@
 // hand one-pixel anti-aliased lines, the numerals cairo text in the named font as
 // fontconfig resolves it. The dial and the hands depend only on the style, colours, size
 // and the time shown, so the dial is drawn into a transparent layer once, the hands onto
-// a copy of it once per second, and that copy is blended over the background every frame.
+// a copy of it once per second (only the box the last hands covered taken from the dial
+// again), and that copy is blended over the background every frame.
 //
 // Choices: a Position outside 0..3 is drawn top right. A clock under 22 pixels high has a
 // dial radius of 0 or less: it is drawn as its geometry gives it (the ticks collapse onto
@@ -57,7 +58,8 @@ public:
   void GetBackground(const TBitmap32& frame, int32_t x, int32_t y);
   // Draws the dial and the hands over the background and answers the clock bitmap.
   TBitmap32& result();
-  // The whole per-frame sequence on one frame: position, background, result, copy back.
+  // The whole per-frame sequence on one frame, giving the frame the bytes that position,
+  // background, result and a copy back would give; the clock bitmap is left alone.
   void DrawOnto(TBitmap32& frame);
 
   // The two drawing steps of result(), straight onto the clock bitmap.
@@ -96,7 +98,10 @@ private:
   void ComputeGeometry();
   void DrawNumbersOn(TBitmap32& target, bool layer);
   void DrawHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time);
-  void RebuildLayer(const TTimeOfDay& time);
+  // Makes the layer show the time (the hands drawn again only when it changed).
+  void Prepare(const TTimeOfDay& time);
+  // A box in the clock's square holding every pixel the hands of that time may touch.
+  static TRect HandsBox(int32_t Width, int32_t Height, const TTimeOfDay& time);
 
   TBitmap32 FBmp;
   std::array<TPoint, 61> FNumber{}, FNumber2{};
@@ -113,6 +118,7 @@ private:
   // with the hands of FLayerTime (valid while FLayerOk).
   TBitmap32 FDial, FLayer;
   TTimeOfDay FLayerTime;
+  TRect FHandsBox;  // where FLayer's hands lie; FLayer equals FDial elsewhere
   bool FDialOk = false, FLayerOk = false;
 };
 
