@@ -273,8 +273,11 @@ TEST(Clock, ThickLineIsTwoQuadrilaterals) {
 // never drew before gives it with the steps one by one (background, result, copy back),
 // in every corner and partly off the frame.
 TEST(Clock, DrawOntoEqualsTheStepsOfAFreshClockFrameAfterFrame) {
-  const TTimeOfDay times[] = {{10, 10, 30}, {10, 10, 31}, {4, 50, 5}, {4, 50, 5}, {12, 0, 0}, {6, 31, 59},
-                              {9, 15, 45},  {2, 40, 20},  {11, 55, 1}, {0, 0, 30}, {7, 20, 8}};
+  // Seconds moving within a minute (the second hand sweeping round), minutes and hours
+  // jumping, a time repeated.
+  const TTimeOfDay times[] = {{10, 10, 30}, {10, 10, 31}, {10, 10, 52}, {10, 10, 7}, {4, 50, 5}, {4, 50, 5},
+                              {4, 50, 35},  {12, 0, 0},   {6, 31, 59},  {9, 15, 45}, {9, 15, 15}, {2, 40, 20},
+                              {11, 55, 1},  {0, 0, 30},   {7, 20, 8}};
   for (const auto& [side, fw, fh] : {std::tuple{160, 400, 300}, std::tuple{100, 80, 60}, std::tuple{31, 200, 120}})
     for (TNumberStyle style : {ntLine, ntNumber})
       for (TClockPosition pos : {cpTopLeft, cpBottomRight}) {
