@@ -3,35 +3,29 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/uGuardedFunction.h"
+
 namespace lumi {
 namespace {
-std::mutex g_lock;
-TMessageSink g_sink;
+TGuardedFunction<void(const std::string&)> g_sink;
+std::mutex g_nameLock;
 std::string g_program = "lumivale";
 }  // namespace
 
-void SetMessageSink(TMessageSink sink) {
-  std::lock_guard<std::mutex> l(g_lock);
-  g_sink = std::move(sink);
-}
+void SetMessageSink(TMessageSink sink) { g_sink.Set(std::move(sink)); }
 
 void ShowMessage(const std::string& text) {
-  TMessageSink sink;
-  {
-    std::lock_guard<std::mutex> l(g_lock);
-    sink = g_sink;
-  }
-  if (sink) sink(text);
+  if (const TMessageSink sink = g_sink.Get()) sink(text);
   else Warn(text);
 }
 
 void SetProgramName(const std::string& name) {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_nameLock);
   g_program = name;
 }
 
 std::string ProgramName() {
-  std::lock_guard<std::mutex> l(g_lock);
+  std::lock_guard<std::mutex> l(g_nameLock);
   return g_program;
 }
 
