@@ -6,12 +6,12 @@
 #include <cmath>
 #include <utility>
 
+#include "codecs/uPictureLoader.h"
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"
 #include "objects/uObjectThread.h"
-#include "project/uPictureLoader.h"
 
 namespace lumi {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uDraw32.h"
-#include "project/uMaskCodec.h"
 
 namespace lumi::tool {
 

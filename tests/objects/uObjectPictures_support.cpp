@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
+#include "codecs/uPictureLoader.h"
 #include "objects/uObjectPicture.h"
-#include "project/uPictureLoader.h"
 
 namespace lumi::test {
 
