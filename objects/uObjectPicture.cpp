@@ -2,15 +2,9 @@
 
 #include <array>
 #include <cstdio>
-#include <mutex>
-
-#include "core/uErrors.h"
 
 namespace lumi {
 namespace {
-std::mutex g_lock;
-TObjectPictureLoader g_loader;
-
 // The Windows default values (0x00BBGGRR) of the system colours a stored colour may name
 // (0x80000000 | index); Linux has no such table, so the stock values stand in.
 constexpr std::array<uint32_t, 31> kSystemColors = {
@@ -28,21 +22,6 @@ uint32_t ResolveWinColor(int32_t color) {
     return i < kSystemColors.size() ? kSystemColors[i] : 0;
   }
   return c & 0x00FFFFFFu;
-}
-
-void SetObjectPictureLoader(TObjectPictureLoader loader) {
-  std::lock_guard<std::mutex> l(g_lock);
-  g_loader = std::move(loader);
-}
-
-TObjectPicture LoadObjectPicture(const std::string& fileName) {
-  TObjectPictureLoader loader;
-  {
-    std::lock_guard<std::mutex> l(g_lock);
-    loader = g_loader;
-  }
-  if (!loader) throw ELumiError(fileName + ": no picture loader is installed");
-  return loader(fileName);
 }
 
 void WarnObjectFile(const std::string& fileName, const std::string& why) {

@@ -24,7 +24,6 @@ namespace {
 class KindTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    test::InstallProjectPictureLoader();
     SetFakeTick(5000);
     SetRandomizeOverride(3);
   }
