@@ -18,7 +18,6 @@
 #include "core/uTextCodec.h"
 #include "objects/uObject.h"
 #include "project/uBundleBuilder.h"
-#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

@@ -10,7 +10,7 @@
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"

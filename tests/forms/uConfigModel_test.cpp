@@ -15,7 +15,7 @@
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "core/uTickClock.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"
 
