@@ -240,6 +240,9 @@ bool TfmStndAlneScr::AppIdle() {
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
+    // The frame is written where it is shown, when the target lends its pixels.
+    const TFrameBuffer out = FTarget->FrameBuffer(FWaveGenerator->FrameWidth(), FWaveGenerator->FrameHeight());
+    FWaveGenerator->SetOutput(out.Frame, out.Kept);
     FWaveGenerator->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();

@@ -879,4 +879,88 @@ TEST_F(EngineTest, ComposedFramesChangeOnlyWhereTheyAreReported) {
             std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + W * H));
 }
 
+
+// A frame written into pixels the caller shows (a window's image, rows wider than the
+// frame) is the frame the engine makes in memory of its own, frame for frame, through
+// changes of output: into the view, a view that kept its pixels, a new view, and back.
+// Nothing outside the view's rectangle is touched.
+TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
+  constexpr int W = 96, H = 64, kStride = W + 13, kTop = 3, kLeft = 5, kFrames = 24;
+  constexpr TColor32 kGuard = 0x5A5A5A5Au;
+  for (const bool overlays : {true, false}) {
+    SCOPED_TRACE(overlays ? "snow and a caption" : "water only");
+    auto play = [&](bool intoOutput) {
+      SetFakeTick(1000);
+      SetRandomizeOverride(7);
+      TFixture f(W, H);
+      f.FillMask(0, 30, W, H, kBlue);
+      f.FillMask(10, 40, 50, 50, kMagenta);
+      for (int i = 0; i < 2; ++i) {
+        TWaveParam& p = f.project.WaveParam(i);
+        p.SetAmp(3 + i);
+        p.SetFreq(20);
+        p.SetSpeed(30);
+        p.SetVertical(true);
+        p.SetHorizontal(i == 1);
+        p.SetDirection(i == 0 ? 1 : 3);
+      }
+      if (overlays) {
+        f.project.Weather().SetWeatherType(1);
+        f.project.Weather().SetParam1(100);
+        f.project.Weather().SetParam2(20);
+        f.project.Weather().SetParam3(4);
+        f.project.Weather().SetParam5(9);
+        auto caption = std::make_unique<TTextObject>();
+        caption->SetData("");
+        caption->SetThreaded(false);
+        caption->SetText({"Over the lake"});
+        caption->SetPosition(2);
+        caption->SetFontSize(20);
+        caption->SetColor(0x00F0F0F0);
+        f.project.Objects().Add(std::move(caption));
+        f.project.Objects().Objects(0)->SetDisplayRect({0, 0, W, H});
+        f.project.Objects().Objects(0)->Init();
+      }
+      std::vector<TColor32> a(static_cast<size_t>(kStride) * (H + 2 * kTop), kGuard), b = a;
+      TBitmap32 va, vb;
+      va.Attach(a.data() + kTop * kStride + kLeft, W, H, kStride);
+      vb.Attach(b.data() + kTop * kStride + kLeft, W, H, kStride);
+      TAnimEngine e;
+      e.Start(f.project, {overlays, cpBottomRight, overlays});
+      std::vector<std::vector<TColor32>> frames;
+      for (int frame = 0; frame < kFrames; ++frame) {
+        if (intoOutput) {
+          // Own memory, then a view; the view again, kept; another view (the water frame
+          // starts again from the picture when its output went, so only the composed
+          // frame switches views); back to memory of its own.
+          if (frame == 4) e.SetOutput(&va, false);
+          if (frame == 8) e.SetOutput(&va, true);
+          if (frame == 12 && overlays) e.SetOutput(&vb, false);
+          if (frame == 18) e.SetOutput(nullptr, false);
+        }
+        AdvanceFakeTick(40);
+        e.RenderNext();
+        const TBitmap32& out = e.GetRenderResult();
+        if (intoOutput && frame >= 4 && frame < 18) {
+          EXPECT_TRUE(out.IsView()) << "frame " << frame;
+          EXPECT_EQ(out.Bits(), (frame >= 12 && overlays ? vb : va).Bits()) << "frame " << frame;
+        }
+        std::vector<TColor32> px;
+        for (int y = 0; y < H; ++y) px.insert(px.end(), out.ScanLine(y), out.ScanLine(y) + W);
+        frames.push_back(std::move(px));
+      }
+      for (const std::vector<TColor32>* s : {&a, &b})
+        for (size_t i = 0; i < s->size(); ++i) {
+          const int y = static_cast<int>(i) / kStride - kTop, x = static_cast<int>(i) % kStride - kLeft;
+          if (y < 0 || y >= H || x < 0 || x >= W) ASSERT_EQ((*s)[i], kGuard) << "outside the view at " << i;
+        }
+      return frames;
+    };
+    const auto own = play(false), shown = play(true);
+    ASSERT_EQ(own.size(), shown.size());
+    for (size_t k = 0; k < own.size(); ++k) EXPECT_TRUE(own[k] == shown[k]) << "frame " << k;
+    EXPECT_FALSE(own[1] == own[kFrames - 1]);  // the frames move
+  }
+}
+
 }  // namespace
