@@ -97,21 +97,40 @@ void TRain::RenderRain() {
   DrawRain();
 }
 
+TRain::TStreak TRain::Streak(const TRainRec& d, double drift) const {
+  const int dist = std::clamp(d.Distance, 2, 4);
+  TStreak s;
+  s.X1 = Round(d.X);
+  s.Y1 = Round(d.Y);
+  s.Y2 = Round(dist * d.Length * (MasterLength / 10.0) + s.Y1);
+  s.X2 = SeamlessMode ? s.X1 : Round(drift * (static_cast<double>(s.Y2) - s.Y1) + s.X1);
+  // The split three quarters down: the products in integers, the division in floating point.
+  s.Xm = Round(s.X1 + static_cast<double>((int64_t{s.X2} - s.X1) * 6) / 8);
+  s.Ym = Round(s.Y1 + static_cast<double>((int64_t{s.Y2} - s.Y1) * 6) / 8);
+  return s;
+}
+
+void TRain::StreakBounds(std::vector<TRect>& rects) const {
+  const double drift = CosDeg(Direction);
+  // A line's pixel pairs reach one pixel past its lower minor coordinate; one more on
+  // every side keeps the box safe, and 64 bits keep it from wrapping near the int limits.
+  auto box = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  for (const TRainRec& d : FRain) {
+    const TStreak s = Streak(d, drift);
+    rects.push_back(TRect{box(int64_t{std::min({s.X1, s.Xm, s.X2})} - 1), box(int64_t{std::min({s.Y1, s.Ym, s.Y2})} - 1),
+                          box(int64_t{std::max({s.X1, s.Xm, s.X2})} + 2), box(int64_t{std::max({s.Y1, s.Ym, s.Y2})} + 2)});
+  }
+}
+
 void TRain::DrawRain() {
   const double drift = CosDeg(Direction);
-  const double lengthFactor = MasterLength / 10.0;
   for (const TRainRec& d : FRain) {
     const int dist = std::clamp(d.Distance, 2, 4);
-    const int X1 = Round(d.X), Y1 = Round(d.Y);
     const uint32_t g = static_cast<uint32_t>(55 / (5 - dist) + 200);
-    const int Y2 = Round(dist * d.Length * lengthFactor + Y1);
-    const int X2 = SeamlessMode ? X1 : Round(drift * (static_cast<double>(Y2) - Y1) + X1);
-    // The split three quarters down: the products in integers, the division in floating point.
-    const int Xm = Round(X1 + static_cast<double>((int64_t{X2} - X1) * 6) / 8);
-    const int Ym = Round(Y1 + static_cast<double>((int64_t{Y2} - Y1) * 6) / 8);
+    const TStreak s = Streak(d, drift);
     const TColor32 grey = g * 0x010101u;
-    LineAA(*FBitmap, X1, Y1, Xm, Ym, WithAlpha(grey, RainTailAlpha(dist, Opacity)));
-    LineAA(*FBitmap, Xm, Ym, X2, Y2, WithAlpha(grey, RainHeadAlpha(dist, Opacity)));
+    LineAA(*FBitmap, s.X1, s.Y1, s.Xm, s.Ym, WithAlpha(grey, RainTailAlpha(dist, Opacity)));
+    LineAA(*FBitmap, s.Xm, s.Ym, s.X2, s.Y2, WithAlpha(grey, RainHeadAlpha(dist, Opacity)));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 
@@ -46,7 +47,19 @@ public:
   // The drops as they stand, drawn (tests place drops by hand through this).
   void DrawRain();
 
+  // Where a drop's streak runs: from (X1, Y1) to the split (Xm, Ym), three quarters
+  // down, and on to (X2, Y2).
+  struct TStreak {
+    int X1, Y1, Xm, Ym, X2, Y2;
+  };
+  // drift: cos(Direction), taken once per frame.
+  TStreak Streak(const TRainRec& d, double drift) const;
+  // Adds a box [Left, Right) x [Top, Bottom) per drop holding every pixel DrawRain may
+  // change for it.
+  void StreakBounds(std::vector<TRect>& rects) const;
+
   std::vector<TRainRec>& Drops() { return FRain; }
+  const std::vector<TRainRec>& Drops() const { return FRain; }
   // Pixels per unit of Distance and pixel of fall in this frame's step.
   double StepSize() const;
 

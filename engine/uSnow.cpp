@@ -87,7 +87,26 @@ void TSnow::RenderSnow() {
     if (f.Distance > S) f.Distance = S;
     if (f.Y > H - 1) f.Y = SeamlessMode ? 0 : -Random(100);
   }
-  for (const TSnowRec& f : FSnow) DrawFlake(Round(f.X), Round(f.Y), f.Distance);
+  // The flakes land all over a frame far larger than the caches: the rows of a flake a
+  // few places ahead are asked for while this one is drawn, so that the misses overlap.
+  constexpr size_t kAhead = 6;
+  FSpots.resize(FSnow.size());
+  for (size_t i = 0; i < FSnow.size(); ++i) FSpots[i] = {Round(FSnow[i].X), Round(FSnow[i].Y), FSnow[i].Distance};
+  for (size_t i = 0; i < FSpots.size(); ++i) {
+    if (i + kAhead < FSpots.size()) Prefetch(FSpots[i + kAhead]);
+    DrawFlake(FSpots[i].X, FSpots[i].Y, FSpots[i].S);
+  }
+}
+
+void TSnow::Prefetch(const TSpot& f) const {
+  const TBitmap32& b = *FBitmap;
+  const int r = std::max(f.S / 2, 1);
+  const int y0 = std::max(f.Y - r, 0), y1 = std::min(f.Y + r, b.Height() - 1);
+  const int x0 = std::clamp(f.X - r, 0, b.Width() - 1), x1 = std::clamp(f.X + r, 0, b.Width() - 1);
+  for (int y = y0; y <= y1; ++y) {
+    __builtin_prefetch(b.ScanLine(y) + x0, 1);
+    __builtin_prefetch(b.ScanLine(y) + x1, 1);
+  }
 }
 
 void TSnow::DrawFlake(int px, int py, int s) {
@@ -98,6 +117,10 @@ void TSnow::DrawFlake(int px, int py, int s) {
   auto alpha = [op](int value) { return static_cast<uint32_t>(Round(value * op * 10 / 100.0)) & 0xFFu; };
   const TColor32 ac = WithAlpha(kWhite, alpha(250 - (S - s) * 60));
   const TColor32 ae = WithAlpha(kWhite, alpha(180 - (S - s) * 60));
+  if (s > 4 && s / 2 <= kSpanRadius) {
+    DrawBallPair(px, py, s / 2, ae, ac);
+    return;
+  }
   // The centre for every size; a large flake's balls then go over it.
   BlendPixel(b, px, py, ac);
   if (s > 4) {
@@ -122,6 +145,45 @@ void TSnow::DrawFlake(int px, int py, int s) {
     static constexpr int kBlock[11][2] = {{-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {0, 2}, {1, -1},
                                           {1, 0},  {1, 1},  {1, 2},  {2, 0}, {2, 1}};
     for (const auto& o : kBlock) BlendPixel(b, px + o[0], py + o[1], ac);
+  }
+}
+
+namespace {
+
+// Half the width of row i of a ball of radius r, for every r up to TSnow::kSpanRadius.
+struct TBallSpans {
+  int8_t Half[TSnow::kSpanRadius + 1][TSnow::kSpanRadius + 1] = {};
+  TBallSpans() {
+    for (int r = 0; r <= TSnow::kSpanRadius; ++r)
+      for (int i = 0; i <= r; ++i)
+        Half[r][i] = static_cast<int8_t>(Round(std::sqrt(static_cast<double>(r) * r - static_cast<double>(i) * i)));
+  }
+};
+const TBallSpans kBallSpans;
+
+inline void BlendSpan(TColor32* row, int x1, int x2, int w, TColor32 c) {
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, w - 1);
+  for (int x = x1; x <= x2; ++x) row[x] = BlendOver(c, row[x]);
+}
+
+}  // namespace
+
+// The centre in ac, the ball of radius r in ae and the one of radius r - 1 in ac, row by
+// row: every pixel is blended with the same colours in the same order as drawing the
+// three one after the other, and each row is visited once.
+void TSnow::DrawBallPair(int px, int py, int r, TColor32 ae, TColor32 ac) {
+  TBitmap32& b = *FBitmap;
+  const int W = b.Width();
+  const int y0 = std::max(py - r, 0), y1 = std::min(py + r, b.Height() - 1);
+  const int8_t* outer = kBallSpans.Half[r];
+  const int8_t* inner = kBallSpans.Half[r - 1];
+  for (int y = y0; y <= y1; ++y) {
+    TColor32* row = b.ScanLine(y);
+    const int i = std::abs(y - py);
+    if (i == 0 && static_cast<unsigned>(px) < static_cast<unsigned>(W)) row[px] = BlendOver(ac, row[px]);
+    BlendSpan(row, px - outer[i], px + outer[i], W, ae);
+    if (i <= r - 1) BlendSpan(row, px - inner[i], px + inner[i], W, ac);
   }
 }
 

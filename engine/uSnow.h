@@ -53,6 +53,9 @@ public:
   // Horizontal lines of colour Col over the disc of the radius around (px, py).
   void DrawBall(int px, int py, int radius, TColor32 Col);
 
+  // Balls up to this radius are drawn from a table of row widths, row by row.
+  static constexpr int kSpanRadius = 16;
+
   std::vector<TSnowRec>& Flakes() { return FSnow; }
   double StepSize() const;
   // The largest flake size in play (SnowSize, at least 1).
@@ -68,7 +71,15 @@ public:
   int32_t FrameCount = 36;  // seamless mode: frames over which the pattern repeats
 
 private:
+  // A flake's rounded centre and size, as this frame draws it.
+  struct TSpot {
+    int X, Y, S;
+  };
+  void Prefetch(const TSpot& f) const;
+  void DrawBallPair(int px, int py, int r, TColor32 ae, TColor32 ac);
+
   int32_t FSnowCount = 0;
+  std::vector<TSpot> FSpots;
   TBitmap32* FBitmap = nullptr;
   std::vector<TSnowRec> FSnow;
 };

@@ -65,7 +65,8 @@ void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
       rects.push_back(TRect{x - r, y - r, x + r + 1, y + r + 1});
     }
   } else if (FRain) {
-    rects.push_back(TRect{0, 0, FDrawnW, FDrawnH});
+    // Each streak's box: restoring a thousand small boxes costs far less than the frame.
+    FRain->StreakBounds(rects);
   }
 }
 

@@ -36,7 +36,7 @@ public:
   void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
   bool Active(const TOverlayInputs& in) const override;
   void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
-  // Snow: a square around each flake; rain: the whole frame.
+  // Snow: a square around each flake; rain: a box around each streak.
   void Damage(std::vector<TRect>& rects) const override;
 
 private:

@@ -22,6 +22,11 @@
 
 namespace lumi {
 
+namespace {
+// What the sound output reads of an event: the type, and the code of a registered one.
+TQueuedEvent QueuedEvent(const SDL_Event& e) { return {e.type, e.type >= SDL_USEREVENT ? e.user.code : 0}; }
+}  // namespace
+
 static const char kAppTitle[] = "Lumivale Screensaver";
 
 static uint64_t NowNs() {
@@ -228,7 +233,7 @@ void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
       if (FInput.MouseMove(e.X, e.Y)) Close();
       break;
     case TTargetEventKind::tkOther:
-      if (FSoundOutput) FSoundOutput->HandleEvent(e.Raw);
+      if (FSoundOutput) FSoundOutput->HandleEvent(QueuedEvent(e.Raw));
       break;
     case TTargetEventKind::tkNone:
       break;

@@ -9,10 +9,7 @@
 namespace lumi {
 
 TMixerSoundOutput::TMixerSoundOutput(std::string ownerLockPath, TMixerDevice::TOpenFn open)
-    : FOwnerLockPath(std::move(ownerLockPath)),
-      FOpen(std::move(open)),
-      FEffects(std::make_unique<TSoundEffect>(false)),
-      FMusic(std::make_unique<TMusicPlayer>(false)) {}
+    : FOwnerLockPath(std::move(ownerLockPath)), FOpen(std::move(open)) {}
 
 TMixerSoundOutput::~TMixerSoundOutput() {
   StopRetryTimer();
@@ -22,9 +19,12 @@ TMixerSoundOutput::~TMixerSoundOutput() {
   FDevice.reset();
 }
 
-void TMixerSoundOutput::GoSilent(const std::string& why) {
+void TMixerSoundOutput::HandOverToSilence(const std::string& why) {
   std::fprintf(stderr, "lumivale: %s\n", why.c_str());
-  FAudio = auSilent;
+  FAudio = auNoDevice;
+  FSilent = std::make_unique<TSilentSoundOutput>(static_cast<int>(FSounds.size()), FVolume, FMusicVolume);
+  FSounds.clear();
+  FRefused.clear();
   FPendingPlays.clear();
   FPendingMusic.clear();
 }
@@ -101,47 +101,48 @@ TMixerSoundOutput::TAudio TMixerSoundOutput::WaitAudio() {
 void TMixerSoundOutput::TakeDevice(TMixerDevice::TState state) {
   if (state == TMixerDevice::dsOpening) return;
   if (state != TMixerDevice::dsOpen) {
-    GoSilent("no sound: the audio device cannot be opened (" + FDevice->Error() + ")");
     FOwner.Release();  // another copy may have better luck
+    HandOverToSilence("no sound: the audio device cannot be opened (" + FDevice->Error() + ")");
     return;
   }
   FAudio = auOpen;
-  // Hand what the stand-ins kept over to the mixer's players.
-  auto effects = std::make_unique<TSoundEffect>(true);
-  for (const std::string& name : FEffects->Sounds()) {
-    const int slot = effects->Count();
+  // Hand what was kept over to the mixer's players.
+  FEffects = std::make_unique<TSoundEffect>();
+  for (const std::string& name : FSounds) {
+    const int slot = FEffects->Count();
     try {
-      effects->AddSound(name);  // a file that fails keeps its slot, silent
+      FEffects->AddSound(name);  // a file that fails keeps its slot, silent
     } catch (const std::exception& e) {
       // A refused file's caller knows already.
       if (std::find(FRefused.begin(), FRefused.end(), slot) == FRefused.end())
         std::fprintf(stderr, "lumivale: %s\n", e.what());
     }
   }
+  FSounds.clear();
   FRefused.clear();
   for (const TPendingPlay& p : FPendingPlays) {
-    effects->SetVolume(p.Volume);
-    effects->Play(p.Slot, p.Loop);
+    FEffects->SetVolume(p.Volume);
+    FEffects->Play(p.Slot, p.Loop);
   }
-  effects->SetVolume(FEffects->Volume());
-  FEffects = std::move(effects);
+  FEffects->SetVolume(FVolume);
   FPendingPlays.clear();
 
-  auto music = std::make_unique<TMusicPlayer>(true);
-  music->SetMusicVolume(FMusic->MusicVolume());
-  FMusic = std::move(music);
+  FMusic = std::make_unique<TMusicPlayer>();
+  FMusic->SetMusicVolume(FMusicVolume);
   if (!FPendingMusic.empty()) FMusic->PlayMusic(FPendingMusic);
   FPendingMusic.clear();
 }
 
-bool TMixerSoundOutput::Waiting() const { return FAudio == auOpening || FAudio == auWaiting; }
-
 int TMixerSoundOutput::AddSound(const std::string& fileName) {
   RequestAudio();
-  if (!Waiting()) return FEffects->AddSound(fileName);
+  if (FSilent) return FSilent->AddSound(fileName);
+  if (FEffects) return FEffects->AddSound(fileName);
   // The file is loaded when the device opens; refuse now what could not load then. The
   // slot number stays taken either way.
-  const int slot = FEffects->AddSound(fileName);
+  if (FSounds.size() >= static_cast<size_t>(kMixerChannels))
+    throw ELumiError(fileName + ": no free sound slot (at most " + std::to_string(kMixerChannels) + ")");
+  FSounds.push_back(fileName);
+  const int slot = static_cast<int>(FSounds.size()) - 1;
   if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
     std::fclose(f);
     return slot;
@@ -152,67 +153,80 @@ int TMixerSoundOutput::AddSound(const std::string& fileName) {
 
 void TMixerSoundOutput::Play(int slot, bool loop) {
   Audio();
-  if (Waiting()) {
-    // A sound played once is kept while the device opens (the scheduler starts effects at
-    // show), not while another copy owns the sound: it would sound long after its time.
-    if (slot >= 0 && slot < FEffects->Count() && (loop || FAudio == auOpening)) {
-      // A slot plays one sound at a time: a later ask replaces an earlier one (which keeps
-      // the list to one entry a slot however long the device takes).
-      std::erase_if(FPendingPlays, [slot](const TPendingPlay& p) { return p.Slot == slot; });
-      FPendingPlays.push_back({slot, FEffects->Volume(), loop});
-    }
-    return;
+  if (FSilent) return FSilent->Play(slot, loop);
+  if (FEffects) return FEffects->Play(slot, loop);
+  // A sound played once is kept while the device opens (the scheduler starts effects at
+  // show), not while another copy owns the sound: it would sound long after its time.
+  if (slot >= 0 && slot < static_cast<int>(FSounds.size()) && (loop || FAudio == auOpening)) {
+    // A slot plays one sound at a time: a later ask replaces an earlier one (which keeps
+    // the list to one entry a slot however long the device takes).
+    std::erase_if(FPendingPlays, [slot](const TPendingPlay& p) { return p.Slot == slot; });
+    FPendingPlays.push_back({slot, FVolume, loop});
   }
-  FEffects->Play(slot, loop);
 }
 
 void TMixerSoundOutput::Stop() {
   Audio();
+  if (FSilent) return FSilent->Stop();
   FPendingPlays.clear();
-  FEffects->Stop();
+  if (FEffects) FEffects->Stop();
 }
 
-void TMixerSoundOutput::SetVolume(int percent) { FEffects->SetVolume(percent); }
+void TMixerSoundOutput::SetVolume(int percent) {
+  if (FSilent) return FSilent->SetVolume(percent);
+  FVolume = percent;
+  if (FEffects) FEffects->SetVolume(percent);
+}
+
+int TMixerSoundOutput::Volume() const { return FSilent ? FSilent->Volume() : FVolume; }
 
 bool TMixerSoundOutput::PlayMusic(const std::string& fileName) {
   // No file (the run could not extract it and said so): the show goes on silent.
   if (fileName.empty()) return false;
   RequestAudio();
-  if (Waiting()) {
-    if (const std::string why = MusicFileFault(fileName); !why.empty()) {
-      std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
-      return false;
-    }
-    if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
-      std::fclose(f);
-      FPendingMusic = fileName;
-      return true;
-    }
-    std::fprintf(stderr, "lumivale: %s: no music: the file cannot be read\n", fileName.c_str());
+  if (FSilent) return FSilent->PlayMusic(fileName);
+  if (FMusic) return FMusic->PlayMusic(fileName);
+  if (const std::string why = MusicFileFault(fileName); !why.empty()) {
+    std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
     return false;
   }
-  return FMusic->PlayMusic(fileName);
+  if (FILE* f = std::fopen(fileName.c_str(), "rb")) {
+    std::fclose(f);
+    FPendingMusic = fileName;
+    return true;
+  }
+  std::fprintf(stderr, "lumivale: %s: no music: the file cannot be read\n", fileName.c_str());
+  return false;
 }
 
-void TMixerSoundOutput::SetMusicVolume(int percent) { FMusic->SetMusicVolume(percent); }
+void TMixerSoundOutput::SetMusicVolume(int percent) {
+  if (FSilent) return FSilent->SetMusicVolume(percent);
+  FMusicVolume = percent;
+  if (FMusic) FMusic->SetMusicVolume(percent);
+}
 
-bool TMixerSoundOutput::MusicOpen() const { return !FPendingMusic.empty() || FMusic->IsOpen(); }
+bool TMixerSoundOutput::MusicOpen() const {
+  if (FSilent) return FSilent->MusicOpen();
+  return !FPendingMusic.empty() || (FMusic && FMusic->IsOpen());
+}
 
 void TMixerSoundOutput::StopMusic() {
+  if (FSilent) return FSilent->StopMusic();
   FPendingMusic.clear();
-  FMusic->Stop();
+  if (FMusic) FMusic->Stop();
 }
 
 void TMixerSoundOutput::CloseMusic() {
+  if (FSilent) return FSilent->CloseMusic();
   FPendingMusic.clear();
-  FMusic->Close();
+  if (FMusic) FMusic->Close();
 }
 
-bool TMixerSoundOutput::HandleEvent(const SDL_Event& e) {
-  if (e.type != SoundEventType() || e.type == 0) return false;
-  if (e.user.code == sdRetryOwner) RetryOwner();
+bool TMixerSoundOutput::HandleEvent(const TQueuedEvent& e) {
+  if (e.Type != SoundEventType() || e.Type == 0) return false;
+  if (e.Code == sdRetryOwner) RetryOwner();
   Audio();
-  if (e.user.code == sdMusicEnded) FMusic->MediaPlayerNotify();
+  if (e.Code == sdMusicEnded && FMusic) FMusic->MediaPlayerNotify();
   return true;
 }
 

@@ -17,9 +17,10 @@
 // any later call also asks when a second has passed), keeping what it was asked as it
 // does while the device opens, save the sounds asked to play once (they would come late):
 // so when the owner ends (xscreensaver restarting a copy, a copy still closing), one copy
-// makes sound again. No device (no sound server, a card
-// that fails to open): silent for the rest of the run, and the lock goes to another copy.
-// Either way one line goes to stderr and everything else plays on.
+// makes sound again. No device (no sound server, a card that fails to open): the output
+// hands over to the silent output (TSilentSoundOutput) for the rest of the run, and the
+// lock goes to another copy. Either way one line goes to stderr and everything else plays
+// on.
 //
 // GUI thread only, like every TSoundOutput.
 #include <cstdint>
@@ -46,7 +47,7 @@ public:
   void Play(int slot, bool loop) override;
   void Stop() override;
   void SetVolume(int percent) override;
-  int Volume() const override { return FEffects->Volume(); }
+  int Volume() const override;
 
   bool PlayMusic(const std::string& fileName) override;
   void SetMusicVolume(int percent) override;
@@ -54,10 +55,11 @@ public:
   void StopMusic() override;
   void CloseMusic() override;
 
-  bool HandleEvent(const SDL_Event& e) override;
+  bool HandleEvent(const TQueuedEvent& e) override;
 
   // auWaiting: another copy owns the sound; this one asks again once a second.
-  enum TAudio { auIdle, auWaiting, auOpening, auOpen, auSilent };
+  // auNoDevice: the device failed; every call goes to the silent output.
+  enum TAudio { auIdle, auWaiting, auOpening, auOpen, auNoDevice };
   // Where the device stands; takes the opener's result when it is done.
   TAudio Audio();
   // Blocks until the device is open or has failed (tests).
@@ -71,9 +73,8 @@ private:
   bool TakeOwner();  // the lock, or none needed; false when another copy holds it
   void OpenDevice();
   void StopRetryTimer();
-  bool Waiting() const;  // opening the device or waiting for the owner: calls are kept
   void TakeDevice(TMixerDevice::TState state);
-  void GoSilent(const std::string& why);
+  void HandOverToSilence(const std::string& why);
 
   std::string FOwnerLockPath;
   TMixerDevice::TOpenFn FOpen;
@@ -82,12 +83,17 @@ private:
   int FRetryTimer = 0;   // SDL timer id while waiting for the owner's lock
   int64_t FLastTry = 0;  // steady clock, ms: when the lock was last asked for
   std::unique_ptr<TMixerDevice> FDevice;
-  // Silent stand-ins until the device opens, the mixer's own afterwards; declared after
-  // the device so that they go before it closes the mixer.
+  // The mixer's players once the device is open; declared after the device so that they
+  // go before it closes the mixer.
   std::unique_ptr<TSoundEffect> FEffects;
   std::unique_ptr<TMusicPlayer> FMusic;
-  // Kept while the device opens or the owner's lock is waited for: the plays asked for,
-  // in order, with the volume each was asked at, and the music file.
+  // Once the device failed: where every call goes.
+  std::unique_ptr<TSilentSoundOutput> FSilent;
+  // Kept until the device opens: the files of the slots, the volumes, the plays asked for
+  // (in order, with the volume each was asked at) and the music file.
+  std::vector<std::string> FSounds;
+  int FVolume = 80;
+  int FMusicVolume = 100;
   struct TPendingPlay {
     int Slot, Volume;
     bool Loop;

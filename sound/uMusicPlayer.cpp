@@ -101,7 +101,7 @@ TMusicPlayer::~TMusicPlayer() { Close(); }
 bool TMusicPlayer::PlayMusic(const std::string& fileName) {
   Close();
   FFileName = fileName;
-  if (!FAudible || fileName.empty()) return false;
+  if (fileName.empty()) return false;
   if (const std::string why = MusicFileFault(fileName); !why.empty()) {
     std::fprintf(stderr, "lumivale: %s: no music: %s\n", fileName.c_str(), why.c_str());
     return false;

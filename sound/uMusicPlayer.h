@@ -6,8 +6,8 @@
 // sdMusicEnded; the GUI thread hands that to MediaPlayerNotify, which closes the music and
 // plays the file again from its start, so the music loops for as long as the window plays.
 //
-// The mixer has one music stream, so one player at a time. GUI thread only; constructed
-// with audible false it keeps its state and plays nothing.
+// The mixer has one music stream, so one player at a time, made once the mixer is open
+// (without a device the silent output stands in). GUI thread only.
 #include <SDL_mixer.h>
 
 #include <string>
@@ -29,7 +29,7 @@ std::string MusicFileFault(const std::string& fileName);
 
 class TMusicPlayer {
 public:
-  explicit TMusicPlayer(bool audible) : FAudible(audible) {}
+  TMusicPlayer() = default;
   ~TMusicPlayer();
   TMusicPlayer(const TMusicPlayer&) = delete;
   TMusicPlayer& operator=(const TMusicPlayer&) = delete;
@@ -52,7 +52,6 @@ private:
   Mix_Music* FMusic = nullptr;
   std::string FFileName;
   bool FPlaying = false;  // started, and not stopped by us since
-  bool FAudible;
   int FVolume = 100;
 };
 

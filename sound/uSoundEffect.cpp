@@ -19,8 +19,6 @@ int EffectChannelVolume(int volume) {
   return std::clamp(Round(gain * MIX_MAX_VOLUME), 0, MIX_MAX_VOLUME);
 }
 
-TSoundEffect::TSoundEffect(bool audible) : FSoundEngine(audible ? seDirectX : seNone) {}
-
 TSoundEffect::~TSoundEffect() {
   Stop();
   for (int i = kMixerChannels - 1; i >= 0; --i) {
@@ -51,12 +49,12 @@ int TSoundEffect::AddSound(const std::string& fileName) {
     throw ELumiError(fileName + ": no free sound slot (at most " + std::to_string(kMixerChannels) + ")");
   FSounds.push_back(fileName);
   const int slot = Count() - 1;
-  if (FSoundEngine == seDirectX) Load(slot, fileName);
+  Load(slot, fileName);
   return slot;
 }
 
 void TSoundEffect::Play(int idx, bool loop) {
-  if (idx < 0 || idx >= Count() || FSoundEngine != seDirectX) return;
+  if (idx < 0 || idx >= Count()) return;
   Mix_Chunk* chunk = FChunks[static_cast<size_t>(idx)];
   if (!chunk) return;  // its file failed to load
   const TMixerLibrary& mix = OpenMixerLibrary();
@@ -65,12 +63,10 @@ void TSoundEffect::Play(int idx, bool loop) {
 }
 
 void TSoundEffect::Stop() {
-  if (FSoundEngine != seDirectX) return;
   for (int i = 0; i < kMixerChannels; ++i) OpenMixerLibrary().HaltChannel(i);
 }
 
 void TSoundEffect::PlaySound(const std::string& fileName) {
-  if (FSoundEngine != seDirectX) return;
   Load(0, fileName);
   OpenMixerLibrary().Volume(0, EffectChannelVolume(FVolume));
   OpenMixerLibrary().PlayChannel(0, FChunks[0], 0);

@@ -1,9 +1,8 @@
 #pragma once
 // TSoundEffect: eight effect slots on the mixer's channels 0..7. AddSound fills the slots
 // in the order of its calls; Play starts one slot once or in a loop at the volume set
-// last; Stop stops them all. The sound output (uMixerSoundOutput) owns one and calls it
-// only while the mixer is open; constructed with audible false (no device, another copy
-// owns the sound) it keeps the slot numbers and volumes and plays nothing.
+// last; Stop stops them all. The sound output (uMixerSoundOutput) makes one once the
+// mixer is open, and only then: without a device the silent output stands in.
 //
 // Volume: 0..100 as the bundle header gives it, turned into hundredths of a decibel
 // (volume x 40 - 4000: 100 is full level, 0 is -40 dB) and from there into the channel's
@@ -13,17 +12,12 @@
 #include <SDL_mixer.h>
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "sound/uMixerDevice.h"
 
 namespace lumi {
-
-// seDirectX: the mixer's channels; seNone: silent. The other two name players that Linux
-// does not have and are never chosen.
-enum TSoundEngine : uint8_t { seDirectX, seWavemix, seWindows, seNone };
 
 // Hundredths of a decibel for an effect volume 0..100.
 int EffectVolumeCentiBel(int volume);
@@ -32,7 +26,7 @@ int EffectChannelVolume(int volume);
 
 class TSoundEffect {
 public:
-  explicit TSoundEffect(bool audible);
+  TSoundEffect() = default;
   ~TSoundEffect();
   TSoundEffect(const TSoundEffect&) = delete;
   TSoundEffect& operator=(const TSoundEffect&) = delete;
@@ -51,7 +45,6 @@ public:
   // Forgets the names; the loaded sounds stay until AddSound replaces them.
   void Reset() { FSounds.clear(); }
 
-  TSoundEngine SoundEngine() const { return FSoundEngine; }
   int Count() const { return static_cast<int>(FSounds.size()); }
   const std::vector<std::string>& Sounds() const { return FSounds; }
 
@@ -60,7 +53,6 @@ private:
 
   std::array<Mix_Chunk*, kMixerChannels> FChunks{};
   std::vector<std::string> FSounds;
-  TSoundEngine FSoundEngine = seNone;
   int FVolume = 80;
 };
 

@@ -5,8 +5,8 @@
 // behind it can change without touching the window.
 //
 // Thread: every call comes from the GUI thread. An implementation that hears from its
-// audio service on another thread (the music reached its end) hands that over as an SDL
-// event, which the window passes back through HandleEvent.
+// audio service on another thread (the music reached its end) posts that to the window's
+// event queue, and the window passes it back through HandleEvent as a TQueuedEvent.
 //
 // Who calls what, and when (the player window, TfmStndAlneScr):
 // - show: CreateSoundOutput(); SetVolume with the bundle's sound volume; SetMusicVolume
@@ -19,14 +19,21 @@
 //   project go); Stop last, then the window destroys the output.
 //
 // Failure contract: nothing here throws except AddSound (a file that cannot be loaded;
-// the caller disables that effect). When no audio device can be opened, the output falls
-// silent by itself: the screensaver plays on without sound.
-#include <SDL.h>
-
+// the caller disables that effect). When no audio device can be opened, the output hands
+// over to the silent output below: the screensaver plays on without sound.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace lumi {
+
+// An event of the window's queue that the window does not handle itself: its type number
+// and, for an event type a part of the program registered, the code it carries (0 for
+// the others).
+struct TQueuedEvent {
+  uint32_t Type = 0;
+  int32_t Code = 0;
+};
 
 class TSoundOutput {
 public:
@@ -56,22 +63,28 @@ public:
 
   // The end-of-music notification: true when the event was the output's own (it has
   // then restarted the music); false for every other event.
-  virtual bool HandleEvent(const SDL_Event& e) = 0;
+  virtual bool HandleEvent(const TQueuedEvent& e) = 0;
 };
 
-// Where the output is used: playing (the mixer's output, which falls silent by itself
-// when there is no device or another copy owns the sound) or the settings dialog's
-// preview (never a sound: the silent output).
+// Where the output is used: playing (the mixer's output, which waits silently while
+// another copy owns the sound and hands over to the silent output when there is no
+// device) or the settings dialog's preview (never a sound: the silent output).
 enum class TSoundUse { suPlay, suPreview };
 
 // The sound output of this run.
 std::unique_ptr<TSoundOutput> CreateSoundOutput(TSoundUse use = TSoundUse::suPlay);
 
-// Accepts every call and plays nothing; slots are still numbered and volumes kept, so
-// callers behave the same with or without a sound device.
+// The one way to be silent: accepts every call and plays nothing; slots are still
+// numbered (and a ninth refused) and volumes kept, so callers behave the same with or
+// without a sound device.
 class TSilentSoundOutput : public TSoundOutput {
 public:
-  int AddSound(const std::string& /*fileName*/) override { return FCount++; }
+  TSilentSoundOutput() = default;
+  // Takes over from an output that had numbered slots and set volumes already.
+  TSilentSoundOutput(int slots, int volume, int musicVolume)
+      : FVolume(volume), FMusicVolume(musicVolume), FCount(slots) {}
+
+  int AddSound(const std::string& fileName) override;
   void Play(int /*slot*/, bool /*loop*/) override {}
   void Stop() override {}
   void SetVolume(int percent) override { FVolume = percent; }
@@ -84,7 +97,7 @@ public:
   void StopMusic() override {}
   void CloseMusic() override {}
 
-  bool HandleEvent(const SDL_Event& /*e*/) override { return false; }
+  bool HandleEvent(const TQueuedEvent& /*e*/) override { return false; }
 
 private:
   int FVolume = 80;

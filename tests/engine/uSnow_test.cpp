@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/uRandom.h"
+#include "core/uDraw32.h"
 #include "engine/uSnow.h"
 
 using namespace lumi;
@@ -194,6 +195,36 @@ TEST(Snow, LargeFlakesAreTheCentreAndTwoBallsOverIt) {
     f.snow.DrawFlake(20, 20, size);
     EXPECT_EQ(f.Grey(20, 20), centre) << "size " << size;
   }
+}
+
+// A large flake is drawn row by row in one pass; it must give the bytes of its three
+// parts drawn one after the other (centre, outer ball, inner ball) over any picture, for
+// every size, at the edges, and past the sizes the row table holds.
+TEST(Snow, LargeFlakesEqualTheirPartsDrawnInTurn) {
+  constexpr int W = 48, H = 40;
+  for (int size = 5; size <= 2 * TSnow::kSpanRadius + 4; ++size)
+    for (const auto& [x, y] : {std::pair{20, 18}, std::pair{1, 2}, std::pair{W - 2, H - 1}, std::pair{-3, 10}}) {
+      SCOPED_TRACE("size " + std::to_string(size) + " at " + std::to_string(x) + "," + std::to_string(y));
+      TSnowFixture f(W, H), ref(W, H);
+      uint32_t seed = static_cast<uint32_t>(size * 977 + x);
+      for (TBitmap32* b : {&f.bmp, &ref.bmp})
+        for (int i = 0, s = static_cast<int>(seed); i < W * H; ++i) {
+          s = s * 1103515245 + 12345;
+          b->Bits()[i] = static_cast<uint32_t>(s);
+        }
+      f.snow.SnowSize = ref.snow.SnowSize = size + 1;
+      f.snow.Opacity = ref.snow.Opacity = 7;
+      f.snow.DrawFlake(x, y, size);
+      const auto alpha = [](int value) { return static_cast<uint32_t>(std::nearbyint(value * 7 * 10 / 100.0)) & 0xFFu; };
+      const TColor32 ac = 0x00FFFFFFu | alpha(250 - 60) << 24, ae = 0x00FFFFFFu | alpha(180 - 60) << 24;
+      if (static_cast<unsigned>(x) < W && static_cast<unsigned>(y) < H) {
+        TColor32& d = ref.bmp.ScanLine(y)[x];
+        d = BlendOver(ac, d);
+      }
+      ref.snow.DrawBall(x, y, size / 2, ae);
+      ref.snow.DrawBall(x, y, size / 2 - 1, ac);
+      for (int i = 0; i < W * H; ++i) ASSERT_EQ(f.bmp.Bits()[i], ref.bmp.Bits()[i]) << i % W << "," << i / W;
+    }
 }
 
 TEST(Snow, SmallFlakesArePixelPatterns) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
@@ -157,4 +158,53 @@ TEST_F(WeatherOverlayTest, TheClockIsDrawnOverTheWeather) {
       rainInClock += (f.Pixel(cx - 12, y) & 0xFFFFFF) != (kGround & 0xFFFFFF);
   }
   EXPECT_GT(rainInClock, 0);  // the rain does fall behind the clock
+}
+
+// The engine restores only what Damage names before the next frame, so a pixel drawn
+// outside it would stay behind as a trail: every pixel a frame of weather changes lies in
+// a rectangle it reports, for streaks of every slant and length (long, reversed, straight
+// down in seamless mode) and flakes of every size, at the edges of the frame too.
+TEST_F(WeatherOverlayTest, DamageHoldsEveryPixelTheWeatherDraws) {
+  struct Case {
+    int type, p3, p4;
+    bool seamless;
+  } cases[] = {{2, 60, 15, false}, {2, 90, 40, false}, {2, 0, 10, false},   {2, 180, 10, false},
+               {2, 135, -30, false}, {2, 45, 120, true}, {1, 8, 0, false},  {1, 5, 0, true},
+               {1, 3, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("type " + std::to_string(c.type) + ", p3 " + std::to_string(c.p3) + ", p4 " + std::to_string(c.p4));
+    TProject project;
+    TWeatherParam& wp = project.Weather();
+    wp.SetWeatherType(c.type);
+    wp.SetParam1(400);
+    wp.SetParam2(12);
+    wp.SetParam3(c.p3);
+    wp.SetParam4(c.p4);
+    wp.SetParam5(10);
+    constexpr int W = 90, H = 70;
+    TBitmap32 frame(W, H);
+    TWeatherOverlay o;
+    o.Start(true, &wp, frame);
+    TOverlayInputs in;
+    in.Project = &project;
+    in.WeatherActive = true;
+    in.SeamlessMode = c.seamless;
+    for (int k = 0; k < 8; ++k) {
+      frame.Clear(kGround);
+      o.Draw(frame, in, 40);
+      std::vector<TRect> rects;
+      o.Damage(rects);
+      int outside = 0, drawn = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          if (frame.Pixel(x, y) == kGround) continue;
+          ++drawn;
+          bool hit = false;
+          for (const TRect& r : rects) hit = hit || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+          outside += !hit;
+        }
+      EXPECT_GT(drawn, 0);
+      EXPECT_EQ(outside, 0) << "frame " << k;
+    }
+  }
 }

@@ -10,7 +10,14 @@
 #include <fstream>
 #include <thread>
 
+#include <SDL.h>
+
 namespace lumi::test {
+
+void PassQueuedEvents(TSoundOutput& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) out.HandleEvent({e.type, e.type >= SDL_USEREVENT ? e.user.code : 0});
+}
 
 std::string SoundWorkDir(const std::string& name) {
   const std::string dir = std::string(LUMI_BINARY_DIR) + "/test_work/sound/" + name;

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "sound/uSoundOutput.h"
+
 namespace lumi::test {
+
+// Hands every pending event of the queue to out, as the window's event loop does.
+void PassQueuedEvents(TSoundOutput& out);
 
 constexpr int kRate = 44100;  // frames a second of the mixer's output
 

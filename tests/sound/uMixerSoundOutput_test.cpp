@@ -24,8 +24,7 @@ struct MixerSoundOutput : ::testing::Test {
   template <class F>
   bool PumpUntil(TSoundOutput& out, F cond) {
     for (int i = 0; i < 3000; ++i) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) out.HandleEvent(e);
+      PassQueuedEvents(out);
       if (cond()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -43,8 +42,11 @@ TEST_F(MixerSoundOutput, NoAudioDevicePlaysOnSilentlyWithOneLine) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(out.AddSound(dir + "/a.wav"), 0);
   out.PlayMusic(dir + "/a.wav");
-  EXPECT_EQ(out.WaitAudio(), TMixerSoundOutput::auSilent);
+  // The silent output took over: slots go on numbering, the volume kept.
+  out.SetVolume(30);
+  EXPECT_EQ(out.WaitAudio(), TMixerSoundOutput::auNoDevice);
   EXPECT_EQ(out.AddSound(dir + "/a.wav"), 1);
+  EXPECT_EQ(out.Volume(), 30);
   out.Play(0, true);
   out.Play(1, false);
   EXPECT_FALSE(out.MusicOpen());
@@ -70,7 +72,7 @@ TEST_F(MixerSoundOutput, NoAlsaCardGivesOurOneLineOnly) {
   out.Stop();
   const std::string err = testing::internal::GetCapturedStderr();
   unsetenv("SDL_AUDIODRIVER");
-  if (state != TMixerSoundOutput::auSilent) GTEST_SKIP() << "this machine has a sound card ALSA opens";
+  if (state != TMixerSoundOutput::auNoDevice) GTEST_SKIP() << "this machine has a sound card ALSA opens";
   EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
   EXPECT_EQ(Lines(err), 1) << err;
   EXPECT_NE(err.find("no sound"), std::string::npos) << err;
@@ -204,8 +206,7 @@ TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSoundAndARefusedOneTakesItWhenTheOwne
   // While the owner plays, asking again changes nothing.
   for (int i = 0; i < 3; ++i) {
     SDL_Delay(400);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) second.HandleEvent(e);
+    PassQueuedEvents(second);
   }
   EXPECT_EQ(second.Audio(), TMixerSoundOutput::auWaiting);
   EXPECT_FALSE(std::filesystem::exists(dir + "/second.raw"));
@@ -223,6 +224,24 @@ TEST_F(MixerSoundOutput, OnlyOneCopyOwnsTheSoundAndARefusedOneTakesItWhenTheOwne
   second.StopMusic();
   second.CloseMusic();
   second.Stop();
+}
+
+TEST(SilentSoundOutput, NumbersItsSlotsTakesAtMostEightKeepsVolumesAndPlaysNothing) {
+  for (const bool takenOver : {false, true}) {
+    SCOPED_TRACE(takenOver ? "taking over three slots" : "fresh");
+    TSilentSoundOutput out = takenOver ? TSilentSoundOutput(3, 30, 40) : TSilentSoundOutput();
+    EXPECT_EQ(out.Volume(), takenOver ? 30 : 80);
+    EXPECT_EQ(out.MusicVolume(), takenOver ? 40 : 100);
+    for (int i = takenOver ? 3 : 0; i < 8; ++i) EXPECT_EQ(out.AddSound(std::string(1, char('a' + i)) + ".wav"), i);
+    EXPECT_THROW(out.AddSound("ninth.wav"), ELumiError);
+    out.Play(0, true);
+    out.Stop();
+    out.SetMusicVolume(37);
+    EXPECT_FALSE(out.PlayMusic("/nonexistent/m.ogg"));
+    EXPECT_FALSE(out.MusicOpen());
+    EXPECT_EQ(out.MusicVolume(), 37);
+    EXPECT_FALSE(out.HandleEvent({1, 2}));
+  }
 }
 
 TEST(SoundOutputFactory, ThePreviewGetsTheSilentOutput) {

@@ -53,7 +53,7 @@ TEST_F(TMusicSession, MusicRestartsAfterItsEndAtTheSameVolume) {
     TMixerDevice device;
     device.StartOpening();
     ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
-    TMusicPlayer music(true);
+    TMusicPlayer music;
     music.SetMusicVolume(50);
     ASSERT_TRUE(music.PlayMusic(dir + "/m.wav"));
     // Three ends and restarts, then a little more of the fourth play.
@@ -88,7 +88,7 @@ TEST_F(TMusicSession, StoppedMusicIsNotRestarted) {
     TMixerDevice device;
     device.StartOpening();
     ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
-    TMusicPlayer music(true);
+    TMusicPlayer music;
     ASSERT_TRUE(music.PlayMusic(dir + "/m.wav"));
     ASSERT_TRUE(WaitDiskSound(path));
     music.Stop();
@@ -117,7 +117,7 @@ TEST_F(TMusicSession, FileThatCannotOpenGivesNoMusicAndAWarning) {
   ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
   for (const char* name : {"bad.mp3", "missing.ogg"}) {
     SCOPED_TRACE(name);
-    TMusicPlayer music(true);
+    TMusicPlayer music;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(music.PlayMusic(dir + "/" + name));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -197,7 +197,7 @@ TEST_F(TMusicSession, MusicAtOneHertzIsRefusedWithAWarning) {
   TMixerDevice device;
   device.StartOpening();
   ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
-  TMusicPlayer music(true);
+  TMusicPlayer music;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(music.PlayMusic(dir + "/slow.wav"));
   const std::string err = testing::internal::GetCapturedStderr();
@@ -207,15 +207,6 @@ TEST_F(TMusicSession, MusicAtOneHertzIsRefusedWithAWarning) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(music.PlayMusic(""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-}
-
-TEST(MusicPlayer, SilentPlayerKeepsItsVolumeAndPlaysNothing) {
-  TMusicPlayer music(false);
-  music.SetMusicVolume(37);
-  EXPECT_FALSE(music.PlayMusic("/nonexistent/m.ogg"));
-  EXPECT_FALSE(music.IsOpen());
-  EXPECT_EQ(music.MusicVolume(), 37);
-  music.MediaPlayerNotify();
 }
 
 }  // namespace

@@ -41,16 +41,17 @@ TEST(SoundEffectVolume, HundredthsOfADecibelAndTheirChannelGain) {
   }
 }
 
-TEST(SoundEffect, SilentPlayerNumbersItsSlotsAndTakesAtMostEight) {
-  TSoundEffect fx(false);
-  EXPECT_EQ(fx.SoundEngine(), seNone);
+TEST(SoundEffect, NumbersItsSlotsAndTakesAtMostEight) {
+  const std::string dir = SoundWorkDir("effect_slots");
+  WriteSineWav(dir + "/a.wav", 0.1);
+  TDiskSession s(dir, "out.raw");
+  ASSERT_TRUE(s.Open) << s.Device.Error();
+  TSoundEffect fx;
   EXPECT_EQ(fx.Volume(), 80);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(fx.AddSound(std::string(1, char('a' + i)) + ".wav"), i);
-  EXPECT_THROW(fx.AddSound("ninth.wav"), ELumiError);
-  fx.Play(0, true);
-  fx.Stop();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fx.AddSound(dir + "/a.wav"), i);
+  EXPECT_THROW(fx.AddSound(dir + "/a.wav"), ELumiError);
   fx.Reset();
-  EXPECT_EQ(fx.AddSound("again.wav"), 0);
+  EXPECT_EQ(fx.AddSound(dir + "/a.wav"), 0);
 }
 
 TEST(SoundEffect, PlayedEffectIsHeardAndStopSilencesIt) {
@@ -62,8 +63,7 @@ TEST(SoundEffect, PlayedEffectIsHeardAndStopSilencesIt) {
     TDiskSession s(dir, "out.raw");
     path = s.Path;
     ASSERT_TRUE(s.Open) << s.Device.Error();
-    TSoundEffect fx(true);
-    EXPECT_EQ(fx.SoundEngine(), seDirectX);
+    TSoundEffect fx;
     fx.AddSound(dir + "/a.wav");
     fx.SetVolume(100);
     fx.Play(0, true);
@@ -83,7 +83,7 @@ double LoopLevel(const std::string& dir, int volume) {
   {
     TDiskSession s(dir, "vol" + std::to_string(volume) + ".raw");
     if (!s.Open) return -1;
-    TSoundEffect fx(true);
+    TSoundEffect fx;
     fx.AddSound(dir + "/a.wav");
     fx.SetVolume(volume);
     fx.Play(0, true);
@@ -114,7 +114,7 @@ TEST(SoundEffect, VolumeAppliesFromTheNextPlay) {
     TDiskSession s(dir, "out.raw");
     path = s.Path;
     ASSERT_TRUE(s.Open) << s.Device.Error();
-    TSoundEffect fx(true);
+    TSoundEffect fx;
     fx.AddSound(dir + "/a.wav");
     fx.SetVolume(100);
     fx.Play(0, true);
@@ -142,7 +142,7 @@ TEST(SoundEffect, SlotBeyondTheAddedSoundsStaysSilent) {
     TDiskSession s(dir, "out.raw");
     path = s.Path;
     ASSERT_TRUE(s.Open) << s.Device.Error();
-    TSoundEffect fx(true);
+    TSoundEffect fx;
     for (const char* n : {"a", "b", "c"}) fx.AddSound(dir + "/" + n + ".wav");
     fx.Play(3, true);
     fx.Play(-1, true);
@@ -169,7 +169,7 @@ TEST(SoundEffect, LoopingSlotSoundsPastItsLengthAndAOnceSlotDoesNot) {
       TDiskSession s(dir, "out.raw");
       path = s.Path;
       ASSERT_TRUE(s.Open) << s.Device.Error();
-      TSoundEffect fx(true);
+      TSoundEffect fx;
       fx.AddSound(dir + "/short.wav");
       fx.Play(0, r.Loop);
       played = DiskFrames(s.Path);
@@ -193,7 +193,7 @@ TEST(SoundEffect, FileThatCannotLoadThrowsAndKeepsItsSlotNumber) {
     TDiskSession s(dir, "out.raw");
     path = s.Path;
     ASSERT_TRUE(s.Open) << s.Device.Error();
-    TSoundEffect fx(true);
+    TSoundEffect fx;
     EXPECT_THROW(fx.AddSound(dir + "/bad.wav"), ELumiError);
     EXPECT_THROW(fx.AddSound(dir + "/none.wav"), ELumiError);
     EXPECT_EQ(fx.AddSound(dir + "/good.wav"), 2);
