@@ -10,7 +10,7 @@
 #include "core/uPaths.h"
 #include "forms/FConfig.h"
 #include "forms/FStndAlneScr.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 
 namespace lumi {
 

@@ -25,7 +25,7 @@
 #include "forms/uPlayTarget.h"
 #include "forms/uPlayerParts.h"
 #include "forms/uScrInput.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 #include "forms/uShowLoader.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"

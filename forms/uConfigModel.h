@@ -24,7 +24,7 @@
 
 #include "core/uBitmap32.h"
 #include "forms/uPlayerParts.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 
 namespace lumi {
 

@@ -28,7 +28,7 @@
 #include "engine/uAnimEngine.h"
 #include "forms/uPlayTarget.h"
 #include "forms/uPlayerParts.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 
 namespace lumi {
 

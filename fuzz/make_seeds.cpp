@@ -14,7 +14,7 @@
 #include "core/uFileWrite.h"
 #include "core/uPngWrite.h"
 #include "core/uTextCodec.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 #include "objects/uObject.h"
 #include "project/uBundleBuilder.h"
 #include "project/uJpeg.h"

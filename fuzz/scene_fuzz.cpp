@@ -17,18 +17,6 @@
 
 using namespace lumi;
 
-// The tool's command registry, without its main.
-namespace lumi::tool {
-static std::vector<TCommand>& Registry() {
-  static std::vector<TCommand> commands;
-  return commands;
-}
-TCommandRegistrar::TCommandRegistrar(TCommand cmd) { Registry().push_back(std::move(cmd)); }
-const std::vector<TCommand>& Commands() { return Registry(); }
-int UsageError(const TCommand&, const std::string&) { return 2; }
-int Fail(const std::string&) { return 1; }
-}  // namespace lumi::tool
-
 namespace {
 const lumi::tool::TCommand* NewCommand() {
   for (const auto& c : lumi::tool::Commands())

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/uIniFiles.h"
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 #include "fuzz/uFuzzSupport.h"
 
 using namespace lumi;

@@ -1,4 +1,4 @@
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 
 #include <unistd.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "forms/uScrSettings.h"
+#include "config/uScrSettings.h"
 #include "support/uTestSecondUser.h"
 
 namespace lumi {
