@@ -12,7 +12,7 @@
 
 #include "core/uByteIO.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 // By default each benchmark runs six times, the runs of all benchmarks shuffled together:
 // a busy spell of a shared machine then slows some runs of every benchmark rather than
 // all runs of one, and the best times (hence the ratios) hold steady. CPU time, not wall
-// time: other processes sharing the cores disturb the wall clock far more. Flags given
-// on the command line come later and win.
+// time: other processes sharing the cores disturb the wall clock far more (the best wall
+// times are there too, for a program whose work spreads over threads). Flags given on
+// the command line come later and win.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -18,19 +19,27 @@ namespace lumi::bench {
 class TBestTimeReporter : public benchmark::ConsoleReporter {
 public:
   std::map<std::string, double> Times;
+  std::map<std::string, double> RealTimes;  // the best wall-clock times, beside
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration) {
         const std::string name = r.run_name.str();
-        const double t = r.GetAdjustedCPUTime();
-        auto it = Times.find(name);
-        if (it == Times.end() || t < it->second) Times[name] = t;
+        Keep(Times, name, r.GetAdjustedCPUTime());
+        Keep(RealTimes, name, r.GetAdjustedRealTime());
       }
     ConsoleReporter::ReportRuns(runs);
   }
+
+private:
+  static void Keep(std::map<std::string, double>& best, const std::string& name, double t) {
+    auto it = best.find(name);
+    if (it == best.end() || t < it->second) best[name] = t;
+  }
 };
 
-inline std::map<std::string, double> RunForBestTimes(int argc, char** argv) {
+// The best CPU times, and the best wall-clock times into *realTimes when given.
+inline std::map<std::string, double> RunForBestTimes(int argc, char** argv,
+                                                     std::map<std::string, double>* realTimes = nullptr) {
   std::vector<char*> args(argv, argv + argc);
   std::string reps = "--benchmark_repetitions=6", mix = "--benchmark_enable_random_interleaving=true";
   args.insert(args.begin() + 1, {reps.data(), mix.data()});
@@ -38,6 +47,7 @@ inline std::map<std::string, double> RunForBestTimes(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   TBestTimeReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (realTimes) *realTimes = reporter.RealTimes;
   return reporter.Times;
 }
 

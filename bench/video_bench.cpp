@@ -1,8 +1,10 @@
 // The cost of a video beside the cost of its frames: ten seconds of the demo scene at
 // 1920 x 1080 and 30 frames/s, rendered on the virtual clock as `render` does, once only
-// rendered and once rendered and written as H.264 (tools/uVideoWriter.h). Prints the
-// ratio after the table; the encoder's preset is chosen so that it stays at most 3.
-// CPU time of the whole process: the encoder works on threads of its own.
+// rendered and once rendered and written as H.264 (tools/uVideoWriter.h), each frame
+// handed over with the rectangles that changed in it, as `render` does. Prints the ratio
+// after the table, of CPU time of the whole process (the encoder works on threads of its
+// own; this counts all its work whatever else the machine runs) and of wall-clock time
+// (what one waits for: the encoder's threads overlap the rendering, on free cores only).
 #include <benchmark/benchmark.h>
 
 #include "bench/uBestTimes.h"
@@ -59,7 +61,7 @@ void RenderClip(tool::TVideoWriter* sink) {
   for (int k = 0; k < kFps * kSeconds; ++k) {
     clock.Advance(project);
     engine.RenderNext();
-    if (sink) sink->Add(engine.GetRenderResult());
+    if (sink) sink->Add(engine.GetRenderResult(), &engine.ChangedRects());
     benchmark::DoNotOptimize(engine.GetRenderResult().Bits());
   }
   engine.RenderStop();
@@ -93,14 +95,18 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   std::string reps = "--benchmark_repetitions=3";
   args.insert(args.begin() + 1, reps.data());
-  const std::map<std::string, double> times = lumi::bench::RunForBestTimes(static_cast<int>(args.size()), args.data());
+  std::map<std::string, double> wall;
+  const std::map<std::string, double> times =
+      lumi::bench::RunForBestTimes(static_cast<int>(args.size()), args.data(), &wall);
   const auto render = times.find("BM_RenderFrames/iterations:1/process_time/real_time");
   const auto video = times.find("BM_RenderAndWriteH264/iterations:1/process_time/real_time");
   if (render != times.end() && video != times.end()) {
-    std::printf("\n10 s of the demo at %dx%d, %d frames/s (CPU time of the process, best run):\n", kW, kH, kFps);
-    std::printf("  rendered only            %7.2f s\n", render->second);
-    std::printf("  rendered and H.264       %7.2f s\n", video->second);
-    std::printf("  video / frames           %7.2f x   (target: at most 3)\n", video->second / render->second);
+    const double renderWall = wall[render->first], videoWall = wall[video->first];
+    std::printf("\n10 s of the demo at %dx%d, %d frames/s, best run:  CPU of the process   wall clock\n", kW, kH, kFps);
+    std::printf("  rendered only                             %7.2f s          %7.2f s\n", render->second, renderWall);
+    std::printf("  rendered and H.264                        %7.2f s          %7.2f s\n", video->second, videoWall);
+    std::printf("  video / frames (target: at most 3)        %7.2f x          %7.2f x\n", video->second / render->second,
+                videoWall / renderWall);
   } else {
     for (const auto& [name, t] : times) std::printf("  %s %.2f\n", name.c_str(), t);
   }

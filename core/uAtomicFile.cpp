@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/uErrors.h"
+#include "core/uFdIO.h"
 #include "core/uPaths.h"
 
 namespace lumi {
@@ -142,21 +143,12 @@ void DiscardAllAtomicFiles() {
 
 void TAtomicFile::Fail(const std::string& what, int err) {
   Discard();
-  throw ELumiError(FTarget + ": " + what + ": " + std::strerror(err) + " (the file was left as it was)");
+  throw ELumiError(FTarget + ": " + what + ": " + ErrnoText(err) + " (the file was left as it was)");
 }
 
 void TAtomicFile::Write(const void* data, size_t size) {
   if (FFd < 0) throw ELumiError(FTarget + ": write after the file was closed");
-  auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t w = ::write(FFd, p, size);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write", errno);
-    }
-    p += w;
-    size -= static_cast<size_t>(w);
-  }
+  if (const int err = WriteAllOrErrno(FFd, data, size)) Fail("cannot write", err);
 }
 
 void TAtomicFile::Commit() {

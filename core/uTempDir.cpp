@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/uErrors.h"
+#include "core/uFdIO.h"
 #include "core/uPaths.h"
 
 namespace lumi {
@@ -23,8 +24,6 @@ namespace {
 constexpr char kPrefix[] = "lumivale-run.";
 constexpr char kMarker[] = ".lumivale-run";
 constexpr size_t kMaxMarker = 128;
-
-std::string ErrnoText() { return std::strerror(errno); }
 
 std::string WithoutTrailingSlash(std::string s) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -45,14 +44,6 @@ bool SafeBase(const std::string& dir) {
   if (PrivateStat(st)) return true;
   return (st.st_mode & S_ISVTX) != 0 && (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
-
-// Closes a descriptor when the scope ends.
-struct TFdGuard {
-  int Fd;
-  ~TFdGuard() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
 
 // The start time of a process (field 22 of /proc/<pid>/stat), which tells a process from
 // a later one that got the same id; empty when it cannot be read.
@@ -110,30 +101,30 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Removes the folder `name` in base when it is a leftover of ours; true when it went.
 bool RemoveIfStale(int baseFd, const std::string& name) {
-  TFdGuard dir{::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (dir.Fd < 0) return false;
+  TFd dir(::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.Get() < 0) return false;
   struct stat st {};
-  if (::fstat(dir.Fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return false;
-  TFdGuard marker{::openat(dir.Fd, kMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-  if (marker.Fd < 0) return false;
+  if (::fstat(dir.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return false;
+  TFd marker(::openat(dir.Get(), kMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (marker.Get() < 0) return false;
   struct stat ms {};
-  if (::fstat(marker.Fd, &ms) != 0 || !S_ISREG(ms.st_mode) || ms.st_uid != ::geteuid() ||
+  if (::fstat(marker.Get(), &ms) != 0 || !S_ISREG(ms.st_mode) || ms.st_uid != ::geteuid() ||
       ms.st_size > static_cast<off_t>(kMaxMarker))
     return false;
   char buf[kMaxMarker + 1] = {};
-  const ssize_t n = ::read(marker.Fd, buf, kMaxMarker);
+  const ssize_t n = ::read(marker.Get(), buf, kMaxMarker);
   if (n <= 0 || MarkerProcessRuns(std::string(buf, static_cast<size_t>(n)))) return false;
 
   // A run writes files only; a sub-folder was put there by someone else, and then the
   // whole folder stays as it is.
-  const std::vector<std::string> entries = ListNames(dir.Fd);
+  const std::vector<std::string> entries = ListNames(dir.Get());
   for (const auto& entry : entries) {
     struct stat es {};
-    if (::fstatat(dir.Fd, entry.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(es.st_mode)) return false;
+    if (::fstatat(dir.Get(), entry.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(es.st_mode)) return false;
   }
   for (const auto& entry : entries)
-    if (entry != kMarker) ::unlinkat(dir.Fd, entry.c_str(), 0);
-  ::unlinkat(dir.Fd, kMarker, 0);
+    if (entry != kMarker) ::unlinkat(dir.Get(), entry.c_str(), 0);
+  ::unlinkat(dir.Get(), kMarker, 0);
   struct stat now {};
   if (::fstatat(baseFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st)) return false;
   return ::unlinkat(baseFd, name.c_str(), AT_REMOVEDIR) == 0;
@@ -156,18 +147,6 @@ std::string CleanLabel(const std::string& label) {
   return out.empty() ? "run" : out;
 }
 
-void WriteAllFd(int fd, const std::string& text, const std::string& path) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw ELumiError(path + ": cannot write: " + ErrnoText());
-    }
-    done += static_cast<size_t>(w);
-  }
-}
-
 }  // namespace
 
 std::string UserTempDir() {
@@ -188,16 +167,16 @@ std::string UserPrivateFolder(const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     throw ELumiError(name + ": not a usable folder name");
   const std::string base = UserTempDir();
-  TFdGuard baseFd{::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (baseFd.Fd < 0) throw ELumiError(base + ": cannot open the temporary folder: " + ErrnoText());
+  TFd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (baseFd.Get() < 0) throw ELumiError(base + ": cannot open the temporary folder: " + ErrnoText());
   const std::string path = JoinPath(base, name);
-  if (::mkdirat(baseFd.Fd, name.c_str(), 0700) != 0 && errno != EEXIST)
+  if (::mkdirat(baseFd.Get(), name.c_str(), 0700) != 0 && errno != EEXIST)
     throw ELumiError(path + ": cannot create the folder: " + ErrnoText());
   // Judged through a descriptor, so what is checked is what is there: a link, or a folder
   // that someone else made under our name first, is refused.
-  TFdGuard dir{::openat(baseFd.Fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  TFd dir(::openat(baseFd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (dir.Fd < 0 || ::fstat(dir.Fd, &st) != 0 || !PrivateStat(st))
+  if (dir.Get() < 0 || ::fstat(dir.Get(), &st) != 0 || !PrivateStat(st))
     throw ELumiError(path + ": not a private folder of this user");
   return path;
 }
@@ -259,8 +238,9 @@ void TRunFolder::Make(const std::string& base, const std::string& label) {
   const int m = ::openat(FFd, kMarker, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (m < 0) throw ELumiError(FPath + kMarker + ": cannot create: " + ErrnoText());
   FMarker = true;
-  TFdGuard guard{m};
-  WriteAllFd(m, MarkerText(), FPath + kMarker);
+  TFd guard(m);
+  const std::string text = MarkerText();
+  WriteAll(m, text.data(), text.size(), FPath + kMarker);
 }
 
 TRunFolder::~TRunFolder() {
@@ -339,8 +319,8 @@ void RemoveAllRunFolders() {
 }
 
 int RemoveStaleRunFolders(const std::string& base) {
-  TFdGuard fd{::open(WithoutTrailingSlash(base).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  return fd.Fd < 0 ? 0 : StaleRunFolders(fd.Fd);
+  TFd fd(::open(WithoutTrailingSlash(base).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return fd.Get() < 0 ? 0 : StaleRunFolders(fd.Get());
 }
 
 // ------------------------------------------------------------------ plain files

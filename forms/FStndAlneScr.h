@@ -104,7 +104,7 @@ private:
   bool FSound = true;
   std::unique_ptr<TAnimEngine> FWaveGenerator;
   std::unique_ptr<TProject> FProject;
-  TBundleFiles FBundle;          // FTempPath, FResfile, FFilename, music and volumes
+  TBundleLoad FBundle;          // FTempPath, FResfile, FFilename, music and volumes
   TSoundScheduler FSoundCtr;     // the effects' timers
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;

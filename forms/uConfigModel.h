@@ -104,7 +104,7 @@ private:
   std::unique_ptr<TProject> FProject;
   std::unique_ptr<TAnimEngine> FWaveGenerator;
   TBitmap32 BmpPreview;
-  TBundleFiles FBundle;
+  TBundleLoad FBundle;
   bool FLoaded = false;
 
   std::string FTitle = "Title", FDesc = "Description";

@@ -5,75 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/uTextWrap.h"
+
 namespace lumi {
 namespace {
-
-double Advance(cairo_t* cr, const std::string& text) {
-  cairo_text_extents_t ext;
-  cairo_text_extents(cr, text.c_str(), &ext);
-  return ext.x_advance;
-}
-
-// Bytes that begin a UTF-8 character (a break never splits one).
-bool CharStart(const std::string& s, size_t i) {
-  return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
-}
-
-// A word wider than maxWidth in pieces that fit: broken after a '/' where one lets the
-// piece fit, else at the last character that fits.
-void SplitLongWord(cairo_t* cr, std::string word, double maxWidth, std::vector<std::string>& out) {
-  while (!word.empty() && Advance(cr, word) > maxWidth) {
-    size_t fit = 0, slash = 0;
-    for (size_t i = 1; i <= word.size(); ++i) {
-      if (!CharStart(word, i)) continue;
-      if (Advance(cr, word.substr(0, i)) > maxWidth) break;
-      fit = i;
-      if (word[i - 1] == '/') slash = i;
-    }
-    if (fit == 0) {  // not even one character fits: it stands alone
-      fit = 1;
-      while (!CharStart(word, fit)) ++fit;
-    }
-    const size_t cut = slash > fit / 2 ? slash : fit;
-    out.push_back(word.substr(0, cut));
-    word.erase(0, cut);
-  }
-  if (!word.empty()) out.push_back(word);
-}
-
-// Words of text in lines no wider than maxWidth in cr's font; a line break in the text
-// starts a new line.
-std::vector<std::string> WrapText(cairo_t* cr, const std::string& text, double maxWidth) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string para = text.substr(start, end - start);
-    std::string line;
-    size_t i = 0;
-    while (i <= para.size()) {
-      size_t j = para.find(' ', i);
-      if (j == std::string::npos) j = para.size();
-      const std::string word = para.substr(i, j - i);
-      const std::string wider = line.empty() ? word : line + ' ' + word;
-      if (Advance(cr, wider) <= maxWidth) {
-        line = wider;
-      } else {
-        if (!line.empty()) lines.push_back(line);
-        std::vector<std::string> pieces;
-        SplitLongWord(cr, word, maxWidth, pieces);
-        line = pieces.empty() ? std::string() : pieces.back();
-        if (!pieces.empty()) pieces.pop_back();
-        lines.insert(lines.end(), pieces.begin(), pieces.end());
-      }
-      i = j + 1;
-    }
-    if (!line.empty() || lines.empty()) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 // A cairo context for measuring text only.
 struct TMeasure {
@@ -112,7 +47,7 @@ void DrawMessagePicture(TBitmap32& bmp, const std::string& title, const std::str
   }
   const double top = (h - step * (static_cast<double>(lines.size()) + 1)) / 2 + size;
   auto centred = [&](const std::string& text, double y) {
-    cairo_move_to(cr, (w - Advance(cr, text)) / 2, y);
+    cairo_move_to(cr, (w - TextAdvance(cr, text)) / 2, y);
     cairo_show_text(cr, text.c_str());
   };
   cairo_set_source_rgb(cr, 1.0, 0.82, 0.45);
@@ -144,14 +79,14 @@ TMessageBoxLayout LayoutMessageBox(const std::string& text, int screenW, int scr
   if (static_cast<int>(l.Lines.size()) > room) {
     l.Lines.resize(static_cast<size_t>(room));
     std::string& last = l.Lines.back();
-    while (!last.empty() && Advance(m.Cr, last + " ...") > textMax) {
+    while (!last.empty() && TextAdvance(m.Cr, last + " ...") > textMax) {
       last.pop_back();
-      while (!last.empty() && !CharStart(last, last.size())) last.pop_back();
+      while (!last.empty() && !Utf8CharStart(last, last.size())) last.pop_back();
     }
     last += " ...";
   }
   double widest = 0;
-  for (const std::string& line : l.Lines) widest = std::max(widest, Advance(m.Cr, line));
+  for (const std::string& line : l.Lines) widest = std::max(widest, TextAdvance(m.Cr, line));
   l.W = std::min(maxW, std::max(240, static_cast<int>(widest + 0.999) + 2 * l.Margin));
   l.H = 2 * l.Margin + static_cast<int>(l.LineStep * static_cast<double>(l.Lines.size()) + 0.999) + buttonArea;
   l.X = (screenW - l.W) / 2;
@@ -181,7 +116,7 @@ void DrawMessageBox(TBitmap32& bmp, const TMessageBoxLayout& l) {
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
-  cairo_move_to(cr, l.ButtonX + (l.ButtonW - Advance(cr, "OK")) / 2,
+  cairo_move_to(cr, l.ButtonX + (l.ButtonW - TextAdvance(cr, "OK")) / 2,
                 l.ButtonY + (l.ButtonH + fe.ascent - fe.descent) / 2);
   cairo_show_text(cr, "OK");
   cairo_destroy(cr);

@@ -1,19 +1,17 @@
 #include "forms/uPlayerParts.h"
 
-#include <algorithm>
-
 #include <cstdio>
 #include <exception>
 
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
 
-void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files) {
+void LoadBundleInto(const std::string& source, TProject& project, TBundleLoad& files) {
   int64_t pos = 0;
   int32_t count = 0;
   if (!LocateBundle(source, pos, count)) {
@@ -22,31 +20,18 @@ void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& 
     throw ELumiError("no bundle found in " + source +
                      (project.LastError().empty() ? std::string() : " (nor a project: " + project.LastError() + ")"));
   }
-  TBundleLoad load;
-  LoadBundle(source, project, load, TBundleLoadForm::blWindow);
+  LoadBundle(source, project, files, TBundleLoadForm::blWindow);
   // The show goes on without what could not be written; the user learns what is missing.
-  for (const auto& w : load.Warnings) std::fprintf(stderr, "%s\n", w.c_str());
-  files.Folder = std::move(load.Folder);
-  files.TempPath = load.TempPath;
-  files.Resfile = load.Resfile;
-  files.Filename = load.Filename;
-  // Music the build does not carry is never looked for, whatever the settings say.
-  const bool carried = load.Music && !load.MusicFile.empty() &&
-                       std::find(load.Resfile.begin(), load.Resfile.end(), load.MusicFile) != load.Resfile.end() &&
-                       FileExists(load.MusicFile);
-  files.Music = carried;
-  files.MusicFile = carried ? load.MusicFile : std::string();
-  files.MusicVol = load.MusicVol;
-  files.SoundVol = load.SoundVol;
+  for (const auto& w : files.Warnings) std::fprintf(stderr, "%s\n", w.c_str());
   // An empty project would only show a black screen: say why instead.
-  if (!load.ProjectLoaded) {
+  if (!files.ProjectLoaded) {
+    const std::string why = files.ProjectError;
     ClearBundleFiles(files);
-    throw ELumiError(source + ": the project cannot be loaded" +
-                     (load.ProjectError.empty() ? std::string() : ": " + load.ProjectError));
+    throw ELumiError(source + ": the project cannot be loaded" + (why.empty() ? std::string() : ": " + why));
   }
 }
 
-bool ClearBundleFiles(TBundleFiles& files) {
+bool ClearBundleFiles(TBundleLoad& files) {
   bool ok = true;
   if (files.Folder && !files.Folder->Remove()) {
     std::fprintf(stderr, "cannot remove the temporary folder '%s': it holds files this run did not write\n",

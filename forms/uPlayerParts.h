@@ -1,41 +1,27 @@
 #pragma once
 // The bundle inside a program file, seen through the few calls the player window, the
-// still preview and the settings dialog make. Keeping it behind this seam lets them and
-// their tests stay unaware of the bundle reader's inner types. (The engine starts through
+// still preview and the settings dialog make: loading it with its warnings on stderr,
+// and removing what it extracted without throwing. (The engine starts through
 // TAnimEngine::Start, the one start path.)
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/uTempDir.h"
-#include "core/uTypes.h"
+#include "project/uBundleReader.h"
 
 namespace lumi {
 
 class TProject;
 
-// What LoadBundle leaves behind for the window.
-struct TBundleFiles {
-  std::unique_ptr<TRunFolder> Folder;  // the run's own folder, holding the extracted files
-  std::string TempPath;               // its path, ending with "/"
-  std::vector<std::string> Resfile;   // every file the bundle lists, in bundle order
-  std::string Filename;               // the extracted project file
-  // The bundle carries music: its header says so and the file is among those extracted.
-  // Otherwise both are cleared, and no setting makes anyone look for music.
-  bool Music = false;
-  std::string MusicFile;
-  int MusicVol = 100;
-  int SoundVol = 100;
-};
-
 // Extracts the bundle of source into a new private folder of this run and loads the
-// project; a project file without a bundle is loaded as it is (no folder, no music). Each file that could not be written is reported on stderr, one line each.
+// project; a project file without a bundle is loaded as it is (no folder, no music).
+// Each file that could not be written is reported on stderr, one line each.
 // Throws ELumiError with a reason a person can read (no bundle, bad project file, ...);
 // nothing of the run is left then.
-void LoadBundleInto(const std::string& source, TProject& project, TBundleFiles& files);
+void LoadBundleInto(const std::string& source, TProject& project, TBundleLoad& files);
 // Deletes the files this run extracted and then its folder; never throws. Answers false
 // when the folder could not be removed (it holds something this run did not write).
-bool ClearBundleFiles(TBundleFiles& files);
+bool ClearBundleFiles(TBundleLoad& files);
 // Loads the bundle's project file (file 1) of source through a private folder that is
 // gone again on return; false when there is no bundle, it holds no project file, or the
 // project does not load (the reason then goes to stderr).

@@ -47,7 +47,7 @@ public:
   // (NoTarget) or when the load failed before.
   struct TResult {
     std::unique_ptr<TProject> Project;
-    TBundleFiles Bundle;
+    TBundleLoad Bundle;
     TScrSettings Settings;
     std::unique_ptr<TAnimEngine> Engine;
   };

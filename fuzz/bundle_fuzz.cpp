@@ -14,7 +14,7 @@
 
 #include "core/uErrors.h"
 #include "fuzz/uFuzzSupport.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 using namespace lumi;
 

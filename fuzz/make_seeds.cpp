@@ -18,7 +18,6 @@
 #include "objects/uObject.h"
 #include "project/uBundleBuilder.h"
 #include "project/uJpeg.h"
-#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

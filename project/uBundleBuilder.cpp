@@ -1,11 +1,18 @@
 #include "project/uBundleBuilder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/uFolders.h"
 #include "core/uAnsiText.h"
+#include "core/uAtomicFile.h"
+#include "core/uByteIO.h"
+#include "core/uFdIO.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uMessages.h"
@@ -13,7 +20,7 @@
 #include "core/uStoredFiles.h"
 #include "core/uTempDir.h"
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -39,22 +46,104 @@ std::string Shown(const std::string& s) { return IsUtf8(s) ? s : AnsiToUtf8(s); 
 
 void WriteTextFile(TRunFolder& folder, const std::string& name, const std::string& text) {
   const std::string path = folder.Path() + name;
-  int fd = folder.CreateFile(name);
-  const char* p = text.data();
-  size_t n = text.size();
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      ::close(fd);
-      throw ELumiError("cannot write '" + path + "'");
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  if (::close(fd) != 0) throw ELumiError("cannot write '" + path + "'");
+  TFd fd(folder.CreateFile(name));
+  WriteAll(fd.Get(), text.data(), text.size(), path);
+  if (!fd.Close()) throw ELumiError(path + ": cannot write: " + ErrnoText());
 }
 
 }  // namespace
+
+void AppendBundleFiles(const std::string& source, const std::string& target, const std::vector<std::string>& files,
+                       const TBuildProgress& progress) {
+  // Every file is opened and measured before the target is touched, so that a missing
+  // music file leaves an earlier build in place instead of a broken one.
+  if (files.size() > INT32_MAX) throw ELumiError("too many files for a bundle");
+  std::vector<std::unique_ptr<TFd>> inputs;
+  std::vector<int64_t> sizes;
+  for (const auto& f : files) {
+    inputs.push_back(std::make_unique<TFd>(OpenRegularFile(f)));
+    const int64_t size = FileSizeOf(inputs.back()->Get(), f);
+    if (size > INT32_MAX) throw ELumiError(f + ": too large for a bundle (2 GB at most)");
+    sizes.push_back(size);
+  }
+
+  // The build goes to a file beside the target that replaces it only when complete: a
+  // full disk or a missing input leaves an earlier build as it was.
+  std::unique_ptr<TAtomicFile> out;
+  int64_t done = 0;
+  if (!source.empty()) {
+    TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.Valid()) throw ELumiError(source + ": cannot open the player file: " + ErrnoText());
+    struct stat sst {}, tst {};
+    if (::fstat(in.Get(), &sst) != 0) throw ELumiError(source + ": cannot read the player file: " + ErrnoText());
+    if (::stat(target.c_str(), &tst) == 0 && tst.st_dev == sst.st_dev && tst.st_ino == sst.st_ino)
+      throw ELumiError("the target '" + target + "' is the player file itself");
+    // A new target takes the player's mode, an earlier one keeps its own; both get the
+    // player's execute bits, so a built program stays runnable.
+    const mode_t mode = sst.st_mode & 0777;
+    out = std::make_unique<TAtomicFile>(target, mode, mode & 0111);
+    int64_t size = static_cast<int64_t>(sst.st_size);
+    if (CopyRange(in.Get(), 0, out->Fd(), size, source, target) != size)
+      throw ELumiError(source + ": cannot read the player file: it shrank while it was copied");
+    done = size;
+  } else {
+    // No player: the bundle goes onto what the target holds.
+    out = std::make_unique<TAtomicFile>(target);
+    if (out->TargetExists()) {
+      TFd in(OpenRegularFile(out->FinalPath()));
+      const int64_t size = FileSizeOf(in.Get(), target);
+      if (CopyRange(in.Get(), 0, out->Fd(), size, target, target) != size)
+        throw ELumiError(target + ": cannot read: it shrank while it was copied");
+      done = size;
+    }
+  }
+  int64_t total = done + kBundleMarkerLength + 4;
+  for (int64_t size : sizes) total += 4 + size;
+  if (progress) progress(done, total);
+
+  uint8_t head[kBundleMarkerLength + 4];
+  std::memcpy(head, BundleMarker().data(), kBundleMarkerLength);
+  PutLE32(head + kBundleMarkerLength, static_cast<int32_t>(files.size()));
+  out->Write(head, sizeof head);
+  for (size_t i = 0; i < files.size(); ++i) {
+    uint8_t sz[4];
+    PutLE32(sz, static_cast<int32_t>(sizes[i]));
+    out->Write(sz, 4);
+    if (CopyRange(inputs[i]->Get(), 0, out->Fd(), sizes[i], files[i], target) != sizes[i])
+      throw ELumiError(files[i] + ": cannot read: it shrank while it was copied");
+    inputs[i].reset();
+    done += 4 + sizes[i];
+    if (progress) progress(done + kBundleMarkerLength + 4, total);
+  }
+  out->Commit();
+}
+
+void CopyBundleOntoPlayer(const std::string& source, const std::string& playerPath, const std::string& target) {
+  TBundleReader bundle(source);
+  if (!bundle.Locate()) throw ELumiError("no bundle found in " + source);
+  const int32_t count = bundle.Count();
+  const int64_t pos = bundle.DataPos();
+  if (count < 0) throw ELumiError(source + ": the bundle's file count is negative");
+  // Every size is checked against the file's length before the target is touched.
+  const std::vector<TBundlePart> parts = bundle.Plan(count);
+  const int64_t begin = pos - kBundleMarkerLength;
+  const int64_t end = parts.empty() ? pos + 4 : parts.back().Offset + parts.back().Size;
+
+  TFd player(OpenRegularFile(playerPath));
+  struct stat pst {}, tst {};
+  if (::fstat(player.Get(), &pst) != 0) throw ELumiError(playerPath + ": cannot read: " + ErrnoText());
+  if (::stat(target.c_str(), &tst) == 0 && tst.st_dev == pst.st_dev && tst.st_ino == pst.st_ino)
+    throw ELumiError("the target '" + target + "' is the player file itself");
+  // The new program runs like the player: its execute bits come along.
+  const mode_t mode = pst.st_mode & 0777;
+  TAtomicFile out(target, mode, mode & 0111);
+  const int64_t playerSize = static_cast<int64_t>(pst.st_size);
+  if (CopyRange(player.Get(), 0, out.Fd(), playerSize, playerPath, target) != playerSize)
+    throw ELumiError(playerPath + ": cannot read the player file: it shrank while it was copied");
+  if (CopyRange(bundle.Fd(), begin, out.Fd(), end - begin, source, target) != end - begin)
+    throw ELumiError(source + ": the file shrank while its bundle was read");
+  out.Commit();
+}
 
 std::string DefaultPlayerPath() { return ExtractFilePath(ProgramPath()) + "VXScr.dat"; }
 

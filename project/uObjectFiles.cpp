@@ -1,6 +1,6 @@
 // The picture file of an image or GIF object; captions have none.
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 namespace lumi {
 

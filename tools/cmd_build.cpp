@@ -7,7 +7,6 @@
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uBundleBuilder.h"
-#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uOutsideFiles.h"

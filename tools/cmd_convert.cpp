@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/uPaths.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleBuilder.h"
 #include "tools/uPlayerFile.h"
 #include "tools/uToolCommands.h"
 

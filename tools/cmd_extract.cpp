@@ -8,7 +8,7 @@
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uPaths.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "tools/uToolCommands.h"
 
 namespace lumi::tool {

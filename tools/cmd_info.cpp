@@ -9,7 +9,7 @@
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"

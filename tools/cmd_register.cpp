@@ -18,7 +18,7 @@
 #include "core/uAtomicFile.h"
 #include "core/uFileRead.h"
 #include "core/uPaths.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 #include "tools/uPlayerFile.h"
 #include "tools/uToolCommands.h"

@@ -29,7 +29,7 @@
 #include "project/uMaskCodec.h"
 #include "engine/uVirtualClock.h"
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
@@ -287,7 +287,7 @@ int RenderVideo(const TRenderArgs& a) {
   TProgressLine progress("rendering", "frames", frames);
   for (int64_t k = 0; k < frames; ++k) {
     play.Advance(VideoTick(k + 1, a.Fps));
-    video->Add(play.Frame());
+    video->Add(play.Frame(), &play.Engine().ChangedRects());
     progress.Update(k + 1);
   }
   video->Finish();

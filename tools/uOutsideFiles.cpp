@@ -9,7 +9,7 @@
 #include "core/uAnsiText.h"
 #include "core/uPaths.h"
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi::tool {

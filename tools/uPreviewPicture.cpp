@@ -5,35 +5,10 @@
 #include <algorithm>
 
 #include "core/uDraw32.h"
+#include "core/uTextWrap.h"
 #include "project/uMaskCodec.h"
 
 namespace lumi::tool {
-
-namespace {
-
-// Words of text in lines no wider than maxWidth in cr's font.
-void Wrap(cairo_t* cr, const std::string& text, double maxWidth, std::vector<std::string>& out) {
-  std::string line;
-  size_t i = 0;
-  while (i <= text.size()) {
-    size_t j = text.find(' ', i);
-    if (j == std::string::npos) j = text.size();
-    const std::string word = text.substr(i, j - i);
-    const std::string wider = line.empty() ? word : line + ' ' + word;
-    cairo_text_extents_t ext;
-    cairo_text_extents(cr, wider.c_str(), &ext);
-    if (!line.empty() && ext.x_advance > maxWidth) {
-      out.push_back(line);
-      line = word;
-    } else {
-      line = wider;
-    }
-    i = j + 1;
-  }
-  if (!line.empty()) out.push_back(line);
-}
-
-}  // namespace
 
 void DrawMaskView(TBitmap32& frame, const TBitmap32& mask) {
   const bool hasMask = mask.Width() == frame.Width() && mask.Height() == frame.Height();
@@ -57,7 +32,10 @@ void DrawNotice(TBitmap32& frame, const std::vector<std::string>& lines, bool er
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   std::vector<std::string> wrapped;
-  for (const std::string& l : lines) Wrap(cr, l, w - 2 * size, wrapped);
+  for (const std::string& l : lines) {
+    const std::vector<std::string> part = WrapText(cr, l, w - 2 * size);
+    wrapped.insert(wrapped.end(), part.begin(), part.end());
+  }
   const double step = size * 1.3;
   // At most the lower half of the frame; the last line shown says more were cut.
   const size_t room = static_cast<size_t>(std::max(1.0, (h / 2 - size) / step));

@@ -13,7 +13,7 @@
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "objects/uObject.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "tools/uSceneReader.h"
 #include "tools/uToolInput.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/uErrors.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 namespace lumi::tool {
 

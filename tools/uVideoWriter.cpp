@@ -12,7 +12,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 #include <libimagequant.h>
 
@@ -20,6 +19,7 @@ extern "C" {
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
+#include "tools/uYuvFrame.h"
 
 namespace lumi::tool {
 
@@ -83,7 +83,7 @@ struct TVideoWriter::TImpl {
   AVStream* Stream = nullptr;
   AVFrame* Frame = nullptr;
   AVPacket* Packet = nullptr;
-  SwsContext* Sws = nullptr;
+  bool Converted = false;  // Frame holds the previous frame's planes
   bool HeaderWritten = false;
   // GIF: the clip's histogram, then its palette.
   liq_attr* Liq = nullptr;
@@ -96,7 +96,6 @@ struct TVideoWriter::TImpl {
     if (Palette) liq_result_destroy(Palette);
     if (Histogram) liq_histogram_destroy(Histogram);
     if (Liq) liq_attr_destroy(Liq);
-    sws_freeContext(Sws);
     av_packet_free(&Packet);
     av_frame_free(&Frame);
     avcodec_free_context(&Codec);
@@ -165,10 +164,13 @@ struct TVideoWriter::TImpl {
     Codec->gop_size = fps * 2;
     AVDictionary* opts = nullptr;
     if (Format == TVideoFormat::vfMp4) {
-      // A fast preset: the encoder must not cost more than the rendering itself, and a
-      // quality-driven rate keeps the waves' detail whatever the picture.
-      av_dict_set(&opts, "preset", "veryfast", 0);
-      av_dict_set(&opts, "crf", "18", 0);
+      // The fastest preset: the frames cost about a millisecond each, and any slower
+      // preset makes the encoder many times the rendering. A constant quantizer rather
+      // than a constant rate factor: the latter has x264 analyse every frame at a quarter
+      // size first (a third of the encoder's time here), while a fixed quantizer as fine
+      // as this keeps the waves' detail just the same.
+      av_dict_set(&opts, "preset", "ultrafast", 0);
+      av_dict_set(&opts, "qp", "18", 0);
       Codec->profile = FF_PROFILE_H264_HIGH;
     } else if (Format == TVideoFormat::vfWebm) {
       av_dict_set(&opts, "crf", "24", 0);
@@ -222,12 +224,6 @@ struct TVideoWriter::TImpl {
       Histogram = Liq ? liq_histogram_create(Liq) : nullptr;
       if (!Histogram) Fail("cannot start the GIF palette");
       liq_set_speed(Liq, 5);
-    } else {
-      Sws = sws_getContext(Width, Height, AV_PIX_FMT_BGRA, OutWidth, OutHeight, Info.PixFmt,
-                           SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-      if (!Sws) Fail("cannot set up the colour conversion");
-      const int* coefs = sws_getCoefficients(SWS_CS_ITU709);
-      sws_setColorspaceDetails(Sws, coefs, 1, coefs, 0, 1 << 16, 1 << 16, 1 << 16);
     }
   }
 
@@ -266,7 +262,7 @@ struct TVideoWriter::TImpl {
     }
   }
 
-  void Add(const TBitmap32& frame) {
+  void Add(const TBitmap32& frame, const std::vector<TRect>* changed) {
     CheckSize(frame);
     if (!HeaderWritten) {
       if (Format == TVideoFormat::vfGif) {
@@ -295,9 +291,16 @@ struct TVideoWriter::TImpl {
         colours[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
       }
     } else {
-      const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(frame.Bits())};
-      const int stride[1] = {Width * 4};
-      sws_scale(Sws, src, stride, 0, Height, Frame->data, Frame->linesize);
+      // The planes are kept from frame to frame: after the first, only what changed is
+      // converted again.
+      const TYuvPlanes planes{Frame->data[0], Frame->data[1], Frame->data[2], Frame->linesize[0],
+                              Frame->linesize[1], Frame->linesize[2], OutWidth, OutHeight};
+      if (!Converted || !changed) {
+        ConvertToYuv420(frame, planes);
+        Converted = true;
+      } else {
+        for (const TRect& r : *changed) ConvertToYuv420(frame, r, planes);
+      }
     }
     Frame->pts = Pts++;
     Check(avcodec_send_frame(Codec, Frame), "cannot encode");
@@ -329,7 +332,7 @@ TVideoWriter::~TVideoWriter() = default;
 
 bool TVideoWriter::NeedsStudy() const { return FImpl->Format == TVideoFormat::vfGif; }
 void TVideoWriter::Study(const TBitmap32& frame) { FImpl->Study(frame); }
-void TVideoWriter::Add(const TBitmap32& frame) { FImpl->Add(frame); }
+void TVideoWriter::Add(const TBitmap32& frame, const std::vector<TRect>* changed) { FImpl->Add(frame, changed); }
 void TVideoWriter::Finish() { FImpl->Finish(); }
 
 }  // namespace lumi::tool

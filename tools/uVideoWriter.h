@@ -12,8 +12,10 @@
 // target stays as it was. Errors throw ELumiError naming the file and the reason.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi::tool {
 
@@ -34,7 +36,9 @@ public:
   // A GIF's palette is made from every frame of the clip: those want a first pass.
   bool NeedsStudy() const;
   void Study(const TBitmap32& frame);
-  void Add(const TBitmap32& frame);
+  // changed: where the frame differs from the one of the previous Add (null: anywhere);
+  // the writer then converts only those rectangles.
+  void Add(const TBitmap32& frame, const std::vector<TRect>* changed = nullptr);
   void Finish();
 
 private:

@@ -15,7 +15,7 @@
 #include "core/uTempDir.h"
 #include "core/uTickClock.h"
 #include "project/uMaskCodec.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"
 

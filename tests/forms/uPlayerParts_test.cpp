@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "core/uByteIO.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -84,7 +84,7 @@ TEST_F(PlayerBundle, FilesThatCouldNotBeWrittenAreReportedOnStderr) {
   const std::string longName = std::string(300, 'o') + ".png";  // longer than a file name may be
   const std::string program = Program({{"ZQTemp.zqp", ProjectBytes()}, {longName, "png"}, {"sound0.wav", "RIFF"}});
   TProject project;
-  TBundleFiles files;
+  TBundleLoad files;
   testing::internal::CaptureStderr();
   LoadBundleInto(program, project, files);
   const std::string err = testing::internal::GetCapturedStderr();

@@ -10,7 +10,6 @@
 #include "core/uIniFiles.h"
 #include "objects/uObject.h"
 #include "project/uBundleBuilder.h"
-#include "project/uProjectExtractor.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

@@ -1,7 +1,7 @@
 #include "support/uTestBytes.h"
 
 #include "core/uByteIO.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 namespace lumi::test {
 

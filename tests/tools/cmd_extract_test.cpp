@@ -5,7 +5,7 @@
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 
 using namespace lumi;
 using namespace lumi::test;

@@ -12,7 +12,7 @@
 #include "core/uErrors.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
-#include "project/uProjectExtractor.h"
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
@@ -531,35 +531,6 @@ TEST(BundleCarrier, NamesTheProgramBeforeTheMarker) {
   EXPECT_STREQ(CarrierKindName(TCarrierKind::ckWindows), "Windows");
   EXPECT_STREQ(CarrierKindName(TCarrierKind::ckLinux), "Linux");
   EXPECT_STREQ(CarrierKindName(TCarrierKind::ckNone), "none");
-}
-
-// The new program is the player's bytes and the bundle from its marker to the end of its
-// last file; what trails the bundle stays behind, and a cut-short bundle leaves an earlier
-// target as it was.
-TEST(CopyBundleOntoPlayer, TheSameBundleOnThePlayer) {
-  TTempDir dir;
-  const Bytes player = Cat({Bytes("\x7f" "ELF", 4), Bytes(5000, 0x33)});
-  WriteFile(dir / "player", player);
-  ::chmod((dir / "player").c_str(), 0755);
-  const Bytes bundle =
-      BundleOf({Bytes(HeaderText({"ZQHeader.dat", "ZQTemp.zqp", "music.mp3"}, "MusicVolume=40\r\nMusic=0\r\n")),
-                Bytes("project"), Bytes(3000, 0x5A)});
-  WriteFile(dir / "Old.scr", Cat({Bytes("MZ\x90\x00", 4), Bytes(7000, 0x11), bundle, Bytes("trailing")}));
-  CopyBundleOntoPlayer(dir / "Old.scr", dir / "player", dir / "New.scr");
-  EXPECT_EQ(ReadFile(dir / "New.scr"), Cat({player, bundle}));
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "New.scr").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0111, 0111u) << "the new program runs";
-
-  // Cut short: the last file's size runs past the end.
-  const Bytes whole = ReadFile(dir / "Old.scr");
-  WriteFile(dir / "Cut.scr", whole.substr(0, whole.size() - 20));
-  EXPECT_THROW(CopyBundleOntoPlayer(dir / "Cut.scr", dir / "player", dir / "New.scr"), ELumiError);
-  EXPECT_EQ(ReadFile(dir / "New.scr"), Cat({player, bundle}));
-  WriteFile(dir / "Plain", "MZ nothing");
-  EXPECT_THROW(CopyBundleOntoPlayer(dir / "Plain", dir / "player", dir / "New.scr"), ELumiError);
-  EXPECT_THROW(CopyBundleOntoPlayer(dir / "Old.scr", dir / "player", dir / "player"), ELumiError);
-  EXPECT_EQ(ReadFile(dir / "player"), player);
 }
 
 }  // namespace

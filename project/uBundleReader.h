@@ -1,6 +1,6 @@
 #pragma once
 // Reading the bundle that a finished screensaver or program carries after the player's
-// own bytes, and appending one (the studio's build).
+// own bytes (the builder, project/uBundleBuilder, writes it).
 //
 // Layout, from the marker on (integers 32-bit little-endian, signed):
 //   marker (13 bytes: "{ZQRESROURCE}" with every byte raised by one), N, then N times
@@ -12,11 +12,11 @@
 // names the file and the fault. Nothing here shows a message; the forms and the tool do.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/uFdIO.h"
 #include "core/uTempDir.h"
 
 namespace lumi {
@@ -29,10 +29,39 @@ constexpr int kBundleMarkerLength = 13;
 // text, so a search for this form never matches the player's own bytes.
 const std::array<uint8_t, kBundleMarkerLength>& BundleMarker();
 
-// Finds the first marker in the file (a byte that breaks a partial match is not tried as
-// the start of a new one). On success dataPos is the offset just after the marker and
-// count the file count stored there. Throws when the file cannot be read, or when the
-// marker is not followed by a count.
+// Where one bundle file lies in the file that carries it.
+struct TBundlePart {
+  int64_t Offset = 0;
+  int64_t Size = 0;
+};
+
+// One file opened to read the bundle it carries: the calls below are made of it, and the
+// builder copies a bundle byte for byte through it. Only a regular file is opened (a
+// pipe or device throws at once, naming the file).
+class TBundleReader {
+public:
+  explicit TBundleReader(const std::string& fileName);
+  // Finds the first marker (a byte that breaks a partial match is not tried as the start
+  // of a new one); false when there is none. Throws when the marker is not followed by a
+  // count.
+  bool Locate();
+  int64_t DataPos() const { return FDataPos; }  // just after the marker
+  int32_t Count() const { return FCount; }      // the file count stored there
+  // The places of files 0 .. want-1 (no more than Count), checked against the file's
+  // length before anything is written: a count or size that runs past the end throws.
+  std::vector<TBundlePart> Plan(int32_t want) const;
+  int Fd() const { return FFd.Get(); }
+  const std::string& FileName() const { return FName; }
+
+private:
+  std::string FName;
+  TFd FFd;
+  int64_t FDataPos = 0;
+  int32_t FCount = 0;
+};
+
+// TBundleReader::Locate on the file: on success dataPos is the offset just after the
+// marker and count the file count stored there. Throws when the file cannot be read.
 bool LocateBundle(const std::string& fileName, int64_t& dataPos, int32_t& count);
 
 // Writes bundle file i to names[i] for i < min(names.size(), N), in order; returns the
@@ -75,7 +104,9 @@ struct TBundleLoad {
   std::vector<std::string> Resfile;   // full paths of all files the header lists, bundle order
   std::string Filename;               // the extracted project file (Resfile[1])
   bool Sound = false;                 // header "Sound" (the window's own setting decides)
-  bool Music = false;                 // header "Music"
+  // The bundle carries music: its header says so and the file is among those extracted.
+  // Otherwise both are cleared, and no setting makes anyone look for music.
+  bool Music = false;
   std::string MusicFile;              // the extracted music file
   int32_t MusicVol = 100;
   int32_t SoundVol = 100;
@@ -116,25 +147,6 @@ enum class TCarrierKind {
 bool BundleCarrier(const std::string& fileName, TCarrierKind& kind);
 // "none", "Linux", "Windows", "unknown".
 const char* CarrierKindName(TCarrierKind kind);
-
-// Copies the player `playerPath` to `target` and appends the bundle of `source` byte for
-// byte, from its marker to the end of its last file: the same files and the same header
-// settings, carried by this system's player. The source's own program bytes (a Windows
-// build's PE program, or an older player) are left behind. Throws, leaving an earlier
-// target as it was, when the source holds no bundle, when the bundle runs past the end of
-// its file, or on any read or write failure (TAtomicFile, the way AppendBundleFiles
-// writes).
-void CopyBundleOntoPlayer(const std::string& source, const std::string& playerPath, const std::string& target);
-
-// Copies `source` (when not empty) over `target` and appends a bundle of `files` to it;
-// with an empty `source` the bundle goes onto whatever `target` holds (or a new file).
-// The target is replaced in one step (TAtomicFile): on any open, read or write failure
-// this throws and an earlier target stays exactly as it was.
-// progress (when given) hears the bytes written so far and the bytes the target will hold,
-// after the player and after each file.
-using TBuildProgress = std::function<void(int64_t done, int64_t total)>;
-void AppendBundleFiles(const std::string& source, const std::string& target,
-                       const std::vector<std::string>& files, const TBuildProgress& progress = {});
 
 // The picture file of an image or GIF object; empty for a caption.
 bool ObjectHasFile(TAnimObject& obj);
