@@ -1,9 +1,11 @@
 #include "engine/uClock.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/uDraw32.h"
 #include "core/uMath.h"
@@ -57,19 +59,52 @@ void ThickLineOn(cairo_t* cr, int x, int y, int x2, int y2, TColor32 color, int 
   cairo_fill(cr);
 }
 
+// The premultiplied layer pixel L over the pixel D. A transparent L leaves D exactly as it
+// was (each channel v becomes (v * 255 + 128) / 255 rounded the same way, which is v).
+inline TColor32 Over(TColor32 L, TColor32 D) {
+  const uint32_t na = 255 - (L >> 24);
+  uint32_t rb = (D & 0x00FF00FFu) * na + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((D >> 8) & 0x00FF00FFu) * na + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return L + (rb | ag);
+}
+
+// Four layer pixels over four pixels, Over's arithmetic in 16-bit lanes (SSE2, which
+// every x86-64 has): v * na + 128 and its sum with its own high byte stay below 2^16.
+inline __m128i Over4(__m128i L, __m128i D) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i na32 = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(L, 24));
+  const __m128i na16 = _mm_or_si128(na32, _mm_slli_epi32(na32, 16));
+  const __m128i naLo = _mm_unpacklo_epi32(na16, na16), naHi = _mm_unpackhi_epi32(na16, na16);
+  const __m128i r128 = _mm_set1_epi16(128);
+  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(D, zero), naLo), r128);
+  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(D, zero), naHi), r128);
+  lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+  // A 32-bit add, as Over adds: the same bytes whatever the layer holds.
+  return _mm_add_epi32(L, _mm_packus_epi16(lo, hi));
+}
+
+// n layer pixels over n pixels. Most of a clock's layer is transparent, and a
+// transparent pixel changes nothing: blocks of eight wholly transparent pixels are
+// passed over, the others blended whole.
+void CompositeRun(const TColor32* s, TColor32* d, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) continue;
+    __m128i* out = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(out, Over4(a, _mm_loadu_si128(out)));
+    _mm_storeu_si128(out + 1, Over4(b, _mm_loadu_si128(out + 1)));
+  }
+  for (; i < n; ++i) d[i] = Over(s[i], d[i]);
+}
+
 // The premultiplied layer over the bitmap, pixel for pixel.
 void CompositeLayer(const TBitmap32& layer, TBitmap32& bmp) {
-  const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height());
-  const TColor32* s = layer.Bits();
-  TColor32* d = bmp.Bits();
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t L = s[i], na = 255 - (L >> 24), D = d[i];
-    uint32_t rb = (D & 0x00FF00FFu) * na + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    uint32_t ag = ((D >> 8) & 0x00FF00FFu) * na + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-    d[i] = L + (rb | ag);
-  }
+  for (int y = 0; y < bmp.Height(); ++y) CompositeRun(layer.ScanLine(y), bmp.ScanLine(y), bmp.Width());
 }
 
 }  // namespace
@@ -151,21 +186,67 @@ void TClock::GetBackground(const TBitmap32& frame, int32_t x, int32_t y) {
 }
 
 TBitmap32& TClock::result() {
-  const TTimeOfDay now = GetLocalTimeOfDay();
-  if (!FLayerOk || !(now == FLayerTime)) RebuildLayer(now);
+  Prepare(GetLocalTimeOfDay());
   CompositeLayer(FLayer, FBmp);
   return FBmp;
 }
 
-void TClock::RebuildLayer(const TTimeOfDay& time) {
+namespace {
+
+// dst := src inside box (the two of one size).
+void CopyBox(const TBitmap32& src, TBitmap32& dst, const TRect& box) {
+  if (box.Right <= box.Left) return;
+  const size_t bytes = static_cast<size_t>(box.Right - box.Left) * sizeof(TColor32);
+  for (int y = box.Top; y < box.Bottom; ++y) std::memcpy(dst.ScanLine(y) + box.Left, src.ScanLine(y) + box.Left, bytes);
+}
+
+// The box around the centre and the given hand ends holding every pixel those hands touch:
+// a thick hand reaches a pixel to each side and its shadow one further, anti-aliased
+// edges one more, a thin one's pixel pairs one past its line; the cap spans 4 around the
+// centre. Three pixels beyond all of that are to spare.
+TRect BoxAround(int32_t Width, int32_t Height, std::initializer_list<TPoint> points) {
+  constexpr int kMargin = 3 + 4;
+  int x0 = Width / 2, y0 = Height / 2, x1 = x0, y1 = y0;
+  for (const TPoint& p : points) {
+    x0 = std::min(x0, p.X);
+    y0 = std::min(y0, p.Y);
+    x1 = std::max(x1, p.X);
+    y1 = std::max(y1, p.Y);
+  }
+  return TRect{std::clamp(x0 - kMargin, 0, Width), std::clamp(y0 - kMargin, 0, Height),
+               std::clamp(x1 + kMargin + 1, 0, Width), std::clamp(y1 + kMargin + 1, 0, Height)};
+}
+
+}  // namespace
+
+void TClock::Prepare(const TTimeOfDay& time) {
+  if (FLayerOk && time == FLayerTime) return;
+  const int W = FBmp.Width(), H = FBmp.Height();
   if (!FDialOk) {
-    FDial.SetSize(FBmp.Width(), FBmp.Height());
+    FDial.SetSize(W, H);
     FDial.Clear(0);
     DrawNumbersOn(FDial, true);
     FDialOk = true;
+    FMinuteOk = false;
+    FMinuteLayer.Assign(FDial);
+    FMinuteBox = TRect{};
   }
-  FLayer.Assign(FDial);
-  DrawHandsOn(FLayer, true, time);
+  const TClockHands hd = Hands(W, H, time);
+  // The hour and minute hands move once a minute: they are drawn over the dial then, and
+  // only where they were is the dial taken back first.
+  if (!FMinuteOk || time.Hour != FMinuteTime.Hour || time.Minute != FMinuteTime.Minute) {
+    CopyBox(FDial, FMinuteLayer, FMinuteBox);
+    DrawThickHandsOn(FMinuteLayer, true, time);
+    FMinuteBox = BoxAround(W, H, {hd.Hour, hd.Minute});
+    FMinuteTime = time;
+    FMinuteOk = true;
+    FLayer.Assign(FMinuteLayer);
+  } else {
+    CopyBox(FMinuteLayer, FLayer, FSecondBox);
+  }
+  // The second hand and the cap go over them every second.
+  DrawSecondHandOn(FLayer, time);
+  FSecondBox = BoxAround(W, H, {hd.Second});
   FLayerTime = time;
   FLayerOk = true;
 }
@@ -173,13 +254,13 @@ void TClock::RebuildLayer(const TTimeOfDay& time) {
 void TClock::DrawOnto(TBitmap32& frame) {
   if (FBmp.Empty()) return;
   const TPoint p = GetPosition(frame.Width(), frame.Height());
-  GetBackground(frame, p.X, p.Y);
-  result();
-  const int x0 = std::max(p.X, 0), x1 = std::min(p.X + FBmp.Width(), frame.Width());
-  const int y0 = std::max(p.Y, 0), y1 = std::min(p.Y + FBmp.Height(), frame.Height());
+  Prepare(GetLocalTimeOfDay());
+  // The layer goes straight over the frame: the same bytes as blending it over a copy of
+  // the frame's pixels and copying them back.
+  const int x0 = std::max(p.X, 0), x1 = std::min(p.X + FLayer.Width(), frame.Width());
+  const int y0 = std::max(p.Y, 0), y1 = std::min(p.Y + FLayer.Height(), frame.Height());
   for (int fy = y0; fy < y1 && x0 < x1; ++fy)
-    std::memcpy(frame.ScanLine(fy) + x0, FBmp.ScanLine(fy - p.Y) + (x0 - p.X),
-                static_cast<size_t>(x1 - x0) * sizeof(TColor32));
+    CompositeRun(FLayer.ScanLine(fy - p.Y) + (x0 - p.X), frame.ScanLine(fy) + x0, x1 - x0);
 }
 
 void TClock::DrawNumbers() { DrawNumbersOn(FBmp, false); }
@@ -238,17 +319,27 @@ TClockHands TClock::Hands(int32_t Width, int32_t Height, const TTimeOfDay& time)
 }
 
 void TClock::DrawHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time) {
+  DrawThickHandsOn(target, layer, time);
+  DrawSecondHandOn(target, time);
+}
+
+void TClock::DrawThickHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time) {
   if (target.Empty()) return;
   const TColor32 c = MarkColor();
   const int cx = target.Width() / 2, cy = target.Height() / 2;
   const TClockHands hd = Hands(target.Width(), target.Height(), time);
-  {
-    TCairo cc(target, layer);
-    ThickLineOn(cc.Cr, cx + 1, cy + 1, hd.Minute.X + 1, hd.Minute.Y + 1, WithAlpha(kBlack, 80), 1);
-    ThickLineOn(cc.Cr, cx, cy, hd.Minute.X, hd.Minute.Y, c, 1);
-    ThickLineOn(cc.Cr, cx + 1, cy + 1, hd.Hour.X + 1, hd.Hour.Y + 1, WithAlpha(kBlack, 100), 1);
-    ThickLineOn(cc.Cr, cx, cy, hd.Hour.X, hd.Hour.Y, c, 1);
-  }
+  TCairo cc(target, layer);
+  ThickLineOn(cc.Cr, cx + 1, cy + 1, hd.Minute.X + 1, hd.Minute.Y + 1, WithAlpha(kBlack, 80), 1);
+  ThickLineOn(cc.Cr, cx, cy, hd.Minute.X, hd.Minute.Y, c, 1);
+  ThickLineOn(cc.Cr, cx + 1, cy + 1, hd.Hour.X + 1, hd.Hour.Y + 1, WithAlpha(kBlack, 100), 1);
+  ThickLineOn(cc.Cr, cx, cy, hd.Hour.X, hd.Hour.Y, c, 1);
+}
+
+void TClock::DrawSecondHandOn(TBitmap32& target, const TTimeOfDay& time) {
+  if (target.Empty()) return;
+  const TColor32 c = MarkColor();
+  const int cx = target.Width() / 2, cy = target.Height() / 2;
+  const TClockHands hd = Hands(target.Width(), target.Height(), time);
   LineAA(target, cx + 1, cy + 1, hd.Second.X + 1, hd.Second.Y + 1, WithAlpha(kBlack, 80));
   LineAA(target, cx, cy, hd.Second.X, hd.Second.Y, c);
   // The centre cap: a disc of radius 4 around the centre, its outermost pixel ring grey,

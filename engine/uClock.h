@@ -14,8 +14,10 @@
 // ThickLines (two anti-aliased quadrilaterals, cairo), the short ticks and the second
 // hand one-pixel anti-aliased lines, the numerals cairo text in the named font as
 // fontconfig resolves it. The dial and the hands depend only on the style, colours, size
-// and the time shown, so the dial is drawn into a transparent layer once, the hands onto
-// a copy of it once per second, and that copy is blended over the background every frame.
+// and the time shown, so the dial is drawn into a transparent layer once, the hour and
+// minute hands onto a copy of it once a minute, the second hand and the cap onto a copy
+// of that once a second (each time only the box the last hands covered is taken back
+// first), and that last copy is blended over the background every frame.
 //
 // Choices: a Position outside 0..3 is drawn top right. A clock under 22 pixels high has a
 // dial radius of 0 or less: it is drawn as its geometry gives it (the ticks collapse onto
@@ -57,7 +59,8 @@ public:
   void GetBackground(const TBitmap32& frame, int32_t x, int32_t y);
   // Draws the dial and the hands over the background and answers the clock bitmap.
   TBitmap32& result();
-  // The whole per-frame sequence on one frame: position, background, result, copy back.
+  // The whole per-frame sequence on one frame, giving the frame the bytes that position,
+  // background, result and a copy back would give; the clock bitmap is left alone.
   void DrawOnto(TBitmap32& frame);
 
   // The two drawing steps of result(), straight onto the clock bitmap.
@@ -95,8 +98,12 @@ private:
   TColor32 MarkColor() const;
   void ComputeGeometry();
   void DrawNumbersOn(TBitmap32& target, bool layer);
+  // The hands: the hour and minute hands (cairo), then the second hand and the cap.
   void DrawHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time);
-  void RebuildLayer(const TTimeOfDay& time);
+  void DrawThickHandsOn(TBitmap32& target, bool layer, const TTimeOfDay& time);
+  void DrawSecondHandOn(TBitmap32& target, const TTimeOfDay& time);
+  // Makes the layer show the time (the hands drawn again only when it changed).
+  void Prepare(const TTimeOfDay& time);
 
   TBitmap32 FBmp;
   std::array<TPoint, 61> FNumber{}, FNumber2{};
@@ -109,11 +116,14 @@ private:
   int32_t FFontSize = 10;
   bool FFontBold = true;
 
-  // Over transparent, premultiplied: the dial alone (valid while FDialOk), and the dial
-  // with the hands of FLayerTime (valid while FLayerOk).
-  TBitmap32 FDial, FLayer;
-  TTimeOfDay FLayerTime;
-  bool FDialOk = false, FLayerOk = false;
+  // Over transparent, premultiplied: the dial alone (valid while FDialOk); the dial with
+  // the hour and minute hands of FMinuteTime (while FMinuteOk), equal to the dial outside
+  // FMinuteBox; and that with the second hand and cap of FLayerTime (while FLayerOk),
+  // equal to FMinuteLayer outside FSecondBox.
+  TBitmap32 FDial, FMinuteLayer, FLayer;
+  TTimeOfDay FMinuteTime, FLayerTime;
+  TRect FMinuteBox, FSecondBox;
+  bool FDialOk = false, FMinuteOk = false, FLayerOk = false;
 };
 
 }  // namespace lumi

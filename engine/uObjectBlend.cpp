@@ -51,7 +51,8 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
   const int x0 = std::max<int32_t>(L, 0), x1 = std::min<int32_t>(R, frame.Width());
   const int y0 = std::max<int32_t>(T, 0), y1 = std::min<int32_t>(B, frame.Height());
   if (x0 >= x1 || y0 >= y1) return;
-  const TBlendRowFn row = kernel == bkPlain || ProcessorKernels() < 1 ? BlendRowPlain : BlendRowAvx2;
+  const bool avx2 = kernel != bkPlain && ProcessorKernels() >= 1;
+  const TBlendRowFn row = avx2 ? BlendRowAvx2 : BlendRowPlain;
   const uint32_t master = std::min<uint32_t>(s.Master, 255);
   const int sw = s.Bmp->Width(), sh = s.Bmp->Height(), n = x1 - x0;
   // In 64 bits: a rectangle may reach from near INT_MIN to INT_MAX.
@@ -80,7 +81,9 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
     const int sy = static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
     if (sy != stretched) {
       const TColor32* srow = s.Bmp->ScanLine(sy);
-      for (int i = 0; i < n; ++i) scratch.Row[static_cast<size_t>(i)] = srow[cols[i]];
+      if (avx2) StretchRowAvx2(scratch.Row.data(), srow, cols, n, sw);
+      else
+        for (int i = 0; i < n; ++i) scratch.Row[static_cast<size_t>(i)] = srow[cols[i]];
       if (s.Alpha) {
         const uint8_t* arow = s.Alpha + static_cast<size_t>(sy) * sw;
         for (int i = 0; i < n; ++i) scratch.AlphaRow[static_cast<size_t>(i)] = arow[cols[i]];

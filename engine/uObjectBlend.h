@@ -50,5 +50,7 @@ void BlendRowPlain(TColor32* dst, const TColor32* src, const uint8_t* alpha, int
                    bool skipKey);
 void BlendRowAvx2(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key,
                   bool skipKey);
+// dst[i] := srow[cols[i]], i < n, for a source row sw pixels wide (cols ascending).
+void StretchRowAvx2(TColor32* dst, const TColor32* srow, const int32_t* cols, int n, int sw);
 
 }  // namespace lumi

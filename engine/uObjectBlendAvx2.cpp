@@ -11,10 +11,10 @@ namespace {
 
 #define LUMI_BLEND_INLINE __attribute__((target(LUMI_AVX2), always_inline)) inline
 
-// (v + 1 + (v >> 8)) >> 8 for v <= 255 * 255 in every 16-bit lane.
+// v div 255 in every 16-bit lane: (v * 0x8081) >> 23 is exact for every 16-bit v, and
+// takes two instructions where (v + 1 + (v >> 8)) >> 8 takes four.
 LUMI_BLEND_INLINE __m256i Div255x16(__m256i v) {
-  const __m256i t = _mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8));
-  return _mm256_srli_epi16(t, 8);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
 // Eight pixels: F over B with weight a (in every byte of the pixel's lane), alpha byte a.
@@ -58,6 +58,25 @@ __attribute__((target(LUMI_AVX2))) void Row(TColor32* dst, const TColor32* src, 
 }
 
 }  // namespace
+
+__attribute__((target(LUMI_AVX2))) void StretchRowAvx2(TColor32* dst, const TColor32* srow, const int32_t* cols,
+                                                       int n, int sw) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const int base = cols[i];
+    // Enlarged, eight frame columns take at most eight neighbouring source pixels: one
+    // load and a permute, unless the eight run past the source row's end.
+    if (cols[i + 7] - base <= 7 && base + 8 <= sw) {
+      const __m256i idx = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)),
+                                           _mm256_set1_epi32(base));
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srow + base));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permutevar8x32_epi32(v, idx));
+    } else {
+      for (int k = i; k < i + 8; ++k) dst[k] = srow[cols[k]];
+    }
+  }
+  for (; i < n; ++i) dst[i] = srow[cols[i]];
+}
 
 void BlendRowAvx2(TColor32* dst, const TColor32* src, const uint8_t* alpha, int n, uint32_t master, TColor32 key,
                   bool skipKey) {

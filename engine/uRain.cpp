@@ -5,14 +5,10 @@
 #include "core/uDraw32.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
-#include "project/uWaveParams.h"
+#include "engine/uWeatherStep.h"
 
 namespace lumi {
 namespace {
-
-int32_t SpeedPercent(int32_t index) {
-  return SpeedTable[static_cast<size_t>(std::clamp<int32_t>(index, 0, SpeedTable.size() - 1))];
-}
 
 // Round(value * opacity * 10 / 100), kept to its low eight bits.
 uint32_t ScaledAlpha(int32_t value, int32_t opacity) {
@@ -45,35 +41,15 @@ void TRain::Init() {
   }
   // Groups of three drops a third of the height apart, each falling a whole number of
   // thirds in FrameCount frames, so that the picture repeats after FrameCount frames.
-  const int a = H / 3, n = FRainCount / 3;
-  const double step = static_cast<double>(a) / std::max(FrameCount, 1);
-  FRainCount = 3 * n;
-  FRain.assign(static_cast<size_t>(FRainCount), TRainRec{});
-  for (int j = 0; j < n; ++j) {
-    const int x = Round(static_cast<double>(W) * j / n);
-    const int yoff = Random(a);
-    const int len = 1 + Random(4);
-    const int dist = 2 + j % 3;
-    const int f = dist == 2 ? 1 : dist == 3 ? 2 : 4;
-    for (int m = 0; m < 3; ++m) {
-      TRainRec& d = FRain[static_cast<size_t>(3 * j + m)];
-      d.X = x;
-      d.Y = m * a + yoff;
-      d.DirX = 0;
-      d.DirY = f * step * 2;
-      d.Distance = dist;
-      d.Length = len;
-    }
-  }
+  SeamlessGroups(FRain, FRainCount, W, H, FrameCount, [](int j, double step, TRainRec& d) {
+    d.Length = 1 + Random(4);
+    d.Distance = 2 + j % 3;
+    const int f = d.Distance == 2 ? 1 : d.Distance == 3 ? 2 : 4;
+    d.DirY = f * step * 2;
+  });
 }
 
-double TRain::StepSize() const {
-  const double speed = SpeedPercent(Speed) / 100.0 * MasterSpeed / 100.0;
-  if (!UseTimer) return speed;
-  // A stall (or a clock that ran backwards) counts as an ordinary short frame.
-  const int32_t ms = RenderTime > 1000 || RenderTime < 0 ? 10 : RenderTime;
-  return ms / 50.0 * speed;
-}
+double TRain::StepSize() const { return WeatherStepSize(RenderTime, Speed, MasterSpeed, UseTimer, 50.0); }
 
 void TRain::RenderRain() {
   const double step = StepSize();
@@ -87,12 +63,10 @@ void TRain::RenderRain() {
     } else {
       d.Y += d.DirY;
     }
-    // Two tests on the same value: a drop leaving on the left re-enters on the right,
-    // unless that places it beyond the right margin, which sends it back to the left.
-    if (d.X < -20) d.X = W + Random(100);
-    if (d.X > W + 20) d.X = -Random(100);
+    // A streak may hang 20 pixels past either side before it comes round.
+    WrapSideways(d.X, W, 20, 100);
     d.Distance = std::clamp(d.Distance, 2, 4);
-    if (d.Y > H) d.Y = SeamlessMode ? 0 : -Random(100);
+    ReenterAbove(d.Y, H, SeamlessMode);
   }
   DrawRain();
 }

@@ -6,16 +6,12 @@
 #include "core/uDraw32.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
-#include "project/uWaveParams.h"
+#include "engine/uWeatherStep.h"
 
 namespace lumi {
 namespace {
 
 constexpr TColor32 kWhite = 0x00FFFFFFu;
-
-int32_t SpeedPercent(int32_t index) {
-  return SpeedTable[static_cast<size_t>(std::clamp<int32_t>(index, 0, SpeedTable.size() - 1))];
-}
 
 }  // namespace
 
@@ -35,33 +31,15 @@ void TSnow::Init() {
   }
   // Groups of three flakes a third of the height apart, each falling a whole number of
   // thirds in FrameCount frames, so that the picture repeats after FrameCount frames.
-  const int a = H / 3, n = FSnowCount / 3;
-  const double step = static_cast<double>(a) / std::max(FrameCount, 1);
-  FSnowCount = 3 * n;
-  FSnow.assign(static_cast<size_t>(FSnowCount), TSnowRec{});
-  for (int j = 0; j < n; ++j) {
-    const int x = Round(static_cast<double>(W) * j / n);
-    const int yoff = Random(a);
+  SeamlessGroups(FSnow, FSnowCount, W, H, FrameCount, [W](int j, double step, TSnowRec& s) {
     const int k = W <= 100 ? 2 : W < 200 ? 2 + j % 2 : 2 + j % 3;
     const int f = k == 2 ? 1 : k == 3 ? 2 : 4;
-    for (int m = 0; m < 3; ++m) {
-      TSnowRec& s = FSnow[static_cast<size_t>(3 * j + m)];
-      s.X = x;
-      s.Y = m * a + yoff;
-      s.DirX = 0;
-      s.DirY = W >= 200 ? f * step / 2 : f * step;
-      s.Distance = k;
-    }
-  }
+    s.DirY = W >= 200 ? f * step / 2 : f * step;
+    s.Distance = k;
+  });
 }
 
-double TSnow::StepSize() const {
-  const double speed = SpeedPercent(Speed) / 100.0 * MasterSpeed / 100.0;
-  if (!UseTimer) return speed;
-  // A stall (or a clock that ran backwards) counts as an ordinary short frame.
-  const int32_t ms = RenderTime > 1000 || RenderTime < 0 ? 10 : RenderTime;
-  return ms / 70.0 * speed;
-}
+double TSnow::StepSize() const { return WeatherStepSize(RenderTime, Speed, MasterSpeed, UseTimer, 70.0); }
 
 void TSnow::RenderSnow() {
   const double step = StepSize();
@@ -79,13 +57,10 @@ void TSnow::RenderSnow() {
     } else {
       f.Y += f.DirY;
     }
-    // Two tests on the same value: a flake leaving on the left re-enters on the right,
-    // unless it lands beyond the right edge, which sends it back to the left.
-    if (f.X < 0) f.X = W + Random(50);
-    if (f.X > W) f.X = -Random(50);
+    WrapSideways(f.X, W, 0, 50);
     if (!SeamlessMode && f.Distance < lowest) f.Distance = lowest;
     if (f.Distance > S) f.Distance = S;
-    if (f.Y > H - 1) f.Y = SeamlessMode ? 0 : -Random(100);
+    ReenterAbove(f.Y, H - 1, SeamlessMode);
   }
   // The flakes land all over a frame far larger than the caches: the rows of a flake a
   // few places ahead are asked for while this one is drawn, so that the misses overlap.

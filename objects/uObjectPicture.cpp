@@ -2,14 +2,13 @@
 
 #include <array>
 #include <cstdio>
-#include <mutex>
 
 #include "core/uErrors.h"
+#include "core/uGuardedFunction.h"
 
 namespace lumi {
 namespace {
-std::mutex g_lock;
-TObjectPictureLoader g_loader;
+TGuardedFunction<TObjectPicture(const std::string&)> g_loader;
 
 // The Windows default values (0x00BBGGRR) of the system colours a stored colour may name
 // (0x80000000 | index); Linux has no such table, so the stock values stand in.
@@ -30,17 +29,10 @@ uint32_t ResolveWinColor(int32_t color) {
   return c & 0x00FFFFFFu;
 }
 
-void SetObjectPictureLoader(TObjectPictureLoader loader) {
-  std::lock_guard<std::mutex> l(g_lock);
-  g_loader = std::move(loader);
-}
+void SetObjectPictureLoader(TObjectPictureLoader loader) { g_loader.Set(std::move(loader)); }
 
 TObjectPicture LoadObjectPicture(const std::string& fileName) {
-  TObjectPictureLoader loader;
-  {
-    std::lock_guard<std::mutex> l(g_lock);
-    loader = g_loader;
-  }
+  const TObjectPictureLoader loader = g_loader.Get();
   if (!loader) throw ELumiError(fileName + ": no picture loader is installed");
   return loader(fileName);
 }

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "core/uLocalTime.h"
 #include "engine/uClock.h"
@@ -264,4 +266,45 @@ TEST(Clock, ThickLineIsTwoQuadrilaterals) {
   EXPECT_EQ(b.Pixel(9, 9) & 0xFF, 0xFFu);
   EXPECT_GT(b.Pixel(10, 9) & 0xFF, 0x40u);
   EXPECT_EQ(b.Pixel(12, 9) & 0xFF, 0u);
+}
+
+// The clock keeps its layer from frame to frame and redraws only where the hands were;
+// whatever times follow one another, DrawOnto must give the frame the bytes a clock that
+// never drew before gives it with the steps one by one (background, result, copy back),
+// in every corner and partly off the frame.
+TEST(Clock, DrawOntoEqualsTheStepsOfAFreshClockFrameAfterFrame) {
+  // Seconds moving within a minute (the second hand sweeping round), minutes and hours
+  // jumping, a time repeated.
+  const TTimeOfDay times[] = {{10, 10, 30}, {10, 10, 31}, {10, 10, 52}, {10, 10, 7}, {4, 50, 5}, {4, 50, 5},
+                              {4, 50, 35},  {12, 0, 0},   {6, 31, 59},  {9, 15, 45}, {9, 15, 15}, {2, 40, 20},
+                              {11, 55, 1},  {0, 0, 30},   {7, 20, 8}};
+  for (const auto& [side, fw, fh] : {std::tuple{160, 400, 300}, std::tuple{100, 80, 60}, std::tuple{31, 200, 120}})
+    for (TNumberStyle style : {ntLine, ntNumber})
+      for (TClockPosition pos : {cpTopLeft, cpBottomRight}) {
+        SCOPED_TRACE(std::to_string(side) + " in " + std::to_string(fw) + "x" + std::to_string(fh) + ", style " +
+                     std::to_string(style) + ", corner " + std::to_string(pos));
+        TClock kept;
+        Engineish(kept, side).SetNumberStyle(style);
+        kept.SetPosition(pos);
+        uint32_t s = static_cast<uint32_t>(side * 31 + pos);
+        for (const TTimeOfDay& t : times) {
+          TFixedTime fixed(t);
+          TBitmap32 frame(fw, fh);
+          for (int i = 0; i < fw * fh; ++i) frame.Bits()[i] = 0xFF000000u | ((s = s * 1664525u + 1013904223u) >> 8);
+          TBitmap32 expect;
+          expect.Assign(frame);
+          TClock fresh;
+          Engineish(fresh, side).SetNumberStyle(style);
+          fresh.SetPosition(pos);
+          const TPoint p = fresh.GetPosition(fw, fh);
+          fresh.GetBackground(expect, p.X, p.Y);
+          const TBitmap32& r = fresh.result();
+          for (int y = std::max(p.Y, 0); y < std::min(p.Y + side, fh); ++y)
+            for (int x = std::max(p.X, 0); x < std::min(p.X + side, fw); ++x) expect.SetPixel(x, y, r.Pixel(x - p.X, y - p.Y));
+          kept.DrawOnto(frame);
+          for (int i = 0; i < fw * fh; ++i)
+            ASSERT_EQ(frame.Bits()[i], expect.Bits()[i]) << t.Hour << ":" << t.Minute << ":" << t.Second << " at "
+                                                          << i % fw << "," << i / fw;
+        }
+      }
 }
