@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "project/uMaskCodec.h"
+#include "codecs/uMaskCodec.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -13,7 +14,6 @@
 #include "engine/uWavePhase.h"
 #include "engine/uWeatherOverlay.h"
 #include "objects/uObject.h"
-#include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

@@ -9,9 +9,7 @@
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
 #include "objects/uObject.h"
-#include "objects/uObjectPicture.h"
 #include "objects/uObjectThread.h"
-#include "project/uPictureLoader.h"
 
 namespace lumi {
 namespace {
@@ -32,18 +30,7 @@ void Placement(int32_t position, THAlign& h, TVAlign& v) {
 
 }  // namespace
 
-TObjectOverlay::TObjectOverlay() {
-  // The objects load their pictures at Play (InitRender); they sit below the project's
-  // codecs, so the engine hands them the project's loader.
-  static const bool installed = [] {
-    SetObjectPictureLoader([](const std::string& fileName) {
-      TLoadedPicture p = LoadPictureFromFile(fileName);
-      return TObjectPicture{std::move(p.Bitmap), p.HasAlpha};
-    });
-    return true;
-  }();
-  (void)installed;
-}
+TObjectOverlay::TObjectOverlay() = default;
 
 TObjectOverlay::~TObjectOverlay() { ReleaseCanvas(); }
 

@@ -17,7 +17,7 @@
 // The objects' motion threads write their positions, flags and alphas as std::atomic
 // values; Draw reads them on the engine's thread. A GIF's painter hands over whole frames
 // (LatchFrame). The engine starts and stops the objects themselves (InitRender,
-// RenderStop). Constructing the overlay hands the objects the project's picture loader.
+// RenderStop).
 #include <cstdint>
 #include <string>
 #include <vector>

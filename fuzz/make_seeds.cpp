@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "codecs/uJpeg.h"
+#include "config/uScrSettings.h"
 #include "core/uBitmap32.h"
 #include "core/uFileWrite.h"
 #include "core/uPngWrite.h"
 #include "core/uTextCodec.h"
-#include "config/uScrSettings.h"
 #include "objects/uObject.h"
 #include "project/uBundleBuilder.h"
-#include "project/uJpeg.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

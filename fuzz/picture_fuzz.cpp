@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "codecs/uPictureLoader.h"
 #include "core/uErrors.h"
 #include "fuzz/uFuzzSupport.h"
-#include "project/uPictureLoader.h"
 
 using namespace lumi;
 

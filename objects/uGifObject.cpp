@@ -2,9 +2,9 @@
 // transparency settings, and a frame painter that plays them while the object plays.
 #include <algorithm>
 
+#include "codecs/uGifImage.h"
 #include "core/uPaths.h"
 #include "core/uPixelBlend.h"
-#include "objects/uGifImage.h"
 #include "objects/uGifPainter.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPicture.h"

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "codecs/uGifImage.h"
 #include "core/uBitmap32.h"
-#include "objects/uGifImage.h"
 
 namespace lumi {
 

@@ -1,5 +1,6 @@
-// Image objects: a picture file through the installed picture loader, with a key colour
+// Image objects: a picture file through the picture codecs, with a key colour
 // or, for PNG files, the file's own alpha channel.
+#include "codecs/uPictureLoader.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
@@ -34,7 +35,7 @@ void TImgObject::Init() {
 
 void TImgObject::LoadImage(const std::string& fileName) {
   if (!FileExists(fileName)) return;
-  TObjectPicture pic = LoadObjectPicture(fileName);
+  TLoadedPicture pic = LoadPictureFromFile(fileName);
   FBmp = std::move(pic.Bitmap);
   FBmp.DrawMode = dmCustom;
   FBmp.OnPixelCombine = [this](TColor32 F, TColor32& B, TColor32 M) { PixelCombine(F, B, M); };

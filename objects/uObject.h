@@ -391,7 +391,7 @@ public:
   TImgObject();
   ~TImgObject() override;
   std::string ObjType() const override { return "IMG"; }
-  // Loads the picture (through the installed object picture loader), sets the alpha from
+  // Loads the picture (through the picture codecs), sets the alpha from
   // Opacity and runs the base Init. A missing file leaves everything as it is; a file
   // that cannot be read leaves the object without a picture, with a warning on stderr.
   void Init() override;

@@ -3,13 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "core/uErrors.h"
-#include "core/uGuardedFunction.h"
-
 namespace lumi {
 namespace {
-TGuardedFunction<TObjectPicture(const std::string&)> g_loader;
-
 // The Windows default values (0x00BBGGRR) of the system colours a stored colour may name
 // (0x80000000 | index); Linux has no such table, so the stock values stand in.
 constexpr std::array<uint32_t, 31> kSystemColors = {
@@ -27,14 +22,6 @@ uint32_t ResolveWinColor(int32_t color) {
     return i < kSystemColors.size() ? kSystemColors[i] : 0;
   }
   return c & 0x00FFFFFFu;
-}
-
-void SetObjectPictureLoader(TObjectPictureLoader loader) { g_loader.Set(std::move(loader)); }
-
-TObjectPicture LoadObjectPicture(const std::string& fileName) {
-  const TObjectPictureLoader loader = g_loader.Get();
-  if (!loader) throw ELumiError(fileName + ": no picture loader is installed");
-  return loader(fileName);
 }
 
 void WarnObjectFile(const std::string& fileName, const std::string& why) {

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "codecs/uJpeg.h"
 #include "core/uAtomicFile.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
-#include "project/uJpeg.h"
 
 namespace lumi {
 

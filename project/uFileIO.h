@@ -21,10 +21,10 @@
 
 #include "core/uAtomicFile.h"
 
+#include "codecs/uMaskCodec.h"
 #include "core/uBitmap32.h"
-#include "project/uWaveParams.h"
 #include "objects/uObject.h"
-#include "project/uMaskCodec.h"
+#include "project/uWaveParams.h"
 
 namespace lumi {
 

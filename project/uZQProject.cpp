@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "codecs/uJpeg.h"
+#include "codecs/uPictureLoader.h"
+#include "config/uConfig.h"
+#include "config/uFolders.h"
 #include "core/uAnsiText.h"
 #include "core/uCommaText.h"
 #include "core/uErrors.h"
@@ -11,10 +15,6 @@
 #include "core/uMath.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
-#include "config/uConfig.h"
-#include "config/uFolders.h"
-#include "project/uJpeg.h"
-#include "project/uPictureLoader.h"
 
 namespace lumi {
 

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uTempDir.h"
 #include "project/uBundleReader.h"
-#include "project/uMaskCodec.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uAnsiText.h"
 #include "core/uBitmap32.h"
 #include "core/uErrors.h"
@@ -26,14 +27,13 @@
 #include "core/uStoredFiles.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
-#include "project/uMaskCodec.h"
 #include "engine/uVirtualClock.h"
 #include "objects/uObject.h"
 #include "project/uBundleReader.h"
 #include "project/uZQProject.h"
+#include "tools/uProgressLine.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
-#include "tools/uProgressLine.h"
 #include "tools/uVideoWriter.h"
 
 namespace lumi::tool {

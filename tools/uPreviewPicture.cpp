@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uDraw32.h"
 #include "core/uTextWrap.h"
-#include "project/uMaskCodec.h"
 
 namespace lumi::tool {
 

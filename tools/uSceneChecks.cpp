@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uAnsiText.h"
 #include "core/uIniFiles.h"
-#include "project/uMaskCodec.h"
 
 namespace lumi::tool {
 namespace {

@@ -7,14 +7,14 @@
 #include <set>
 #include <span>
 
+#include "codecs/uMaskCodec.h"
+#include "codecs/uPictureLoader.h"
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uTextCodec.h"
 #include "objects/uObjectKeys.h"
-#include "project/uMaskCodec.h"
-#include "project/uPictureLoader.h"
 #include "tools/uOutsideFiles.h"
 #include "tools/uSceneChecks.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "codecs/uPictureLoader.h"
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
-#include "project/uPictureLoader.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "codecs/uMaskCodec.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "core/uTickClock.h"
-#include "project/uMaskCodec.h"
 #include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "codecs/uGifImage.h"
+#include "core/uErrors.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
-#include "core/uErrors.h"
-#include "objects/uGifImage.h"
 #include "objects/uGifPainter.h"
 #include "objects/uObject.h"
 #include "objects/uObjectPictures_support.h"
@@ -24,7 +24,6 @@ namespace {
 class KindTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    test::InstallProjectPictureLoader();
     SetFakeTick(5000);
     SetRandomizeOverride(3);
   }

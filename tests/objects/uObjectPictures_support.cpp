@@ -5,9 +5,6 @@
 
 #include <stdexcept>
 
-#include "objects/uObjectPicture.h"
-#include "project/uPictureLoader.h"
-
 namespace lumi::test {
 
 void SavePicture(const std::string& path, const TBitmap32& bmp, const char* format, bool withAlpha) {
@@ -68,13 +65,6 @@ void SaveGif(const std::string& path, int width, int height, const std::vector<u
   }
   EGifCloseFile(gif, &err);
   GifFreeMapObject(map);
-}
-
-void InstallProjectPictureLoader() {
-  SetObjectPictureLoader([](const std::string& fileName) {
-    TLoadedPicture p = LoadPictureFromFile(fileName);
-    return TObjectPicture{std::move(p.Bitmap), p.HasAlpha};
-  });
 }
 
 }  // namespace lumi::test

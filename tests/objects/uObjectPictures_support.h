@@ -1,6 +1,6 @@
 #pragma once
 // Picture files for the object tests, made in code: BMP and PNG through gdk-pixbuf, GIF
-// through giflib; and the project's picture loader installed for the objects.
+// through giflib.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +23,5 @@ struct TTestGifFrame {
 // NETSCAPE extension.
 void SaveGif(const std::string& path, int width, int height, const std::vector<uint32_t>& colors,
              const std::vector<TTestGifFrame>& frames, int loopCount = 0);
-
-void InstallProjectPictureLoader();
 
 }  // namespace lumi::test

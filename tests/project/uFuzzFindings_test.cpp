@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "codecs/uPictureLoader.h"
 #include "core/uErrors.h"
 #include "objects/uObject.h"
-#include "project/uPictureLoader.h"
 #include "project/uProject_support.h"
 
 namespace lumi {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codecs/uJpeg.h"
 #include "core/uErrors.h"
-#include "project/uJpeg.h"
 #include "project/uProject_support.h"
 
 namespace lumi {

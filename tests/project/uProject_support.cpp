@@ -1,10 +1,10 @@
 #include "project/uProject_support.h"
 
+#include "codecs/uJpeg.h"
 #include "core/uByteIO.h"
 #include "core/uMessages.h"
 #include "objects/uObject.h"
 #include "project/uFileIO.h"
-#include "project/uJpeg.h"
 
 namespace lumi::test {
 

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codecs/uJpeg.h"
 #include "core/uByteIO.h"
 #include "core/uCommaText.h"
 #include "core/uErrors.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "project/uFileIO.h"
-#include "project/uJpeg.h"
 #include "project/uProject_support.h"
 
 namespace lumi {

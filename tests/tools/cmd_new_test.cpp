@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "codecs/uPictureLoader.h"
+#include "core/uBitmap32.h"
+#include "objects/uObject.h"
+#include "project/uZQProject.h"
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
-#include "core/uBitmap32.h"
-#include "objects/uObject.h"
-#include "project/uPictureLoader.h"
-#include "project/uZQProject.h"
 
 using namespace lumi;
 using namespace lumi::test;

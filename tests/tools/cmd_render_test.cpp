@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "project/uPictureLoader.h"
+#include "codecs/uPictureLoader.h"
 #include "project/uZQProject.h"
 #include "support/uTestFiles.h"
 

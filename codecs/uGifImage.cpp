@@ -1,4 +1,4 @@
-#include "objects/uGifImage.h"
+#include "codecs/uGifImage.h"
 
 #include <gif_lib.h>
 

@@ -1,4 +1,4 @@
-#include "project/uJpeg.h"
+#include "codecs/uJpeg.h"
 
 #include <turbojpeg.h>
 

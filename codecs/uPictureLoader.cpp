@@ -1,4 +1,4 @@
-#include "project/uPictureLoader.h"
+#include "codecs/uPictureLoader.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gif_lib.h>
@@ -14,10 +14,10 @@
 #include <new>
 #include <vector>
 
+#include "codecs/uJpeg.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uFileRead.h"
-#include "project/uJpeg.h"
 
 namespace lumi {
 namespace {

@@ -1,4 +1,4 @@
-#include "project/uPictureLoader.h"
+#include "codecs/uPictureLoader.h"
 
 #include <cairo.h>
 #include <gif_lib.h>
@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codecs/uJpeg.h"
 #include "core/uByteIO.h"
 #include "core/uErrors.h"
 #include "core/uPngWrite.h"
-#include "project/uJpeg.h"
-#include "project/uProject_support.h"
+#include "support/uTestBytes.h"
+#include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 
 namespace lumi {
 namespace {

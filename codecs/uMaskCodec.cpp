@@ -1,4 +1,4 @@
-#include "project/uMaskCodec.h"
+#include "codecs/uMaskCodec.h"
 
 #include <algorithm>
 #include <climits>
