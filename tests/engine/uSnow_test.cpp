@@ -206,12 +206,11 @@ TEST(Snow, LargeFlakesEqualTheirPartsDrawnInTurn) {
     for (const auto& [x, y] : {std::pair{20, 18}, std::pair{1, 2}, std::pair{W - 2, H - 1}, std::pair{-3, 10}}) {
       SCOPED_TRACE("size " + std::to_string(size) + " at " + std::to_string(x) + "," + std::to_string(y));
       TSnowFixture f(W, H), ref(W, H);
-      uint32_t seed = static_cast<uint32_t>(size * 977 + x);
-      for (TBitmap32* b : {&f.bmp, &ref.bmp})
-        for (int i = 0, s = static_cast<int>(seed); i < W * H; ++i) {
-          s = s * 1103515245 + 12345;
-          b->Bits()[i] = static_cast<uint32_t>(s);
-        }
+      const uint32_t seed = static_cast<uint32_t>(size * 977 + x + 64);
+      for (TBitmap32* b : {&f.bmp, &ref.bmp}) {
+        uint32_t s = seed;  // unsigned: the generator wraps by design
+        for (int i = 0; i < W * H; ++i) b->Bits()[i] = s = s * 1103515245u + 12345u;
+      }
       f.snow.SnowSize = ref.snow.SnowSize = size + 1;
       f.snow.Opacity = ref.snow.Opacity = 7;
       f.snow.DrawFlake(x, y, size);
