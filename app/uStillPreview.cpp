@@ -1,14 +1,11 @@
 #include "app/uStillPreview.h"
 
-#include <SDL.h>
-
 #include "app/uRunModes.h"
 #include "core/uMessages.h"
 #include "core/uTickClock.h"
+#include "forms/uPlayTarget.h"
 #include "forms/uPlayerParts.h"
-#include "platform/uDisplayCheck.h"
 #include "platform/uMessageBox.h"
-#include "platform/uPresenter.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
 #include "project/uZQProject.h"
@@ -45,21 +42,11 @@ int RunStillPreview(const std::string& handleArg, const std::string& programPath
   TProject project;
   if (!LoadBundleProject(programPath, project) || project.Image().Empty()) return 0;
 
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  UseX11Driver();
-  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-  ReleaseDisplayCheck();  // SDL has its own connection now
-  if (!started) return 0;
-  TolerateVanishedWindows();
-  if (SDL_Window* w = TakeForeignWindow(*id)) {
-    {
-      TPresenter presenter(w);
-      presenter.Stretch(project.Image());
-    }
-    SDL_DestroyWindow(w);  // a foreign window: SDL lets go of it without destroying it
-  }
-  SDL_Quit();
+  // The box is a foreign window like xscreensaver's: the picture fills it, scaled.
+  std::unique_ptr<TPlayTarget> target = MakePlayTarget(TTargetKind::tkForeign, *id);
+  if (!target->Create("").empty()) return 0;
+  target->StartPlay({"", project.Image().Width(), project.Image().Height(), true, false});
+  target->Present(project.Image(), nullptr);
   return 0;
 }
 

@@ -74,15 +74,19 @@ void TAnimEngine::InitRender() {
   FTick = GetTickCount();
   FWidth = FImage->Width();
   FHeight = FImage->Height();
+  // A new start is rendered in memory of the engine's own; the output takes the frame at
+  // the end.
+  if (FResult.IsView()) FResult.Detach();
+  if (FAdvResult.IsView()) FAdvResult.Detach();
   FResult.SetSize(FWidth, FHeight);
   // The first frame is composed before the picture is copied in again below; without
   // the picture here its dry land would be black.
-  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  CopyPixels(*FImage, FResult);
 
   // Weather switched on after InitRender shows this frame until the next RenderNext.
   if (FProject->Weather().WeatherType() > 0 || FObjects->Count() > 0 || ShowClock) {
     FAdvResult.SetSize(FWidth, FHeight);
-    if (!FAdvResult.Empty()) std::memcpy(FAdvResult.Bits(), FImage->Bits(), FAdvResult.ByteSize());
+    CopyPixels(*FImage, FAdvResult);
   }
 
   Randomize();
@@ -124,8 +128,59 @@ void TAnimEngine::InitRender() {
   FLastDamage.clear();
   SetWeatherActive(FWeatherEnable);
   RenderNext();
-  if (!FResult.Empty()) std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  CopyPixels(*FImage, FResult);
   FWholeNext = true;
+  ApplyOutput(false);
+}
+
+void TAnimEngine::SetOutput(TBitmap32* out, bool kept) {
+  FOutBits = out ? out->Bits() : nullptr;
+  FOutW = out ? out->Width() : 0;
+  FOutH = out ? out->Height() : 0;
+  FOutStride = out ? out->Stride() : 0;
+  ApplyOutput(kept);
+}
+
+void TAnimEngine::ApplyOutput(bool kept) {
+  if (FProject == nullptr || FWidth <= 0 || FHeight <= 0) return;
+  const bool fits = FOutBits != nullptr && FOutW == FWidth && FOutH == FHeight;
+  TColor32* bits = fits ? FOutBits : nullptr;
+  // The composed frame when overlays may play (InitRender sized it), else the water frame.
+  const bool composed = FAdvResult.Width() == FWidth && FAdvResult.Height() == FHeight;
+  TBitmap32& frame = composed ? FAdvResult : FResult;
+  const bool same = bits ? frame.IsView() && frame.Bits() == bits && frame.Stride() == FOutStride : !frame.IsView();
+  if (same && (kept || !bits)) return;
+  if (composed) {
+    // Composed whole from the water frame, which the engine keeps in its own memory.
+    if (FResult.IsView()) OwnResult();
+    if (bits) FAdvResult.Attach(bits, FWidth, FHeight, FOutStride);
+    else if (FAdvResult.IsView()) {
+      FAdvResult.Detach();
+      FAdvResult.SetSize(FWidth, FHeight);
+    }
+    FComposed = false;
+    return;
+  }
+  // The water frame itself: pixels it keeps from frame to frame go along when it still
+  // has them in memory of its own, else it starts again from the picture (the earlier
+  // output may be gone).
+  if (bits) {
+    TBitmap32 view;
+    view.Attach(bits, FWidth, FHeight, FOutStride);
+    if (!FResult.IsView()) CopyPixels(FResult, view);
+    else CopyPixels(*FImage, view);
+    FResult.SwapPixels(view);
+  } else {
+    FResult.Detach();
+    FResult.SetSize(FWidth, FHeight);
+    CopyPixels(*FImage, FResult);
+  }
+  FWholeNext = true;
+}
+
+void TAnimEngine::OwnResult() {
+  TBitmap32 own(FResult);  // a copy owns its pixels
+  FResult.SwapPixels(own);
 }
 
 // The end of the stretch of m[x]'s colour that starts at x, at most w.
@@ -421,9 +476,15 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
     return;
   }
   const bool sized = FAdvResult.Width() == FResult.Width() && FAdvResult.Height() == FResult.Height();
-  if (!sized) FAdvResult.SetSize(FResult.Width(), FResult.Height());
+  if (!sized) {
+    // Overlays that came after InitRender: the composed frame takes the output over from
+    // the water frame, which keeps its pixels in memory of its own.
+    if (FResult.IsView()) OwnResult();
+    FAdvResult.SetSize(FResult.Width(), FResult.Height());
+    ApplyOutput(false);
+  }
   if (!FComposed || !sized || whole) {
-    if (!FResult.Empty()) std::memcpy(FAdvResult.Bits(), FResult.Bits(), FResult.ByteSize());
+    CopyPixels(FResult, FAdvResult);
     AllChanged();
   } else {
     // The composed frame holds the last frame: the water rows and what the overlays
@@ -472,7 +533,7 @@ void TAnimEngine::SetMasterSpeed(int32_t value) {
 
 void TAnimEngine::RefreshImage() {
   if (FImage == nullptr || FResult.Empty() || FImage->Width() != FWidth || FImage->Height() != FHeight) return;
-  std::memcpy(FResult.Bits(), FImage->Bits(), FResult.ByteSize());
+  CopyPixels(*FImage, FResult);
   FComposed = false;
   FWholeNext = true;
   if (FMirror) {

@@ -13,7 +13,9 @@
 // The engine borrows the project's picture, mask, wave sets and objects (the project
 // outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
 // objects, weather, clock, drawn in that order over a copy of the water frame whenever
-// one of them is active. Callers present GetRenderResult(). Time comes from GetTickCount,
+// one of them is active. Callers present GetRenderResult(), which SetOutput can place in
+// pixels the caller shows (a window's image), so that a frame is written once, where it
+// is shown. Time comes from GetTickCount,
 // randomness from the process-wide generator, so a fake tick and a fixed seed render a
 // project exactly.
 //
@@ -98,6 +100,18 @@ public:
   // Renders one frame over an all-water mask with fixed wave sets (which stay set) and
   // answers its milliseconds; InitRender must run again before the next real frame.
   uint32_t TestSpeed();
+
+  // Where frames are written from the next RenderNext on: out's pixels (a view of what
+  // the caller shows, the frame's size), or the engine's own memory when out is null or
+  // of another size. kept: out's pixels are the ones given last time and hold what the
+  // engine wrote there; otherwise the frame is written whole (pixels of an earlier output
+  // are never read again, so they may be gone). Only the frame GetRenderResult answers
+  // goes there: the composed frame when overlays may play, else the water frame.
+  // The pixels must stay alive and be written by nobody else until the next SetOutput or
+  // InitRender.
+  void SetOutput(TBitmap32* out, bool kept);
+  int FrameWidth() const { return FWidth; }
+  int FrameHeight() const { return FHeight; }
 
   // What changed in GetRenderResult() since the previous frame, as rectangles clipped to
   // the frame (the water's rows, and where overlays drew in this frame or the last);
@@ -205,6 +219,12 @@ private:
   std::vector<TRect> FChanged;
   void CopyRectFromResult(const TRect& r);
   void AllChanged();
+  // Places the frame GetRenderResult answers in the output's pixels or in owned memory.
+  void ApplyOutput(bool kept);
+  // The water frame back in memory of its own, keeping its pixels (the output is alive).
+  void OwnResult();
+  TColor32* FOutBits = nullptr;  // the output SetOutput gave (null: none)
+  int FOutW = 0, FOutH = 0, FOutStride = 0;
   // Per frame and per row wave values.
   std::array<TSetFrame, kWaveSetCount> FSet{};
   std::array<double, kWaveSetCount> FA{}, FQ{};

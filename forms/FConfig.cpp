@@ -16,6 +16,7 @@
 #include "core/uMessages.h"
 #include "core/uTickClock.h"
 #include "forms/uConfigModel.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uSignals.h"
 
 namespace lumi {
@@ -298,7 +299,7 @@ gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
   // Cairo only reads the pixels of a source surface.
   cairo_surface_t* s = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<TColor32*>(bmp.Bits())), CAIRO_FORMAT_RGB24, bmp.Width(),
-      bmp.Height(), bmp.Width() * 4);
+      bmp.Height(), bmp.Stride() * 4);
   cairo_set_source_surface(cr, s, 0, 0);
   cairo_paint(cr);
   cairo_surface_destroy(s);
@@ -389,7 +390,10 @@ int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFil
     Warn(std::string("the settings dialog needs GTK 3: ") + (why ? why : "libgtk-3.so.0"));
     return 1;
   }
-  if (!TOOLKIT(gtk_init_check)(nullptr, nullptr)) {
+  const bool connected = TOOLKIT(gtk_init_check)(nullptr, nullptr);
+  // The toolkit has its own connection now (or none): the display check's may go.
+  ReleaseDisplayCheck();
+  if (!connected) {
     const char* display = std::getenv("DISPLAY");
     Warn(std::string("the settings dialog needs a display, and ") +
          (display && *display ? display : "none (DISPLAY is not set)") + " cannot be opened");

@@ -248,6 +248,9 @@ bool TfmStndAlneScr::AppIdle() {
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
+    // The frame is written where it is shown, when the target lends its pixels.
+    const TFrameBuffer out = FTarget->FrameBuffer(FWaveGenerator->FrameWidth(), FWaveGenerator->FrameHeight());
+    FWaveGenerator->SetOutput(out.Frame, out.Kept);
     FWaveGenerator->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
@@ -266,8 +269,18 @@ bool TfmStndAlneScr::AppIdle() {
 
 void TfmStndAlneScr::PaceFrame() {
   if (FVirtualClock) return;  // virtual time does not pass by sleeping
-  const uint32_t wait = FrameSleepMs(GetTickCount(), LastFrameTick);
-  if (wait > 0) SleepMs(wait);
+  // Frames start on a grid of the period on the monotonic clock, slept to in nanoseconds:
+  // waking late and milliseconds rounded down would otherwise each lengthen every period
+  // (29 frames a second instead of 31). A frame that ran past its point starts the grid
+  // again from now, as a frame that used its period up goes on at once.
+  const uint64_t period = uint64_t{kFramePeriodMs} * 1000000u, now = NowNs();
+  FNextFrameNs += period;
+  if (FNextFrameNs <= now || FNextFrameNs > now + period) {
+    FNextFrameNs = now;
+  } else {
+    const timespec at{static_cast<time_t>(FNextFrameNs / 1000000000u), static_cast<long>(FNextFrameNs % 1000000000u)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+  }
   LastFrameTick = GetTickCount();
 }
 

@@ -113,6 +113,7 @@ private:
 
   std::unique_ptr<TVirtualClock> FVirtualClock;
   uint32_t LastFrameTick = 0;
+  uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)

@@ -22,7 +22,7 @@
 //   StartPlay(info)              the project is loaded and fitted: size and show the window
 //                                for frames of that size (cursor hidden where input ends).
 //   Reveal()                     end of the show, played or failed: the window is visible.
-//   loop: PollEvent / WaitEvent, Alive, Present(frame, changed rectangles)
+//   loop: PollEvent / WaitEvent, Alive, FrameBuffer, Present(frame, changed rectangles)
 //   Leave()                      the close: undo what StartPlay changed (the cursor).
 // The window closes when PollEvent gives tkQuit, when input counts (InputEnds) or when
 // Alive answers false. The target is destroyed last (its windows go, SDL ends).
@@ -53,6 +53,12 @@ struct TPlayInfo {
   bool Proportional = false;
 };
 
+// Pixels a frame is written into where it is shown.
+struct TFrameBuffer {
+  TBitmap32* Frame = nullptr;  // a view of the target's pixels; null: none to lend
+  bool Kept = false;           // the same pixels as last time, holding what was written there
+};
+
 enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther };
 struct TTargetEvent {
   TTargetEventKind Kind = TTargetEventKind::tkNone;
@@ -76,8 +82,15 @@ public:
   virtual bool WaitEvent(TTargetEvent& e, int timeoutMs) = 0;
   // False once the target is gone (a foreign window destroyed): the window closes.
   virtual bool Alive() { return true; }
+  // The target's own pixels where a frame of w x h is shown pixel for pixel (the window's
+  // shared-memory image, the memory target's frame), for the engine to write the frame
+  // into; none where frames are scaled, clipped or laid out otherwise. Asked before each
+  // frame: the pixels lent stay valid until the next event poll or Alive (a resize or a
+  // retaken window may take them away; a frame written there before is then not shown).
+  virtual TFrameBuffer FrameBuffer(int /*w*/, int /*h*/) { return {}; }
   // Shows frame (the fitted project's size) placed as StartPlay was told. With changed,
-  // only those rectangles of the frame differ from the last frame presented.
+  // only those rectangles of the frame differ from the last frame presented. A frame in
+  // the pixels FrameBuffer lent is only pushed.
   virtual void Present(const TBitmap32& frame, const std::vector<TRect>* changed) = 0;
   // A window without frames: black, or picture at (0, 0) (a show that failed).
   virtual void PresentStill(const TBitmap32* picture) = 0;
@@ -97,8 +110,9 @@ enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
 
-// No display: Present keeps a copy of each frame (OnFrame sees it first); Alive turns
-// false once frameLimit frames were presented (0: never).
+// No display: each frame presented is kept (written there through FrameBuffer, or copied;
+// OnFrame sees it first); Alive turns false once frameLimit frames were presented (0:
+// never).
 class TMemoryTarget final : public TPlayTarget {
 public:
   TMemoryTarget(int width, int height, int frameLimit = 0)
@@ -119,14 +133,25 @@ public:
   bool PollEvent(TTargetEvent&) override { return false; }
   bool WaitEvent(TTargetEvent&, int) override { return false; }
   bool Alive() override { return FLimit == 0 || FFrames < FLimit; }
+  TFrameBuffer FrameBuffer(int w, int h) override {
+    if (w != FWidth || h != FHeight) return {};
+    const bool kept = FLent && FLast.Width() == w && FLast.Height() == h;
+    FLast.SetSize(w, h);
+    FLent = true;
+    return {&FLast, kept};
+  }
   void Present(const TBitmap32& frame, const std::vector<TRect>*) override {
     if (OnFrame) OnFrame(frame);
-    FLast.Assign(frame);
+    if (frame.Bits() != FLast.Bits()) {
+      FLast.Assign(frame);
+      FLent = false;
+    }
     ++FFrames;
   }
   void PresentStill(const TBitmap32* picture) override {
     if (picture) FLast.Assign(*picture);
     else FLast.SetSize(0, 0);
+    FLent = false;
   }
   bool NeedsRepaint() override { return false; }
   int Width() override { return FWidth; }
@@ -135,6 +160,7 @@ public:
 private:
   int FWidth, FHeight, FLimit;
   int FFrames = 0;
+  bool FLent = false;  // FLast holds the frame the engine wrote there
   TPlayInfo FInfo;
   TBitmap32 FLast;
 };

@@ -50,10 +50,32 @@ public:
     else FPresenter->Clear();
   }
   bool NeedsRepaint() override { return FPresenter->NeedsRepaint(); }
+  TFrameBuffer FrameBuffer(int w, int h) override {
+    const TPlacement o = Placement(w, h);
+    if (!o.Valid) return {};
+    TFrameBuffer b;
+    b.Frame = FPresenter->View(o.X, o.Y, w, h, b.Kept);
+    FLent = b.Frame ? b.Frame->Bits() : nullptr;
+    return b;
+  }
   int Width() override { return FPresenter->Width(); }
   int Height() override { return FPresenter->Height(); }
 
 protected:
+  struct TPlacement {
+    int X = 0, Y = 0;
+    bool Valid = false;  // the frame is shown pixel for pixel at (X, Y)
+  };
+  // Where a frame of w x h sits in the main window when shown pixel for pixel.
+  virtual TPlacement Placement(int w, int h) = 0;
+  // The frame was written into pixels lent before the window's surface went (a resize,
+  // an expose, a retaken window): they may be gone, and the frame is dropped.
+  bool Stale(const TBitmap32& frame) const { return FLent == nullptr && frame.IsView() && frame.Bits() == FGone; }
+  void Withdraw() {
+    if (FLent) FGone = FLent;
+    FLent = nullptr;
+  }
+
   // SDL's video on X11, the hints every target wants; "" or the reason.
   std::string StartSdl() {
     // Our own handlers turn the signals into the orderly close.
@@ -82,7 +104,10 @@ protected:
   }
   // Events about the window itself are the target's business (the presenter's surface
   // goes stale on a resize or an expose).
-  virtual void Exposed() { FPresenter->Invalidate(); }
+  virtual void Exposed() {
+    Withdraw();
+    FPresenter->Invalidate();
+  }
   void Translate(const SDL_Event& raw, TTargetEvent& e) {
     e = TTargetEvent{};
     switch (raw.type) {
@@ -90,8 +115,10 @@ protected:
         e.Kind = TTargetEventKind::tkQuit;
         break;
       case SDL_WINDOWEVENT:
-        if (raw.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && FPresenter) FPresenter->Invalidate();
-        else if (raw.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) Exposed();
+        if (raw.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && FPresenter) {
+          Withdraw();
+          FPresenter->Invalidate();
+        } else if (raw.window.event == SDL_WINDOWEVENT_EXPOSED && FPresenter) Exposed();
         else if (raw.window.event == SDL_WINDOWEVENT_CLOSE) e.Kind = TTargetEventKind::tkQuit;
         break;
       case SDL_KEYDOWN:
@@ -117,6 +144,8 @@ protected:
   }
 
   bool FSdlStarted = false;
+  const TColor32* FLent = nullptr;  // the pixels FrameBuffer lent last
+  const TColor32* FGone = nullptr;  // pixels lent before the surface went
   SDL_Window* FWindow = nullptr;
   std::unique_ptr<TPresenter> FPresenter;
   TPlayInfo FInfo;
@@ -203,6 +232,7 @@ public:
     return TSdlTarget::WaitEvent(e, timeoutMs);
   }
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
+    if (Stale(frame)) return;
     const int w = FPresenter->Width(), h = FPresenter->Height();
     const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, w, h, frame.Width(), frame.Height());
     // Dry land never changes once shown: only what changed is copied and pushed.
@@ -217,7 +247,13 @@ public:
   }
 
 private:
+  TPlacement Placement(int w, int h) override {
+    const TFrameOffset o =
+        FrameOffset(FInfo.Stretch, FInfo.Proportional, FPresenter->Width(), FPresenter->Height(), w, h);
+    return {o.X, o.Y, true};
+  }
   void Exposed() override {
+    Withdraw();
     FPresenter->Invalidate();
     for (THead& h : FHeads) h.Presenter->Invalidate();
   }
@@ -312,6 +348,7 @@ public:
   // The frame fills the client area: a copy while the window keeps the fitted size,
   // scaled once the user resizes it.
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
+    if (Stale(frame)) return;
     if (frame.Width() == FPresenter->Width() && frame.Height() == FPresenter->Height())
       CopyChanged(*FPresenter, frame, 0, 0, changed);
     else
@@ -319,6 +356,9 @@ public:
   }
 
 private:
+  TPlacement Placement(int w, int h) override {
+    return {0, 0, w == FPresenter->Width() && h == FPresenter->Height()};
+  }
   struct TArea {
     SDL_Rect Screen{}, Usable{};
     int Top = 0, Left = 0, FrameW = 0, FrameH = 0;
@@ -365,12 +405,14 @@ public:
     // one.
     FW = info.Width;
     FH = info.Height;
+    Withdraw();
     FPresenter.reset();
     SDL_DestroyWindow(FWindow);
     FWindow = nullptr;
     return Take().empty();
   }
   void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
+    if (Stale(frame)) return;
     const int w = FPresenter->Width(), h = FPresenter->Height();
     if (FInfo.Stretch && !FInfo.Proportional && (w != frame.Width() || h != frame.Height())) {
       // The window changed size after the picture was fitted: keep filling it.
@@ -382,6 +424,12 @@ public:
   }
 
 private:
+  TPlacement Placement(int w, int h) override {
+    const int ww = FPresenter->Width(), wh = FPresenter->Height();
+    if (FInfo.Stretch && !FInfo.Proportional && (ww != w || wh != h)) return {};
+    const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, ww, wh, w, h);
+    return {o.X, o.Y, true};
+  }
   std::string Take() {
     if (std::string e = TakeWindow(TakeForeignWindow(FId)); !e.empty()) return e;
     // Exposures of a window we did not make never reach SDL: every frame is pushed whole.

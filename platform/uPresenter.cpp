@@ -21,7 +21,22 @@ bool TPresenter::Acquire() {
   if (!FSurface) return false;
   SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));
   FFullPush = true;
+  FViewKept = false;
   return true;
+}
+
+TBitmap32* TPresenter::View(int x, int y, int w, int h, bool& kept) {
+  kept = false;
+  if (w <= 0 || h <= 0 || !Acquire()) return nullptr;
+  if (!SameLayout(FSurface->format->format) || SDL_MUSTLOCK(FSurface) || FSurface->pitch % 4 != 0 || x < 0 ||
+      y < 0 || x + w > FSurface->w || y + h > FSurface->h)
+    return nullptr;
+  auto* bits = reinterpret_cast<TColor32*>(static_cast<uint8_t*>(FSurface->pixels) +
+                                           static_cast<size_t>(y) * FSurface->pitch + static_cast<size_t>(x) * 4);
+  kept = FViewKept && FView.IsView() && FView.Bits() == bits && FView.Width() == w && FView.Height() == h;
+  if (!kept) FView.Attach(bits, w, h, FSurface->pitch / 4);
+  FViewKept = true;
+  return &FView;
 }
 
 int TPresenter::Width() { return Acquire() ? FSurface->w : 0; }
@@ -31,15 +46,16 @@ SDL_Surface* TPresenter::Wrap(const TBitmap32& frame) {
   const Uint32 format = SameLayout(FSurface->format->format) ? FSurface->format->format
                                                               : Uint32{SDL_PIXELFORMAT_ARGB8888};
   if (FWrap && FWrapBits == frame.Bits() && FWrapW == frame.Width() && FWrapH == frame.Height() &&
-      FWrapFormat == format)
+      FWrapStride == frame.Stride() && FWrapFormat == format)
     return FWrap;
   if (FWrap) SDL_FreeSurface(FWrap);
   FWrap = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor32*>(frame.Bits()), frame.Width(),
-                                             frame.Height(), 32, frame.Width() * 4, format);
+                                             frame.Height(), 32, frame.Stride() * 4, format);
   if (FWrap) SDL_SetSurfaceBlendMode(FWrap, SDL_BLENDMODE_NONE);
   FWrapBits = frame.Bits();
   FWrapW = frame.Width();
   FWrapH = frame.Height();
+  FWrapStride = frame.Stride();
   FWrapFormat = format;
   return FWrap;
 }
@@ -59,9 +75,15 @@ void TPresenter::CopyRect(const TBitmap32& frame, int x, int y, const SDL_Rect& 
     const size_t bytes = static_cast<size_t>(r.w) * 4;
     auto* dst = static_cast<uint8_t*>(FSurface->pixels) + static_cast<size_t>(r.y) * FSurface->pitch +
                 static_cast<size_t>(r.x) * 4;
+    // A frame written in the surface itself (View) is where it is shown already.
+    if (static_cast<const void*>(frame.ScanLine(r.y - y) + (r.x - x)) == dst &&
+        static_cast<int64_t>(frame.Stride()) * 4 == FSurface->pitch)
+      return;
+    FViewKept = false;
     for (int row = r.y; row < r.y + r.h; ++row, dst += FSurface->pitch)
       std::memcpy(dst, frame.ScanLine(row - y) + (r.x - x), bytes);
   } else if (SDL_Surface* src = Wrap(frame)) {
+    FViewKept = false;
     SDL_Rect s{r.x - x, r.y - y, r.w, r.h};
     SDL_Rect d = r;
     SDL_BlitSurface(src, &s, FSurface, &d);
@@ -137,6 +159,7 @@ void TPresenter::Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* ch
   SDL_Surface* src = Wrap(frame);
   if (!src) return;
   SDL_Rect d{0, 0, FSurface->w, FSurface->h};
+  FViewKept = false;
   if (src->format->format == FSurface->format->format) {
     SDL_SoftStretchLinear(src, nullptr, FSurface, &d);
   } else {
@@ -153,6 +176,7 @@ void TPresenter::StretchTo(const TBitmap32& frame, int x, int y, int w, int h) {
   if (!SDL_IntersectRect(&d, &all, &clipped)) return;
   SDL_Surface* src = Wrap(frame);
   if (!src) return;
+  FViewKept = false;
   // The linear stretch takes no clipping: a target outside the window goes through the
   // clipping blit.
   if (src->format->format == FSurface->format->format && SDL_RectEquals(&d, &clipped)) {
@@ -167,6 +191,7 @@ void TPresenter::Clear() {
   if (!Acquire()) return;
   SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));
   FFullPush = true;
+  FViewKept = false;
   Push(SDL_Rect{0, 0, FSurface->w, FSurface->h});
 }
 

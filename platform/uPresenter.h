@@ -4,7 +4,8 @@
 // cheaper than SDL's OpenGL renderer: a 1:1 copy is a row-wise memcpy into the surface
 // and an XShm put. Scaling uses SDL's bilinear software stretch straight into the surface.
 // Nothing is allocated per frame: the wrapper surface over the frame's pixels is made
-// again only when the frame's buffer or size changes. GUI thread only.
+// again only when the frame's buffer or size changes. A frame may also be written straight
+// into the surface (View); presenting it then only pushes. GUI thread only.
 #include <SDL.h>
 
 #include <vector>
@@ -23,7 +24,10 @@ public:
 
   // After a resize or an expose: fetch the surface again, paint it black and push all of it
   // with the next frame.
-  void Invalidate() { FSurface = nullptr; }
+  void Invalidate() {
+    FSurface = nullptr;
+    FViewKept = false;
+  }
   // Every frame pushes the whole surface (a foreign window whose exposures SDL never
   // hears of).
   void SetAlwaysFullPush(bool on) { FAlwaysFull = on; }
@@ -43,6 +47,13 @@ public:
   void Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows = nullptr);
   // Scales the whole frame into (x, y, w, h) of the window, clipped; the rest stays black.
   void StretchTo(const TBitmap32& frame, int x, int y, int w, int h);
+  // The surface's pixels at (x, y, w, h) as a view, for a frame to be written where it is
+  // shown; null when the surface cannot be written that way (another pixel layout, a
+  // surface that must be locked, a frame not wholly inside). kept: the same pixels as the
+  // last View gave, holding what was written into them (nothing fetched the surface again
+  // or painted over them since). Valid until the next Invalidate or the presenter's end;
+  // presenting the view copies nothing.
+  TBitmap32* View(int x, int y, int w, int h, bool& kept);
   // Paints the window black (a window without a frame yet, or after a failed load).
   void Clear();
   // The surface was invalidated since the last paint (a resize or an expose).
@@ -64,10 +75,12 @@ private:
   bool FAlwaysFull = false;
   SDL_Surface* FWrap = nullptr;     // over the frame's pixels, no copy
   const void* FWrapBits = nullptr;
-  int FWrapW = 0, FWrapH = 0;
+  int FWrapW = 0, FWrapH = 0, FWrapStride = 0;
   Uint32 FWrapFormat = 0;
   std::vector<SDL_Rect> FRects;  // pushed rectangles, kept to allocate nothing per frame
   std::vector<SDL_Rect> FBands;
+  TBitmap32 FView;          // over the surface's pixels (View)
+  bool FViewKept = false;   // FView's pixels hold what was written into them
 };
 
 }  // namespace lumi

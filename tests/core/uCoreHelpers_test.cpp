@@ -134,6 +134,60 @@ TEST(Bitmap32, SizingAndStretching) {
     }
 }
 
+// A view shows pixels someone else owns, rows a stride apart: writing through it touches
+// its rectangle only, copies and assignments keep that rule, and no view frees what it
+// showed.
+TEST(Bitmap32, ViewOfForeignPixelsWithAStride) {
+  constexpr int kStride = 7, kRows = 4;
+  constexpr TColor32 kGuard = 0xDEADBEEFu;
+  std::vector<TColor32> store(kStride * kRows, kGuard);
+  TBitmap32 v;
+  v.Attach(store.data() + kStride + 1, 3, 2, kStride);  // (1, 1) .. (3, 2) of the store
+  EXPECT_TRUE(v.IsView());
+  EXPECT_EQ(v.Stride(), kStride);
+  EXPECT_FALSE(v.Contiguous());
+  EXPECT_EQ(v.ByteSize(), 24u);
+  v.Clear(1);
+  v.SetPixel(2, 1, 2);
+  TBitmap32 src(3, 2);
+  src.Clear(5);
+  auto inside = [](int i) { return i / kStride >= 1 && i / kStride <= 2 && i % kStride >= 1 && i % kStride <= 3; };
+  for (int i = 0; i < kStride * kRows; ++i)
+    EXPECT_EQ(store[i] == kGuard, !inside(i)) << "store pixel " << i;
+  EXPECT_EQ(store[2 * kStride + 3], 2u);
+
+  // A copy owns its pixels; assigning a bitmap of the view's size writes through it.
+  TBitmap32 copy(v);
+  EXPECT_FALSE(copy.IsView());
+  EXPECT_EQ(copy.Stride(), 3);
+  EXPECT_EQ(copy.Pixel(2, 1), 2u);
+  copy.SetPixel(0, 0, 9);
+  EXPECT_EQ(v.Pixel(0, 0), 1u);
+  v.Assign(src);
+  EXPECT_TRUE(v.IsView());
+  EXPECT_EQ(store[kStride + 1], 5u);
+  EXPECT_EQ(store[kStride + 4], kGuard);
+  CopyPixels(copy, v);
+  EXPECT_EQ(store[kStride + 1], 9u);
+
+  // A move takes the view along; another size makes a bitmap of its own again.
+  TBitmap32 moved(std::move(v));
+  EXPECT_TRUE(moved.IsView());
+  EXPECT_EQ(moved.Bits(), store.data() + kStride + 1);
+  EXPECT_TRUE(v.Empty());
+  moved.Assign(TBitmap32(5, 5));
+  EXPECT_FALSE(moved.IsView());
+  EXPECT_EQ(moved.Width(), 5);
+  for (int i = 0; i < kStride * kRows; ++i) {
+    if (!inside(i)) {
+      EXPECT_EQ(store[i], kGuard) << "store pixel " << i;
+    }
+  }
+
+  EXPECT_THROW(v.Attach(store.data(), 8, 1, kStride), std::exception);  // rows would overlap
+  EXPECT_THROW(v.Attach(nullptr, 2, 2, 2), std::exception);
+}
+
 TEST(AnsiText, ControlCharactersAreEscapedForTheTerminal) {
   using namespace std::string_literals;
   EXPECT_EQ(EscapeControls("a\x1B[2Jb\x07\x7F\tc\x00" "d"s), "a\\x1B[2Jb\\x07\\x7F\\x09c\\x00d");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "objects/uObject.h"
@@ -877,6 +878,92 @@ TEST_F(EngineTest, ComposedFramesChangeOnlyWhereTheyAreReported) {
   ASSERT_EQ(&e.GetRenderResult(), &e.AdvResult());  // the caption still makes it compose
   EXPECT_EQ(std::vector<TColor32>(e.AdvResult().Bits(), e.AdvResult().Bits() + W * H),
             std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + W * H));
+}
+
+
+// A frame written into pixels the caller shows (a window's image, rows wider than the
+// frame) is the frame the engine makes in memory of its own, frame for frame, through
+// changes of output: into the view, a view that kept its pixels, a new view, and back.
+// Nothing outside the view's rectangle is touched.
+TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
+  constexpr int W = 96, H = 64, kStride = W + 13, kTop = 3, kLeft = 5, kFrames = 24;
+  constexpr TColor32 kGuard = 0x5A5A5A5Au;
+  for (const bool overlays : {true, false}) {
+    SCOPED_TRACE(overlays ? "snow and the clock" : "water only");
+    auto play = [&](bool intoOutput) {
+      SetFakeTick(1000);
+      SetRandomizeOverride(7);
+      TFixture f(W, H);
+      f.FillMask(0, 30, W, H, kBlue);
+      f.FillMask(10, 40, 50, 50, kMagenta);
+      for (int i = 0; i < 2; ++i) {
+        TWaveParam& p = f.project.WaveParam(i);
+        p.SetAmp(3 + i);
+        p.SetFreq(20);
+        p.SetSpeed(30);
+        p.SetVertical(true);
+        p.SetHorizontal(i == 1);
+        p.SetDirection(i == 0 ? 1 : 3);
+      }
+      if (overlays) {
+        f.project.Weather().SetWeatherType(1);
+        f.project.Weather().SetParam1(100);
+        f.project.Weather().SetParam2(20);
+        f.project.Weather().SetParam3(4);
+        f.project.Weather().SetParam5(9);
+      }
+      std::vector<TColor32> a(static_cast<size_t>(kStride) * (H + 2 * kTop), kGuard), b = a;
+      TBitmap32 va, vb;
+      va.Attach(a.data() + kTop * kStride + kLeft, W, H, kStride);
+      vb.Attach(b.data() + kTop * kStride + kLeft, W, H, kStride);
+      TAnimEngine e;
+      e.Start(f.project, {overlays, cpBottomRight, overlays});
+      std::vector<std::vector<TColor32>> frames;
+      for (int frame = 0; frame < kFrames; ++frame) {
+        if (intoOutput) {
+          // Own memory, then a view; the view again, kept; another view (the water frame
+          // starts again from the picture when its output went, so only the composed
+          // frame switches views); back to memory of its own.
+          if (frame == 4) e.SetOutput(&va, false);
+          if (frame == 8) e.SetOutput(&va, true);
+          if (frame == 12 && overlays) e.SetOutput(&vb, false);
+          if (frame == 18) e.SetOutput(nullptr, false);
+        }
+        AdvanceFakeTick(40);
+        e.RenderNext();
+        const TBitmap32& out = e.GetRenderResult();
+        if (intoOutput && frame >= 4 && frame < 18) {
+          EXPECT_TRUE(out.IsView()) << "frame " << frame;
+          EXPECT_EQ(out.Bits(), (frame >= 12 && overlays ? vb : va).Bits()) << "frame " << frame;
+        }
+        std::vector<TColor32> px;
+        for (int y = 0; y < H; ++y) px.insert(px.end(), out.ScanLine(y), out.ScanLine(y) + W);
+        frames.push_back(std::move(px));
+      }
+      int touched = 0;
+      for (const std::vector<TColor32>* s : {&a, &b})
+        for (size_t i = 0; i < s->size(); ++i) {
+          const int y = static_cast<int>(i) / kStride - kTop, x = static_cast<int>(i) % kStride - kLeft;
+          touched += (y < 0 || y >= H || x < 0 || x >= W) && (*s)[i] != kGuard;
+        }
+      EXPECT_EQ(touched, 0) << "pixels outside the views written";
+      return frames;
+    };
+    // Objects draw from the process's generator on threads of their own: snow and the clock
+    // at a fixed time make the overlays that play the same twice.
+    SetFixedLocalTime(TTimeOfDay{10, 8, 30});
+    const auto own = play(false), shown = play(true);
+    SetFixedLocalTime(std::nullopt);
+    ASSERT_EQ(own.size(), shown.size());
+    // The water frame starts again from the picture once its output goes (frame 18).
+    const size_t compared = overlays ? own.size() : 18;
+    for (size_t k = 0; k < compared; ++k) {
+      int diff = 0;
+      for (size_t i = 0; i < own[k].size(); ++i) diff += own[k][i] != shown[k][i];
+      EXPECT_EQ(diff, 0) << "frame " << k;
+    }
+    EXPECT_FALSE(own[1] == own[kFrames - 1]);  // the frames move
+  }
 }
 
 }  // namespace

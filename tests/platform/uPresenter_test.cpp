@@ -85,6 +85,38 @@ TEST_F(PresenterTest, OnlyChangedRowsAreCopiedAfterTheFirstFrame) {
   EXPECT_EQ(At(5, 20) & 0xFF, 2u);
 }
 
+// A frame written into the surface's pixels (View) is shown by pushing it; the view is
+// kept from call to call until something else paints the surface or it is fetched again.
+TEST_F(PresenterTest, FrameWrittenIntoTheViewIsShownWithoutACopy) {
+  TPresenter p(window);
+  bool kept = true;
+  EXPECT_EQ(p.View(60, 0, 8, 8, kept), nullptr);  // not wholly inside
+  EXPECT_FALSE(kept);
+  TBitmap32* v = p.View(4, 2, 32, 16, kept);
+  if (v == nullptr) GTEST_SKIP() << "the dummy driver's surface has another pixel layout";
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(v->Width(), 32);
+  EXPECT_EQ(v->Height(), 16);
+  EXPECT_GE(v->Stride(), kW);
+  const TBitmap32 coded = Coded(32, 16, 7);
+  CopyPixels(coded, *v);
+  p.CopyRects(*v, 4, 2, {TRect{0, 0, 32, 16}});
+  EXPECT_EQ(At(4, 2), 0x000007u);
+  EXPECT_EQ(At(4 + 31, 2 + 15), 0x1F0F07u);
+  EXPECT_EQ(At(3, 2), 0u);  // the rest stays black
+  EXPECT_EQ(p.View(4, 2, 32, 16, kept), v);
+  EXPECT_TRUE(kept);
+  p.Copy(Coded(kW, kH, 9), 0, 0);  // another frame painted over it
+  p.View(4, 2, 32, 16, kept);
+  EXPECT_FALSE(kept);
+  p.View(4, 2, 32, 16, kept);
+  EXPECT_TRUE(kept);
+  p.Invalidate();  // a resize or an expose: the surface is fetched and painted black again
+  p.View(4, 2, 32, 16, kept);
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(At(4, 2), 0u);
+}
+
 TEST_F(PresenterTest, StretchFillsTheWholeWindow) {
   TPresenter p(window);
   TBitmap32 f(8, 6);
