@@ -15,7 +15,10 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uObjectBlend.h"
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
