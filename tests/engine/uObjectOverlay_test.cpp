@@ -17,7 +17,10 @@
 #include "engine/uAnimEngine.h"
 #include "engine/uColumnKernels.h"
 #include "engine/uObjectBlend.h"
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
