@@ -61,18 +61,23 @@ __attribute__((target(LUMI_AVX512))) void Row(TColor32* dst, const TColor32* src
   for (int i = 0; i < n; i += 16) {
     const int m = std::min(n - i, 16);
     const __mmask16 k = Mask16(m);
+    // Masked loads and stores cost more than plain ones: only the tail takes them.
+    const bool full = m == 16;
     __m512i F, a8;
     if (Gather) {
       const int base = cols[i];
-      const __m512i c = _mm512_maskz_loadu_epi32(k, cols + i);
+      const __m512i c = full ? _mm512_loadu_si512(cols + i) : _mm512_maskz_loadu_epi32(k, cols + i);
       if (cols[i + m - 1] - base <= 15) {
+        const bool inside = base + 16 <= sw;
         const __mmask16 ks = Mask16(sw - base);
         const __m512i idx = _mm512_sub_epi32(c, _mm512_set1_epi32(base));
-        F = _mm512_permutexvar_epi32(idx, _mm512_maskz_loadu_epi32(ks, src + base));
+        F = _mm512_permutexvar_epi32(idx, inside ? _mm512_loadu_si512(src + base) : _mm512_maskz_loadu_epi32(ks, src + base));
         // The index's low byte picks the alpha byte into the low byte of each pixel's lane.
         if (PixelAlpha)
-          a8 = _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, idx,
-                                             _mm512_castsi128_si512(_mm_maskz_loadu_epi8(ks, alpha + base)));
+          a8 = _mm512_maskz_permutexvar_epi8(
+              0x1111111111111111ull, idx,
+              _mm512_castsi128_si512(inside ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + base))
+                                            : _mm_maskz_loadu_epi8(ks, alpha + base)));
       } else {  // shrunk: the columns lie further apart
         F = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, c, src, 4);
         if (PixelAlpha) {
@@ -82,8 +87,10 @@ __attribute__((target(LUMI_AVX512))) void Row(TColor32* dst, const TColor32* src
         }
       }
     } else {
-      F = _mm512_maskz_loadu_epi32(k, src + i);
-      if (PixelAlpha) a8 = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, alpha + i));
+      F = full ? _mm512_loadu_si512(src + i) : _mm512_maskz_loadu_epi32(k, src + i);
+      if (PixelAlpha)
+        a8 = _mm512_cvtepu8_epi32(full ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i))
+                                          : _mm_maskz_loadu_epi8(k, alpha + i));
     }
     __m512i wLo = masterW, wHi = masterW;
     if (PixelAlpha) {
@@ -93,13 +100,16 @@ __attribute__((target(LUMI_AVX512))) void Row(TColor32* dst, const TColor32* src
       wLo = _mm512_shuffle_epi8(w, spreadLo);
       wHi = _mm512_shuffle_epi8(w, spreadHi);
     }
-    const __m512i B = _mm512_maskz_loadu_epi32(k, dst + i);
+    const __m512i B = full ? _mm512_loadu_si512(dst + i) : _mm512_maskz_loadu_epi32(k, dst + i);
     const __m512i Fs = _mm512_ternarylogic_epi32(F, alphaFF, flip, kOrXor);
     const __m512i Bs = _mm512_ternarylogic_epi32(B, rgb, flip, kAndXor);
     const __m512i lo = Div255x16(_mm512_add_epi16(_mm512_maddubs_epi16(wLo, _mm512_unpacklo_epi8(Fs, Bs)), bias));
     const __m512i hi = Div255x16(_mm512_add_epi16(_mm512_maddubs_epi16(wHi, _mm512_unpackhi_epi8(Fs, Bs)), bias));
-    const __mmask16 store = SkipKey ? _mm512_mask_cmpneq_epi32_mask(k, F, keyV) : k;
-    _mm512_mask_storeu_epi32(dst + i, store, _mm512_packus_epi16(lo, hi));
+    __m512i out = _mm512_packus_epi16(lo, hi);
+    // A keyed pixel keeps the frame's: written back as it was read.
+    if (SkipKey) out = _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(F, keyV), out, B);
+    if (full) _mm512_storeu_si512(dst + i, out);
+    else _mm512_mask_storeu_epi32(dst + i, k, out);
   }
 }
 
