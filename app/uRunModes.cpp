@@ -305,7 +305,7 @@ std::string HelpText(const std::string& programName) {
          "\n"
          "Development: the unbuilt player given a built program file as its first argument\n"
          "plays that file's bundle (a .scr full screen, an .exe in a window).\n"
-         "LUMI_STATS=1 prints the number of frames drawn at exit.\n";
+         "LUMI_STATS=1 prints the number of frames drawn and their rate at exit.\n";
 }
 
 }  // namespace lumi

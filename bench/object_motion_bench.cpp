@@ -14,8 +14,10 @@
 #include <memory>
 #include <thread>
 
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
 #include "objects/uObjectThread.h"
+#include "objects/uTextObject.h"
 
 namespace {
 

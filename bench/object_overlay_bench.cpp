@@ -14,7 +14,10 @@
 #include "core/uRandom.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uObjectOverlay.h"
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 namespace {

@@ -108,11 +108,10 @@ measure() {
   cpu=$(calc "($p1 - $p0) / $TCK")
   xcpu=$(calc "($x1 - $x0) / $TCK")
   if [ "${name#lumivale}" != "$name" ]; then
-    # Frames over the whole run; the rate over the whole run applies to the window.
-    local total secs
-    total=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' "$RUN/err")
-    secs=$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' "$RUN/err")
-    frames=$(calc "$total / $secs * $wall")
+    # The player's rate from its first frame to its last applies to the window.
+    local fps
+    fps=$(sed -n 's/.*fps=\([0-9.]*\).*/\1/p' "$RUN/err")
+    frames=$(calc "$fps * $wall")
   else
     frames=$(calc "($wall - $cpu) / ($DELAY_US / 1000000)")
   fi

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "objects/uObject.h"
 #include "core/uTextCodec.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uTextObject.h"
 
 namespace {
 

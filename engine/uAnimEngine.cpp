@@ -13,7 +13,8 @@
 #include "engine/uObjectOverlay.h"
 #include "engine/uWavePhase.h"
 #include "engine/uWeatherOverlay.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

@@ -8,8 +8,12 @@
 
 #include "core/uAnsiText.h"
 #include "core/uMath.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uGifObject.h"
+#include "objects/uImgObject.h"
 #include "objects/uObjectThread.h"
+#include "objects/uTextObject.h"
 
 namespace lumi {
 namespace {

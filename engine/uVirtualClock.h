@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/uTickClock.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

@@ -257,8 +257,11 @@ bool TfmStndAlneScr::AppIdle() {
     if (FClosed) return false;  // the scheduler's message pass may have closed the window
     DrawFrame();
     if (FStats) {
+      const uint64_t t2 = NowNs();
       FRenderNs += t1 - t0;
-      FDrawNs += NowNs() - t1;
+      FDrawNs += t2 - t1;
+      if (FFrames == 0) FFirstFrameNs = t2;
+      FLastFrameNs = t2;
     }
   } catch (...) {
     return false;  // the frame is dropped; the next event resumes the loop
@@ -303,12 +306,16 @@ void TfmStndAlneScr::CheckSoundEffects() {
 }
 
 void TfmStndAlneScr::ReportStats(uint32_t started) const {
+  // seconds is the whole run, loading included; fps is the rate between the first frame
+  // shown and the last, so that a slow start does not read as slow play.
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
+  const double playing = (FLastFrameNs - FFirstFrameNs) / 1e9;
   const double n = FFrames > 0 ? static_cast<double>(FFrames) : 1.0;
   char line[200];
   std::snprintf(line, sizeof line, "frames=%llu seconds=%.2f fps=%.2f render_ms=%.2f draw_ms=%.2f speed=%d",
-                static_cast<unsigned long long>(FFrames), secs, secs > 0 ? FFrames / secs : 0.0,
-                FRenderNs / n / 1e6, FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
+                static_cast<unsigned long long>(FFrames), secs,
+                FFrames > 1 && playing > 0 ? (FFrames - 1) / playing : 0.0, FRenderNs / n / 1e6,
+                FDrawNs / n / 1e6, static_cast<int>(FMasterSpeed));
   Warn(line);
 }
 

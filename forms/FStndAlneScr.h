@@ -118,6 +118,7 @@ private:
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
+  uint64_t FFirstFrameNs = 0, FLastFrameNs = 0;  // LUMI_STATS: the rate is taken between them
 
   // Last, so that it goes first: a load still under way is waited for and cleaned up.
   TShowLoader FLoader;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/uErrors.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

@@ -8,7 +8,7 @@
 
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 
 using namespace lumi;
 

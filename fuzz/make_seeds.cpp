@@ -16,7 +16,7 @@
 #include "core/uFileWrite.h"
 #include "core/uPngWrite.h"
 #include "core/uTextCodec.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uBundleBuilder.h"
 #include "project/uZQProject.h"
 

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "core/uRandom.h"
-#include "objects/uObject.h"
-#include "objects/uObjectKeys.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "fuzz/uFuzzSupport.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uObjectKeys.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

@@ -1,13 +1,14 @@
 // GIF objects: the file decoded with giflib, its frames adjusted to the object's
 // transparency settings, and a frame painter that plays them while the object plays.
+#include "objects/uGifObject.h"
+
 #include <algorithm>
 
 #include "codecs/uGifImage.h"
 #include "core/uPaths.h"
 #include "core/uPixelBlend.h"
 #include "objects/uGifPainter.h"
-#include "objects/uObject.h"
-#include "objects/uObjectPicture.h"
+#include "objects/uObjectFileBase.h"
 
 namespace lumi {
 

@@ -1,15 +1,17 @@
 // Image objects: a picture file through the picture codecs, with a key colour
 // or, for PNG files, the file's own alpha channel.
+#include "objects/uImgObject.h"
+
 #include "codecs/uPictureLoader.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uPixelBlend.h"
-#include "objects/uObject.h"
-#include "objects/uObjectPicture.h"
+#include "objects/uObjectFileBase.h"
 
 namespace lumi {
 
+TImgObject::TImgObject() = default;
 
 TImgObject::~TImgObject() { EndMotion(); }
 

@@ -5,7 +5,11 @@
 
 #include "core/uPaths.h"
 #include "core/uTextCodec.h"
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uGifObject.h"
+#include "objects/uObjectFileBase.h"
+#include "objects/uTextObject.h"
 
 namespace lumi {
 namespace {

@@ -7,7 +7,7 @@
 #include <climits>
 #include <ctime>
 
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
 
 namespace lumi {
 namespace {

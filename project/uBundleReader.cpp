@@ -16,12 +16,13 @@
 
 #include "core/uAnsiText.h"
 #include "core/uByteIO.h"
-#include "core/uFdIO.h"
 #include "core/uErrors.h"
+#include "core/uFdIO.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uTempDir.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uZQProject.h"
 
 namespace lumi {

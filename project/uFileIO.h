@@ -23,7 +23,7 @@
 
 #include "codecs/uMaskCodec.h"
 #include "core/uBitmap32.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uWaveParams.h"
 
 namespace lumi {

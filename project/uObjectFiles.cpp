@@ -1,5 +1,6 @@
 // The picture file of an image or GIF object; captions have none.
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
 #include "project/uBundleReader.h"
 
 namespace lumi {

@@ -15,6 +15,7 @@
 #include "core/uMath.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "objects/uObjectFileBase.h"
 
 namespace lumi {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "project/uWaveParams.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uFileIO.h"
+#include "project/uWaveParams.h"
 
 namespace lumi {
 

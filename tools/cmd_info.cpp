@@ -10,6 +10,7 @@
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uTempDir.h"
+#include "objects/uAnimObject.h"
 #include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"

@@ -1,6 +1,8 @@
 #include "core/uPaths.h"
 #include "core/uStoredFiles.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uObjectFileBase.h"
 #include "tools/uOutsideFiles.h"
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "config/uFolders.h"
 #include "core/uAnsiText.h"
 #include "core/uPaths.h"
-#include "objects/uObject.h"
 #include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 

@@ -11,7 +11,8 @@
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

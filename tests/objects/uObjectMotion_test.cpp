@@ -13,8 +13,10 @@
 
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
 #include "objects/uObjectThread.h"
+#include "objects/uTextObject.h"
 
 using namespace lumi;
 

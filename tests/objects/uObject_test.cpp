@@ -1,6 +1,12 @@
 // The object model and its description text: the list, every kind's keys and defaults,
 // the exact written form and byte-for-byte round trips.
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uGifObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uObjectFileBase.h"
+#include "objects/uTextObject.h"
 
 #include <gtest/gtest.h>
 

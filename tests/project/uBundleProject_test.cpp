@@ -5,11 +5,12 @@
 
 #include <cstdlib>
 
-#include "project/uProject_support.h"
 #include "core/uByteIO.h"
 #include "core/uIniFiles.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uBundleBuilder.h"
+#include "project/uProject_support.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;

@@ -11,7 +11,7 @@
 
 #include "codecs/uPictureLoader.h"
 #include "core/uErrors.h"
-#include "objects/uObject.h"
+#include "objects/uAnimObjects.h"
 #include "project/uProject_support.h"
 
 namespace lumi {

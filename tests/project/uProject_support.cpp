@@ -3,7 +3,7 @@
 #include "codecs/uJpeg.h"
 #include "core/uByteIO.h"
 #include "core/uMessages.h"
-#include "objects/uObject.h"
+#include "objects/uAnimImgObject.h"
 #include "project/uFileIO.h"
 
 namespace lumi::test {

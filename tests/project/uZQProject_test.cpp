@@ -14,6 +14,7 @@
 #include "core/uErrors.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
+#include "objects/uImgObject.h"
 #include "project/uFileIO.h"
 #include "project/uProject_support.h"
 

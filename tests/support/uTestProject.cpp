@@ -3,7 +3,8 @@
 #include <memory>
 #include <random>
 
-#include "objects/uObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 namespace lumi::test {

@@ -5,7 +5,8 @@
 
 #include "codecs/uPictureLoader.h"
 #include "core/uBitmap32.h"
-#include "objects/uObject.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Animated objects: pictures (TImgObject), animated GIFs (TGifObject) and captions
-// (TTextObject) shown over the living picture, the list that holds a project's objects
-// (TAnimObjects), and the object description text that stores them.
+// TAnimObject: an animated object shown over the living picture, the base of pictures
+// (TImgObject), animated GIFs (TGifObject) and captions (TTextObject); a project's list
+// of them is TAnimObjects (objects/uAnimObjects.h).
 //
 // Description text: INI-style 8-bit text with CR LF lines, one section "Obj<n>" per object
 // (n = the object's index, no leading zeros), "key=value" lines with no spaces around "=",
@@ -10,10 +10,8 @@
 // key's default. Texts (file names, font names, caption bytes) are kept as their bytes.
 //
 // Who calls what:
-//  - the project loader calls TAnimObjects::CreateObjectsFromData, the project writer
-//    SaveAsData, the studio tool prints ObjType() and GetData(); all on the main thread,
-//    while no object is playing;
-//  - the player points image and GIF objects at their extracted files (SetFilename);
+//  - the studio tool prints ObjType() and GetData(); on the main thread, while no object
+//    is playing;
 //  - the renderer calls Play with DisplayRect, ImgWidth and ImgHeight before playback,
 //    Stop after it, and every frame reads Enabled, Visible, Left, Top, Scaled, ObjWidth,
 //    ObjHeight, WidthScale, HeightScale, WidthSize, HeightSize, Flip, Bmp, FlipBmp and, for
@@ -35,8 +33,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/uBitmap32.h"
 #include "core/uIniFiles.h"
@@ -45,8 +41,6 @@
 namespace lumi {
 
 class TObjectThread;
-class TGifImage;
-class TGifPainter;
 
 // Every enumeration is one byte and is stored as its ordinal. A stored value outside the
 // declared range is kept as it is (its low byte) and written back unchanged; the motion
@@ -65,7 +59,6 @@ enum TDirection : uint8_t {
   dRandom, dLeft, dRight, dTop, dBottom, dTopLeft, dTopRight, dBottomLeft, dBottomRight
 };
 enum TPosition : uint8_t { poCustom, poMin, poMax, poCenter, poRandom, poRandomOutside };
-enum TTransparentType : uint8_t { ttGif, ttAuto, ttManual };
 enum TEdge : uint8_t { eTop, eBottom, eLeft, eRight };
 // Set of TEdge: bit 0 eTop, bit 1 eBottom, bit 2 eLeft, bit 3 eRight.
 using TSetEdge = uint8_t;
@@ -73,38 +66,14 @@ constexpr TSetEdge EdgeBit(TEdge e) { return static_cast<TSetEdge>(1u << e); }
 constexpr TSetEdge kAllEdges = 0x0F;
 enum TEffect : uint8_t { eNone, eFade };
 
+// The line end of the description text.
+inline constexpr char kDescriptionLineBreak[] = "\r\n";
+
 // "OffScreenOpt": one capital per enabled edge, always in the order T, B, L, R. Reading
 // starts from the empty set and adds the edge of each of the four capitals found anywhere
 // in the value (case-sensitive; other characters ignored).
 std::string OffScreenOptToText(TSetEdge opt);
 TSetEdge OffScreenOptFromText(const std::string& text);
-
-// Caption lines <-> one text: every line followed by CR LF; splitting breaks at CR LF, CR
-// or LF, and a final line break ends the last line rather than starting an empty one.
-std::string JoinTextLines(const std::vector<std::string>& lines);
-std::vector<std::string> SplitTextLines(const std::string& text);
-
-// Picture file names in the description: a file in the common images folder is written as
-// its bare name; a name read that names no existing file is looked up in that folder.
-std::string ShortenObjectFileName(const std::string& fileName);
-std::string ExpandObjectFileName(const std::string& fileName);
-std::string CommonImagesDir();  // the common folder's "images/"
-
-// While one lives on this thread, an object file name that does not exist is looked for
-// beside that project file and below its folder (core/uStoredFiles.h) before the common
-// folder; a name found nowhere is then kept as stored, so that whoever needs the file can
-// say every place it looked at. Project loading holds one for its objects.
-class TObjectFileBase {
-public:
-  explicit TObjectFileBase(const std::string& projectPath);
-  ~TObjectFileBase();
-  TObjectFileBase(const TObjectFileBase&) = delete;
-  TObjectFileBase& operator=(const TObjectFileBase&) = delete;
-
-private:
-  std::string FPrevious;
-  bool FHadPrevious;
-};
 
 class TAnimObject {
 public:
@@ -358,180 +327,6 @@ protected:
   std::atomic<int32_t> FIntLeft{0};
   std::atomic<int32_t> FIntTop{0};
   TMemIniFile FDataStr;  // the description as last written or read
-};
-
-// Base of the two bitmap kinds: the picture file and its transparency settings.
-class TAnimImgObject : public TAnimObject {
-public:
-  // Full path of the picture file.
-  const std::string& Filename() const { return FFilename; }
-  void SetFilename(const std::string& v) { FFilename = v; }
-  TColor32 BackgroundColor() const { return FBackgroundColor; }
-  bool Transparent() const { return FTransparent; }
-  void SetTransparent(bool v) { FTransparent = v; }
-  TTransparentType TransparentType() const { return FTransparentType; }
-  void SetTransparentType(TTransparentType v) { FTransparentType = v; }
-  // Windows colour 0x00BBGGRR; negative values name system colours and are kept as stored.
-  int32_t TransparentColor() const { return FTransparentColor; }
-  void SetTransparentColor(int32_t v) { FTransparentColor = v; }
-
-protected:
-  friend struct TObjectKeyTable;
-
-  std::string FFilename;
-  TColor32 FBackgroundColor = 0;  // key colour: pixels of exactly this value are not drawn
-  bool FTransparent = false;
-  TTransparentType FTransparentType = ttGif;
-  int32_t FTransparentColor = 0;
-};
-
-// A still picture; a PNG brings its own alpha channel.
-class TImgObject : public TAnimImgObject {
-public:
-  TImgObject();
-  ~TImgObject() override;
-  std::string ObjType() const override { return "IMG"; }
-  // Loads the picture (through the picture codecs), sets the alpha from
-  // Opacity and runs the base Init. A missing file leaves everything as it is; a file
-  // that cannot be read leaves the object without a picture, with a warning on stderr.
-  void Init() override;
-  // Throws ELumiError when the file exists but cannot be read.
-  void LoadImage(const std::string& fileName);
-
-  // The per-pixel rules of the drawing: F source, B destination, M blend weight.
-  void PixelCombine(TColor32 F, TColor32& B, TColor32 M) const;
-  // The blend weight of column X, row Y of the drawn part (own size only).
-  void PixelGetAlpha(int32_t X, int32_t Y, TColor32& alpha) const;
-  // Whether the drawing takes the weight per pixel from the PNG's alpha.
-  bool UsesPixelAlpha() const { return FTransparent && FTransparentType == ttGif && FPngHasAlpha; }
-  // Whether pixels equal to the key colour are skipped.
-  bool SkipsKeyColor() const { return FTransparent && !(FPngImg && FTransparentType == ttGif); }
-
-  bool Png() const { return FPngImg; }
-  bool PngHasAlpha() const { return FPngHasAlpha; }
-  const std::vector<uint8_t>& PngAlpha() const { return FPngAlpha; }
-  // The same alphas for the mirrored bitmap (column x holds column width - 1 - x).
-  const std::vector<uint8_t>& FlipAlpha() const { return FFlipAlpha; }
-
-protected:
-  bool FPngImg = false;
-  bool FPngHasAlpha = false;
-  std::vector<uint8_t> FPngAlpha;  // one alpha per pixel, rows from the top
-  std::vector<uint8_t> FFlipAlpha;
-};
-
-// An animated GIF; its frames are painted by a painter thread of its own while it plays.
-class TGifObject : public TAnimImgObject {
-public:
-  TGifObject();
-  ~TGifObject() override;
-  std::string ObjType() const override { return "GIF"; }
-  // Loads the GIF, sets the alpha from Opacity, runs the base Init and shows the first
-  // frame. A missing file leaves everything as it is; a GIF that cannot be read (or is too
-  // big) leaves the object without a picture, with a warning on stderr.
-  void Init() override;
-  void LoadGif(const std::string& fileName);
-  void Stop() override;
-  // Stops the frame painter when it runs.
-  void StopThread();
-  void LatchFrame() override;
-  void PixelCombine(TColor32 F, TColor32& B, TColor32 M) const;
-
-  // AnimSpeed -> percent of the file's own speed, held to 0..1000.
-  static int32_t AnimSpeedPercent(int32_t animSpeed);
-  static constexpr TColor32 kKeyColor = 0x00FFFF00;
-  const TGifImage* Gif() const { return FGif.get(); }
-
-  int32_t AnimSpeed() const { return FAnimSpeed; }
-  void SetAnimSpeed(int32_t v) { FAnimSpeed = v; }
-  bool RefreshFrame() const { return FRefreshFrame; }
-  void SetRefreshFrame(bool v) { FRefreshFrame = v; }
-  bool ThreadRunning() const { return FThreadRunning.load(std::memory_order_relaxed); }
-
-protected:
-  friend struct TObjectKeyTable;
-
-  std::unique_ptr<TGifImage> FGif;
-  std::unique_ptr<TGifPainter> FGifPainter;
-  int32_t FAnimSpeed = 0;
-  std::atomic<bool> FThreadRunning{false};
-  bool FRefreshFrame = false;
-};
-
-// A caption: lines of text drawn at one of nine places of the frame.
-class TTextObject : public TAnimObject {
-public:
-  TTextObject();
-  ~TTextObject() override;
-  std::string ObjType() const override { return "TXT"; }
-  // CurrOpacity 255 and Opacity 10 (a caption's stored opacity is not used), then the
-  // base Init.
-  void Init() override;
-
-  // Lines as bytes: character codes 0..255 (the text codec's range).
-  const std::vector<std::string>& Text() const { return FText; }
-  void SetText(std::vector<std::string> lines) { FText = std::move(lines); }
-  const std::string& Font() const { return FFont; }
-  void SetFont(const std::string& v) { FFont = v; }
-  // 0 top centre, 1 bottom centre, 2 centre, 3 middle left, 4 middle right, 5 top left,
-  // 6 top right, 7 bottom left, 8 bottom right.
-  int32_t Position() const { return FPosition; }
-  void SetPosition(int32_t v) { FPosition = v; }
-  int32_t CurrOpacity() const { return MasterAlpha(); }
-  void SetCurrOpacity(int32_t v) { SetMasterAlpha(v); }
-  // Size at a frame 768 pixels high.
-  int32_t FontSize() const { return FFontSize; }
-  void SetFontSize(int32_t v) { FFontSize = v; }
-  // Windows colour 0x00BBGGRR of the text (key "TextColor").
-  int32_t Color() const { return FColor; }
-  void SetColor(int32_t v) { FColor = v; }
-
-protected:
-  friend struct TObjectKeyTable;
-
-  std::vector<std::string> FText;
-  std::string FFont;
-  int32_t FPosition = 0;
-  int32_t FFontSize = 0;
-  int32_t FColor = 0;
-};
-
-// A project's objects in drawing order (index 0 drawn first). The list owns its objects,
-// and an object's ObjIndex always equals its position. Indices given to Delete and Swap
-// must lie in 0..Count()-1.
-class TAnimObjects {
-public:
-  TAnimObjects() = default;
-  ~TAnimObjects();
-  TAnimObjects(const TAnimObjects&) = delete;
-  TAnimObjects& operator=(const TAnimObjects&) = delete;
-
-  int32_t Count() const { return static_cast<int32_t>(FObjects.size()); }
-  TAnimObject* Objects(int32_t i) const { return FObjects[static_cast<size_t>(i)].get(); }
-  // Appends obj and gives it the index Count() - 1.
-  void Add(std::unique_ptr<TAnimObject> obj);
-  // Destroys the object at idx; the later objects move down and are renumbered.
-  void Delete(int32_t idx);
-  // Exchanges two entries and their indices.
-  void Swap(int32_t srcIdx, int32_t destIdx);
-  void Clear();
-  // Whether the objects run their own threads (the default) or the caller steps them;
-  // objects added later follow the setting.
-  void SetThreaded(bool v);
-  // One motion step of every playing object, in list order, on the caller's thread.
-  void Step();
-  // Replaces the contents with the objects the description text st describes: sections
-  // Obj0..Obj100 whose "ObjType" is exactly "GIF", "IMG" or "TXT", in number order.
-  void CreateObjectsFromData(const std::string& st);
-  // The description text of all objects in list order: CR LF before each section.
-  std::string SaveAsData();
-
-  // The highest section number looked at when a description is read.
-  static constexpr int32_t kMaxObjectSection = 100;
-
-private:
-  std::vector<std::unique_ptr<TAnimObject>> FObjects;
-  bool FThreaded = true;
 };
 
 }  // namespace lumi

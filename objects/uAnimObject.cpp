@@ -1,13 +1,17 @@
-// How an object moves and when it is shown: Init, the display cycle with its fades, the
-// bounce and wandering counters, the ten motion rules and the facing. Distances are per
-// step (the thread steps every 5 ms); delays, durations and fades follow the tick clock.
+// An object's position, its section of the description text, and how it moves and when it
+// is shown: Init, the display cycle with its fades, the bounce and wandering counters, the
+// ten motion rules and the facing. Distances are per step (the thread steps every 5 ms);
+// delays, durations and fades follow the tick clock.
+#include "objects/uAnimObject.h"
+
 #include <algorithm>
 #include <cmath>
 
+#include "core/uIniFiles.h"
 #include "core/uMath.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
-#include "objects/uObject.h"
+#include "objects/uObjectKeys.h"
 #include "objects/uObjectThread.h"
 
 namespace lumi {
@@ -45,6 +49,78 @@ int32_t TickDiff(uint32_t now, int32_t from) { return static_cast<int32_t>(now -
 
 }  // namespace
 
+// ---- helpers of the description text ----
+
+std::string OffScreenOptToText(TSetEdge opt) {
+  std::string s;
+  if (opt & EdgeBit(eTop)) s += 'T';
+  if (opt & EdgeBit(eBottom)) s += 'B';
+  if (opt & EdgeBit(eLeft)) s += 'L';
+  if (opt & EdgeBit(eRight)) s += 'R';
+  return s;
+}
+
+TSetEdge OffScreenOptFromText(const std::string& text) {
+  TSetEdge opt = 0;
+  if (text.find('T') != std::string::npos) opt |= EdgeBit(eTop);
+  if (text.find('B') != std::string::npos) opt |= EdgeBit(eBottom);
+  if (text.find('L') != std::string::npos) opt |= EdgeBit(eLeft);
+  if (text.find('R') != std::string::npos) opt |= EdgeBit(eRight);
+  return opt;
+}
+
+// ---- TAnimObject ----
+
+TAnimObject::TAnimObject() : FThread(std::make_unique<TObjectThread>(*this)) {
+  // Objects created together must not share a random sequence.
+  Randomize();
+}
+
+TAnimObject::~TAnimObject() { EndMotion(); }
+
+int32_t TAnimObject::Left() const {
+  const double half = FObjWidth / 2.0;
+  const double scale = WidthScale();
+  return FScaled ? Round((DblLeft() - half) * scale) : Round(DblLeft() * scale - half);
+}
+
+int32_t TAnimObject::Top() const {
+  const double half = FObjHeight / 2.0;
+  const double scale = HeightScale();
+  return FScaled ? Round((DblTop() - half) * scale) : Round(DblTop() * scale - half);
+}
+
+void TAnimObject::SetDblLeft(double v) {
+  FLeft.store(v, std::memory_order_relaxed);
+  FIntLeft.store(Left(), std::memory_order_relaxed);
+}
+
+void TAnimObject::SetDblTop(double v) {
+  FTop.store(v, std::memory_order_relaxed);
+  FIntTop.store(Top(), std::memory_order_relaxed);
+}
+
+std::string TAnimObject::GetData() {
+  FDataStr.Clear();
+  const std::string sec = SectionName();
+  WriteObjectKeys(FDataStr, sec, *this, CommonObjectKeys());
+  const TObjectKeys kind = ObjectKindKeys(ObjType());
+  if (kind.empty()) return std::string();  // only the three kinds render a section
+  WriteObjectKeys(FDataStr, sec, *this, kind);
+  return FDataStr.Text(kDescriptionLineBreak);
+}
+
+void TAnimObject::SetData(const std::string& st) {
+  FDataStr.SetText(st);
+  ReadData(FDataStr);
+}
+
+void TAnimObject::ReadData(const TMemIniFile& ini) {
+  const std::string sec = SectionName();
+  ReadObjectKeys(ini, sec, *this, ObjectKindKeys(ObjType()));
+  ReadObjectKeys(ini, sec, *this, CommonObjectKeys());
+}
+
 int32_t TAnimObject::OpacityToAlpha(int32_t opacity) {
   return std::clamp(Round(static_cast<double>(opacity) * 2550.0 / 100.0), 0, 255);
 }
@@ -77,16 +153,6 @@ void TAnimObject::Stop() {
 void TAnimObject::EndMotion() {
   if (FThread) FThread.reset();
   FMoveThreadRunning.store(false, kRelaxed);
-}
-
-void TAnimObjects::SetThreaded(bool v) {
-  FThreaded = v;
-  for (auto& o : FObjects) o->SetThreaded(v);
-}
-
-void TAnimObjects::Step() {
-  for (auto& o : FObjects)
-    if (o->MoveThreadRunning() && !o->Threaded()) o->Animate();
 }
 
 // ---- initialisation ----

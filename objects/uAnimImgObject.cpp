@@ -1,4 +1,4 @@
-#include "objects/uObjectPicture.h"
+#include "objects/uAnimImgObject.h"
 
 #include <array>
 #include <cstdio>
