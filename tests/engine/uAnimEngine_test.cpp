@@ -1009,7 +1009,9 @@ TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
       AdvanceFakeTick(40);
       e.RenderNext();
       const TBitmap32& out = e.GetRenderResult();
-      if (how == Output) EXPECT_EQ(out.Bits(), view.Bits()) << "frame " << k;
+      if (how == Output) {
+        EXPECT_EQ(out.Bits(), view.Bits()) << "frame " << k;
+      }
       TFrame fr;
       fr.shown.assign(out.Bits(), out.Bits() + W * H);
       fr.drawn = e.OverlayRects();
