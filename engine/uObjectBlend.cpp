@@ -51,7 +51,8 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
   const int x0 = std::max<int32_t>(L, 0), x1 = std::min<int32_t>(R, frame.Width());
   const int y0 = std::max<int32_t>(T, 0), y1 = std::min<int32_t>(B, frame.Height());
   if (x0 >= x1 || y0 >= y1) return;
-  const bool avx2 = kernel != bkPlain && ProcessorKernels() >= 1;
+  const int tier = std::min(kernel == bkPlain ? 0 : kernel == bkAvx2 ? 1 : 2, ProcessorKernels());
+  const bool avx2 = tier == 1;
   const TBlendRowFn row = avx2 ? BlendRowAvx2 : BlendRowPlain;
   const uint32_t master = std::min<uint32_t>(s.Master, 255);
   const int sw = s.Bmp->Width(), sh = s.Bmp->Height(), n = x1 - x0;
@@ -59,7 +60,9 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
   const int64_t w = int64_t{R} - L, h = int64_t{B} - T;
   const bool direct = w == sw && h == sh;
   const int32_t* cols = direct ? nullptr : ColumnTable(scratch, sw, w, int64_t{x0} - L, n);
-  if (!direct && scratch.Row.size() < static_cast<size_t>(n)) {
+  // The AVX-512 kernel gathers the source columns itself: no stretched row.
+  const bool gathers = tier == 2;
+  if (!direct && !gathers && scratch.Row.size() < static_cast<size_t>(n)) {
     scratch.Row.resize(static_cast<size_t>(n));
     scratch.AlphaRow.resize(static_cast<size_t>(n));
   }
@@ -70,27 +73,27 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
     // row, so its cache lines are asked for while this row is blended.
     if (y + 1 < y1)
       for (int i = 0; i < n; i += 16) __builtin_prefetch(dst + frame.Width() + i, 1);
-    if (direct) {
-      const int sy = y - T, sx = x0 - L;
-      row(dst, s.Bmp->ScanLine(sy) + sx, s.Alpha ? s.Alpha + static_cast<size_t>(sy) * sw + sx : nullptr, n, master,
-          s.Key, s.SkipKey);
-      continue;
-    }
-    // The source row under the centre of the frame row; rows drawn taller than the
-    // source repeat, so one stretched row serves all of them.
-    const int sy = static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
-    if (sy != stretched) {
-      const TColor32* srow = s.Bmp->ScanLine(sy);
-      if (avx2) StretchRowAvx2(scratch.Row.data(), srow, cols, n, sw);
-      else
-        for (int i = 0; i < n; ++i) scratch.Row[static_cast<size_t>(i)] = srow[cols[i]];
-      if (s.Alpha) {
-        const uint8_t* arow = s.Alpha + static_cast<size_t>(sy) * sw;
-        for (int i = 0; i < n; ++i) scratch.AlphaRow[static_cast<size_t>(i)] = arow[cols[i]];
+    // The source row under the centre of the frame row.
+    const int sy = direct ? y - T : static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
+    const int sx = direct ? x0 - L : 0;
+    const TColor32* srow = s.Bmp->ScanLine(sy) + sx;
+    const uint8_t* arow = s.Alpha ? s.Alpha + static_cast<size_t>(sy) * sw + sx : nullptr;
+    if (gathers) {
+      ObjectRowAvx512(dst, srow, arow, cols, n, sw, master, s.Key, s.SkipKey);
+    } else if (direct) {
+      row(dst, srow, arow, n, master, s.Key, s.SkipKey);
+    } else {
+      // Rows drawn taller than the source repeat, so one stretched row serves all of them.
+      if (sy != stretched) {
+        if (avx2) StretchRowAvx2(scratch.Row.data(), srow, cols, n, sw);
+        else
+          for (int i = 0; i < n; ++i) scratch.Row[static_cast<size_t>(i)] = srow[cols[i]];
+        if (arow)
+          for (int i = 0; i < n; ++i) scratch.AlphaRow[static_cast<size_t>(i)] = arow[cols[i]];
+        stretched = sy;
       }
-      stretched = sy;
+      row(dst, scratch.Row.data(), arow ? scratch.AlphaRow.data() : nullptr, n, master, s.Key, s.SkipKey);
     }
-    row(dst, scratch.Row.data(), s.Alpha ? scratch.AlphaRow.data() : nullptr, n, master, s.Key, s.SkipKey);
   }
 }
 

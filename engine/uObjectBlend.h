@@ -6,8 +6,9 @@
 //   else blended with weight a: the master alpha, or, when the object brings one, its
 //   per-pixel alpha times the master alpha div 255.
 // Called on the engine's thread; allocates nothing once the scratch has seen the
-// object's size. Two kernels give the same bytes: the plain one, and an AVX2 one taken
-// when the processor has it (tests compare them).
+// object's size. Three kernels give the same bytes: the plain one, AVX2 and AVX-512
+// (uObjectBlendAvx2.cpp, uObjectBlendAvx512.cpp), the best the processor has taken
+// (tests compare them).
 #include <cstdint>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct TBlendScratch {
   std::vector<uint8_t> AlphaRow;
 };
 
-enum TBlendKernel { bkBest, bkPlain };
+// bkAvx2 and bkAvx512 ask for a tier; a processor without it gets the best it has below.
+enum TBlendKernel { bkBest, bkPlain, bkAvx2, bkAvx512 };
 
 // The rectangle is [L, R) x [T, B) in frame pixels; an empty one draws nothing.
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& src, int32_t L, int32_t T, int32_t R, int32_t B,
@@ -52,5 +54,10 @@ void BlendRowAvx2(TColor32* dst, const TColor32* src, const uint8_t* alpha, int 
                   bool skipKey);
 // dst[i] := srow[cols[i]], i < n, for a source row sw pixels wide (cols ascending).
 void StretchRowAvx2(TColor32* dst, const TColor32* srow, const int32_t* cols, int n, int sw);
+// One row with the AVX-512 kernel: the rule applied to src[i] (alpha[i]) when cols is
+// null, else to srow[cols[i]] (alpha[cols[i]]) of a source row sw pixels wide, cols
+// ascending.
+void ObjectRowAvx512(TColor32* dst, const TColor32* src, const uint8_t* alpha, const int32_t* cols, int n, int sw,
+                     uint32_t master, TColor32 key, bool skipKey);
 
 }  // namespace lumi

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
+#include "engine/uColumnKernels.h"
 #include "engine/uObjectBlend.h"
 #include "objects/uAnimImgObject.h"
 #include "objects/uAnimObject.h"
@@ -189,38 +191,90 @@ TEST_F(OverlayTest, KernelMatchesThePixelRules) {
   }
 }
 
-// The vector kernel against the plain one: own size and stretched, clipped on every side,
-// keyed or weighted per pixel, every master alpha's edge values, widths around the vector
-// length. The scratch is reused across rounds as the overlay reuses it across frames.
-TEST(ObjectBlend, VectorKernelGivesThePlainBytes) {
-  std::mt19937 rng(5);
-  TBlendScratch vectorScratch, plainScratch;
+// The vector kernels against the plain one on random pictures and frames. Each shape of
+// the table is drawn with every combine rule (master alpha alone, PNG alpha, keyed colour,
+// both), plain and mirrored as a flipped object is, with master alphas at the ends of their
+// range, widths around and between the vector lengths (8 and 16, so every tail), placed
+// anywhere from wholly left of the frame to wholly right of it. The scratch is reused
+// across rounds as the overlay reuses it across frames.
+TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
+  constexpr int kFw = 100, kFh = 10;
+  struct TShape {
+    const char* name;
+    int swMax, shMax;
+    // the drawn size from the source size: w = sw * num / den + extra (num 0: random)
+    int wNum, wDen, hNum, hDen;
+  };
+  const TShape shapes[] = {
+      {"own size", 60, 7, 1, 1, 1, 1},
+      {"enlarged by half", 60, 7, 3, 2, 3, 2},
+      {"enlarged up to three times", 40, 5, 0, 3, 0, 3},
+      {"wider only", 40, 7, 0, 3, 1, 1},
+      {"shrunk", 90, 12, 0, -1, 0, -1},
+      {"a single pixel enlarged", 1, 1, 0, 3, 0, 3},
+      {"wider than the frame", 90, 5, 0, 4, 1, 1},
+  };
   const uint32_t masters[] = {0, 1, 128, 254, 255, 300};
-  for (int round = 0; round < 400; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const int sw = 1 + static_cast<int>(rng() % 40), sh = 1 + static_cast<int>(rng() % 6);
-    TBitmap32 pic(sw, sh);
-    std::vector<uint8_t> alpha(static_cast<size_t>(sw * sh));
-    const TColor32 key = 0x80FF00FFu;
-    for (int i = 0; i < sw * sh; ++i) {
-      pic.Bits()[i] = rng() % 4 == 0 ? key : rng();
-      alpha[static_cast<size_t>(i)] = rng() % 5 == 0 ? static_cast<uint8_t>(rng() % 2 * 255) : static_cast<uint8_t>(rng());
-    }
-    TObjectSource src;
-    src.Bmp = &pic;
-    src.Master = masters[rng() % 6];
-    src.Key = key;
-    src.SkipKey = rng() % 2 == 0;
-    src.Alpha = rng() % 2 == 0 ? alpha.data() : nullptr;
-    const bool stretched = round % 2 == 1;
-    const int w = stretched ? 1 + static_cast<int>(rng() % 70) : sw, h = stretched ? 1 + static_cast<int>(rng() % 9) : sh;
-    const int L = static_cast<int>(rng() % 60) - 20, T = static_cast<int>(rng() % 10) - 4;
-    TBitmap32 viaVector(48, 8), viaPlain(48, 8);
-    for (int i = 0; i < 48 * 8; ++i) viaVector.Bits()[i] = viaPlain.Bits()[i] = rng();
-    DrawObjectPixels(viaVector, src, L, T, L + w, T + h, vectorScratch, bkBest);
-    DrawObjectPixels(viaPlain, src, L, T, L + w, T + h, plainScratch, bkPlain);
-    for (int i = 0; i < 48 * 8; ++i) ASSERT_EQ(viaVector.Bits()[i], viaPlain.Bits()[i]) << "pixel " << i;
-  }
+  const TColor32 key = 0x80FF00FFu;
+  std::mt19937 rng(5);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1)); };
+  // num 0: up to den times (den > 0) or down to one pixel (den < 0)
+  auto drawn = [&](int s, int num, int den) {
+    if (num != 0) return s * num / den;
+    return den > 0 ? pick(s, s * den) : pick(1, s);
+  };
+  struct TTier {
+    TBlendKernel kernel;
+    int level;
+    TBlendScratch scratch;
+  };
+  TTier tiers[] = {{bkAvx2, 1, {}}, {bkAvx512, 2, {}}};
+  TBlendScratch plainScratch;
+  bool ranVector = false;
+  for (const TShape& shape : shapes)
+    for (int mode = 0; mode < 4; ++mode)
+      for (const bool flipped : {false, true})
+        for (int round = 0; round < 12; ++round) {
+          const bool skipKey = mode & 1, pixelAlpha = mode & 2;
+          SCOPED_TRACE(std::string(shape.name) + (skipKey ? ", keyed" : "") + (pixelAlpha ? ", PNG alpha" : "") +
+                       (flipped ? ", flipped" : "") + ", round " + std::to_string(round));
+          const int sw = pick(1, shape.swMax), sh = pick(1, shape.shMax);
+          TBitmap32 pic(sw, sh);
+          std::vector<uint8_t> alpha(static_cast<size_t>(sw * sh));
+          for (int i = 0; i < sw * sh; ++i) {
+            pic.Bits()[i] = rng() % 4 == 0 ? key : rng();
+            alpha[static_cast<size_t>(i)] = rng() % 5 == 0 ? static_cast<uint8_t>(rng() % 2 * 255) : static_cast<uint8_t>(rng());
+          }
+          if (flipped) {  // as the object hands over its mirrored picture and alpha
+            TBitmap32 mirrored;
+            MirrorInto(pic, mirrored);
+            pic.SwapPixels(mirrored);
+            for (int y = 0; y < sh; ++y) std::reverse(alpha.begin() + y * sw, alpha.begin() + (y + 1) * sw);
+          }
+          TObjectSource src;
+          src.Bmp = &pic;
+          src.Master = masters[rng() % 6];
+          src.Key = key;
+          src.SkipKey = skipKey;
+          src.Alpha = pixelAlpha ? alpha.data() : nullptr;
+          const int w = drawn(sw, shape.wNum, shape.wDen), h = drawn(sh, shape.hNum, shape.hDen);
+          const int L = pick(-w - 2, kFw + 2), T = pick(-h - 1, kFh + 1);
+          TBitmap32 ground(kFw, kFh);
+          for (int i = 0; i < kFw * kFh; ++i) ground.Bits()[i] = rng();
+          TBitmap32 viaPlain;
+          viaPlain.Assign(ground);
+          DrawObjectPixels(viaPlain, src, L, T, L + w, T + h, plainScratch, bkPlain);
+          for (TTier& tier : tiers) {
+            if (ProcessorKernels() < tier.level) continue;
+            ranVector = true;
+            SCOPED_TRACE(tier.level == 1 ? "AVX2" : "AVX-512");
+            TBitmap32 viaVector;
+            viaVector.Assign(ground);
+            DrawObjectPixels(viaVector, src, L, T, L + w, T + h, tier.scratch, tier.kernel);
+            for (int i = 0; i < kFw * kFh; ++i) ASSERT_EQ(viaVector.Bits()[i], viaPlain.Bits()[i]) << "pixel " << i;
+          }
+        }
+  if (!ranVector) GTEST_SKIP() << "the processor has no vector tier";
 }
 
 TEST(PixelBlend, DivisionBy255IsExactForEveryProduct) {
