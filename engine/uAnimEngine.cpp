@@ -68,7 +68,15 @@ TClock& TAnimEngine::Clock() { return FClockOverlay->Clock(); }
 TSnow* TAnimEngine::Snow() const { return FWeatherOverlay->Snow(); }
 TRain* TAnimEngine::Rain() const { return FWeatherOverlay->Rain(); }
 
-TBitmap32& TAnimEngine::GetRenderResult() { return HasOverlays() ? FAdvResult : FResult; }
+TBitmap32& TAnimEngine::GetRenderResult() { return HasOverlays() ? FAdvResult : Result(); }
+
+TBitmap32& TAnimEngine::Result() {
+  if (FWaterInAdv && !FResultCopy) {
+    CopyWaterToResult();
+    FResultCopy = true;
+  }
+  return FResult;
+}
 
 void TAnimEngine::InitRender() {
   if (FProject == nullptr) return;
@@ -80,6 +88,8 @@ void TAnimEngine::InitRender() {
   if (FResult.IsView()) FResult.Detach();
   if (FAdvResult.IsView()) FAdvResult.Detach();
   FResult.SetSize(FWidth, FHeight);
+  FFrame = &FResult;
+  FWaterInAdv = FResultCopy = false;
   // The first frame is composed before the picture is copied in again below; without
   // the picture here its dry land would be black.
   CopyPixels(*FImage, FResult);
@@ -124,12 +134,14 @@ void TAnimEngine::InitRender() {
 
   const TOverlayInputs in = OverlayInputs();
   for (TOverlay* o : FOverlays) o->Init(in, FWidth, FHeight);
-  FComposed = false;
+  FShownComposed = false;
   FWholeNext = true;
   FLastDamage.clear();
+  FSaveUnder.clear();
   SetWeatherActive(FWeatherEnable);
   RenderNext();
-  CopyPixels(*FImage, FResult);
+  // The first frame stays shown; the water frame starts from the picture.
+  WaterFromPicture();
   FWholeNext = true;
   ApplyOutput(false);
 }
@@ -152,14 +164,24 @@ void TAnimEngine::ApplyOutput(bool kept) {
   const bool same = bits ? frame.IsView() && frame.Bits() == bits && frame.Stride() == FOutStride : !frame.IsView();
   if (same && (kept || !bits)) return;
   if (composed) {
-    // Composed whole from the water frame, which the engine keeps in its own memory.
+    // The water frame, when it lives in the composed frame, goes along from memory of the
+    // engine's own into the output; pixels it leaves may be gone, and it starts again
+    // from the picture (Result is the engine's own memory here).
     if (FResult.IsView()) OwnResult();
-    if (bits) FAdvResult.Attach(bits, FWidth, FHeight, FOutStride);
-    else if (FAdvResult.IsView()) {
-      FAdvResult.Detach();
-      FAdvResult.SetSize(FWidth, FHeight);
+    if (FWaterInAdv && !FAdvResult.IsView() && bits) {
+      TBitmap32 view;
+      view.Attach(bits, FWidth, FHeight, FOutStride);
+      CopyPixels(FAdvResult, view);
+      FAdvResult.SwapPixels(view);
+    } else {
+      if (FWaterInAdv) WaterFromPicture();
+      if (bits) FAdvResult.Attach(bits, FWidth, FHeight, FOutStride);
+      else if (FAdvResult.IsView()) {
+        FAdvResult.Detach();
+        FAdvResult.SetSize(FWidth, FHeight);
+      }
     }
-    FComposed = false;
+    FWholeNext = true;
     return;
   }
   // The water frame itself: pixels it keeps from frame to frame go along when it still
@@ -276,6 +298,7 @@ void TAnimEngine::RenderNext() {
   const uint32_t now = GetTickCount();
   const uint32_t elapsed = now - FTick;
   FTick = now;
+  BeginFrame();
   TSetSteps steps{};
   PrepareSets(steps);
   for (int y = 0; y < FHeight; ++y) {
@@ -284,6 +307,61 @@ void TAnimEngine::RenderNext() {
   }
   AdvanceCounters(elapsed);
   ComposeFrame(elapsed);
+}
+
+void TAnimEngine::CopyWaterToResult() {
+  CopyPixels(FAdvResult, FResult);
+  const TColor32* saved = FSaveUnder.data();
+  for (const TRect& r : FLastDamage) {
+    const size_t w = Ix(r.Right - r.Left);
+    for (int y = r.Top; y < r.Bottom; ++y, saved += w)
+      std::memcpy(FResult.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
+  }
+}
+
+void TAnimEngine::WaterFromPicture() {
+  CopyPixels(*FImage, FResult);
+  FWaterInAdv = FResultCopy = false;
+  FLastDamage.clear();
+  FSaveUnder.clear();
+}
+
+void TAnimEngine::BeginFrame() {
+  const TOverlayInputs in = OverlayInputs();
+  bool overlays = false;
+  for (size_t i = 0; i < FOverlays.size(); ++i) overlays |= FActive[i] = FOverlays[i]->Active(in);
+  if (!overlays) {
+    // The water frame moves back into Result, shown as it is.
+    if (FWaterInAdv && !FResultCopy) CopyWaterToResult();
+    FWaterInAdv = FResultCopy = false;
+    FFrame = &FResult;
+    return;
+  }
+  if (FAdvResult.Width() != FWidth || FAdvResult.Height() != FHeight) {
+    // Overlays that came after InitRender: the composed frame takes the output over from
+    // the water frame, which keeps its pixels in memory of its own.
+    if (FResult.IsView()) OwnResult();
+    FAdvResult.SetSize(FWidth, FHeight);
+    ApplyOutput(false);
+  }
+  if (!FWaterInAdv) {
+    // The water frame moves into the composed frame, whole.
+    CopyPixels(FResult, FAdvResult);
+    FWaterInAdv = true;
+    FLastDamage.clear();
+    FSaveUnder.clear();
+    FWholeNext = true;
+  } else {
+    // What the overlays covered goes back to the water frame.
+    const TColor32* saved = FSaveUnder.data();
+    for (const TRect& r : FLastDamage) {
+      const size_t w = Ix(r.Right - r.Left);
+      for (int y = r.Top; y < r.Bottom; ++y, saved += w)
+        std::memcpy(FAdvResult.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
+    }
+  }
+  FResultCopy = false;
+  FFrame = &FAdvResult;
 }
 
 void TAnimEngine::ResumeAfterPause() {
@@ -377,7 +455,7 @@ void TAnimEngine::RenderRunGeneric(int y, const TMaskRun& run) {
     const int dstY = Clamp(static_cast<int64_t>(y) - D, Hm);
     const int srcX = s.Horizontal ? Clamp(x - dx, W - 1) : x;
     if (FMaskBuff2[Ix(dstY)][srcX] == k && FMaskBuff2[Ix(srcY)][srcX] == k)
-      FResult.ScanLine(dstY)[x] = FImgBuff[Ix(srcY)][srcX];
+      FFrame->ScanLine(dstY)[x] = FImgBuff[Ix(srcY)][srcX];
   }
 }
 
@@ -405,7 +483,7 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   a.mb2 = FMaskBuff2Data.data();
   a.my = FMaskBuff2[Ix(y)];
   a.img = FImgBuff[0];
-  a.out = FResult.ScanLine(y);
+  a.out = FFrame->ScanLine(y);
   if (const std::optional<int> flat = FColumns.Render(a, run.X0, run.X1, FRuns)) {
     FDy[k] = *flat;
     RenderRunRow(y, run);
@@ -422,7 +500,7 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const TColor32* src = FImgBuff[Ix(sy)];
   const int16_t* ms = FMaskBuff2[Ix(sy)];
   const int16_t* my = FMaskBuff2[Ix(y)];
-  TColor32* out = FResult.ScanLine(y);
+  TColor32* out = FFrame->ScanLine(y);
   const int16_t kk = static_cast<int16_t>(k);
   if (!s.Horizontal) {
     if (sy == y || FRuns.Covered(sy, k, run.X0, run.X1)) {
@@ -456,74 +534,62 @@ void TAnimEngine::AllChanged() {
   FChanged.assign(1, TRect{0, 0, FWidth, FHeight});
 }
 
-void TAnimEngine::CopyRectFromResult(const TRect& r) {
-  const int x0 = std::max(0, r.Left), x1 = std::min(FResult.Width(), r.Right);
-  const int y0 = std::max(0, r.Top), y1 = std::min(FResult.Height(), r.Bottom);
-  if (x0 >= x1) return;
-  const size_t bytes = Ix(x1 - x0) * sizeof(TColor32);
-  for (int y = y0; y < y1; ++y) std::memcpy(FAdvResult.ScanLine(y) + x0, FResult.ScanLine(y) + x0, bytes);
-}
-
 void TAnimEngine::ComposeFrame(uint32_t elapsed) {
   FChanged.clear();
   const bool whole = std::exchange(FWholeNext, false);
-  if (!HasOverlays()) {
+  if (FFrame == &FResult) {
     // The water frame itself is shown: its rows are what changed, unless it was shown
     // composed before.
-    if (FComposed || whole) AllChanged();
+    if (FShownComposed || whole) AllChanged();
     else
       for (const TRowSpan& s : FWaterSpans) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
-    FComposed = false;
+    FShownComposed = false;
     return;
   }
-  const bool sized = FAdvResult.Width() == FResult.Width() && FAdvResult.Height() == FResult.Height();
-  if (!sized) {
-    // Overlays that came after InitRender: the composed frame takes the output over from
-    // the water frame, which keeps its pixels in memory of its own.
-    if (FResult.IsView()) OwnResult();
-    FAdvResult.SetSize(FResult.Width(), FResult.Height());
-    ApplyOutput(false);
-  }
-  if (!FComposed || !sized || whole) {
-    CopyPixels(FResult, FAdvResult);
+  if (!FShownComposed || whole) {
     AllChanged();
   } else {
-    // The composed frame holds the last frame: the water rows and what the overlays
-    // covered then are taken from the water frame again; the rest is as it was.
-    for (const TRowSpan& s : FWaterSpans) {
-      const TRect r{0, s.Y0, FWidth, s.Y1};
-      CopyRectFromResult(r);
-      FChanged.push_back(r);
-    }
-    for (const TRect& r : FLastDamage) {
-      CopyRectFromResult(r);
-      FChanged.push_back(r);
-    }
+    for (const TRowSpan& s : FWaterSpans) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
+    FChanged.insert(FChanged.end(), FLastDamage.begin(), FLastDamage.end());
   }
   FDamage.clear();
   const TOverlayInputs in = OverlayInputs();
-  for (TOverlay* o : FOverlays)
-    if (o->Active(in)) {
-      o->Draw(FAdvResult, in, elapsed);
-      o->Damage(FDamage);
+  for (size_t i = 0; i < FOverlays.size(); ++i)
+    if (FActive[i]) {
+      FOverlays[i]->Prepare(in, elapsed);
+      FOverlays[i]->Damage(FDamage);
     }
-  // Clipped to the frame, so that the restore and the present need no further checks.
-  std::erase_if(FDamage, [this](TRect& r) {
+  // Clipped to the frame, so that the save-under, the restore and the present need no
+  // further checks.
+  size_t area = 0;
+  std::erase_if(FDamage, [this, &area](TRect& r) {
     r.Left = std::max(r.Left, 0);
     r.Top = std::max(r.Top, 0);
     r.Right = std::min(r.Right, FWidth);
     r.Bottom = std::min(r.Bottom, FHeight);
-    return r.Left >= r.Right || r.Top >= r.Bottom;
+    if (r.Left >= r.Right || r.Top >= r.Bottom) return true;
+    area += Ix(r.Right - r.Left) * Ix(r.Bottom - r.Top);
+    return false;
   });
+  // What lies under the overlays now is the water frame: kept for the next frame.
+  FSaveUnder.resize(area);
+  TColor32* save = FSaveUnder.data();
+  for (const TRect& r : FDamage) {
+    const size_t w = Ix(r.Right - r.Left);
+    for (int y = r.Top; y < r.Bottom; ++y, save += w)
+      std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
+  }
+  for (size_t i = 0; i < FOverlays.size(); ++i)
+    if (FActive[i]) FOverlays[i]->Draw(FAdvResult, in);
   if (FChanged.size() != 1 || FChanged[0] != TRect{0, 0, FWidth, FHeight})
     FChanged.insert(FChanged.end(), FDamage.begin(), FDamage.end());
   FLastDamage.swap(FDamage);
-  FComposed = true;
+  FShownComposed = true;
 }
 
 void TAnimEngine::SetWeatherActive(bool value) {
   FWeatherEnable = value;
-  FComposed = false;  // the next frame is composed whole
+  FWholeNext = true;  // the next frame is presented whole
   FWeatherOverlay->Start(value, FProject ? &FProject->Weather() : nullptr, FAdvResult);
 }
 
@@ -534,8 +600,9 @@ void TAnimEngine::SetMasterSpeed(int32_t value) {
 
 void TAnimEngine::RefreshImage() {
   if (FImage == nullptr || FResult.Empty() || FImage->Width() != FWidth || FImage->Height() != FHeight) return;
-  CopyPixels(*FImage, FResult);
-  FComposed = false;
+  // Shown as it stands until the next frame, which is composed from the picture.
+  if (FWaterInAdv) WaterFromPicture();
+  else CopyPixels(*FImage, FResult);
   FWholeNext = true;
   if (FMirror) {
     std::memcpy(FImgMirror.Bits(), FImage->Bits(), FImgMirror.ByteSize());

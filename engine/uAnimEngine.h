@@ -12,10 +12,19 @@
 // steps stay public for tests that poke at one of them.
 // The engine borrows the project's picture, mask, wave sets and objects (the project
 // outlives the engine) and owns its frame bitmaps and its overlays (engine/uOverlay.h):
-// objects, weather, clock, drawn in that order over a copy of the water frame whenever
-// one of them is active. Callers present GetRenderResult(), which SetOutput can place in
-// pixels the caller shows (a window's image), so that a frame is written once, where it
-// is shown. Time comes from GetTickCount,
+// objects, weather, clock, drawn in that order over the water frame whenever one of them
+// is active. Callers present GetRenderResult(), which SetOutput can place in pixels the
+// caller shows (a window's image), so that a frame is written once, where it is shown.
+//
+// A frame with overlays is made in the composed frame itself, which holds the water frame
+// everywhere the last overlays did not draw; the engine keeps what lay under them (the
+// save-under). RenderNext: those rectangles put back from the save-under (now the
+// composed frame is the water frame), the water pass, every active overlay's Prepare and
+// Damage, the composed frame's pixels under this frame's damage saved, every Draw. No
+// frame is copied whole, except where the water frame starts again from the picture (a
+// new start, RefreshImage, pixels of a new output) or overlays come or go.
+//
+// Time comes from GetTickCount,
 // randomness from the process-wide generator, so a fake tick and a fixed seed render a
 // project exactly.
 //
@@ -106,7 +115,11 @@ public:
   // of another size. kept: out's pixels are the ones given last time and hold what the
   // engine wrote there; otherwise the frame is written whole (pixels of an earlier output
   // are never read again, so they may be gone). Only the frame GetRenderResult answers
-  // goes there: the composed frame when overlays may play, else the water frame.
+  // goes there: the composed frame when overlays may play, else the water frame. The
+  // water frame lives in that frame (under the overlays, in the save-under): going from
+  // the engine's memory to an output it goes along, but when the pixels it lived in are
+  // left (another output, or none) it starts again from the picture, as after
+  // RefreshImage.
   // The pixels must stay alive and be written by nobody else until the next SetOutput or
   // InitRender.
   void SetOutput(TBitmap32* out, bool kept);
@@ -124,7 +137,10 @@ public:
   // AdvResult when an overlay is active (weather on, the project has objects or the clock
   // is shown), else Result.
   TBitmap32& GetRenderResult();
-  TBitmap32& Result() { return FResult; }
+  // The water frame. While overlays are composed it lives in the composed frame and this
+  // is a copy made when asked (to read; what is written into it is not kept); otherwise
+  // it is the frame rendered into.
+  TBitmap32& Result();
   TBitmap32& AdvResult() { return FAdvResult; }
   const TBitmap32* Image() const { return FImage; }
   const TArrWaveParam& WaveParams() const { return FWaveParams; }
@@ -174,6 +190,8 @@ private:
   void PrepareSets(TSetSteps& steps);
   void RowWaves(int y, const TSetSteps& steps);
   void AdvanceCounters(uint32_t elapsed);
+  // Chooses the frame the water pass writes into and makes it the water frame.
+  void BeginFrame();
   void ComposeFrame(uint32_t elapsed);
   void RenderRunGeneric(int y, const TMaskRun& run);
   void RenderRunColumn(int y, const TMaskRun& run);
@@ -187,6 +205,7 @@ private:
   TBitmap32 FMaskFit;  // the mask stretched to the picture's size when they differ
   TBitmap32 FResult;
   TBitmap32 FAdvResult;
+  TBitmap32* FFrame = &FResult;  // the frame the water pass writes into
   int32_t FMasterSpeed = 100;
   std::vector<const TColor32*> FMaskBuff;
   std::vector<int16_t> FMaskBuff2Data;
@@ -210,14 +229,22 @@ private:
 
   TMaskRuns FRuns;
   std::vector<TRowSpan> FWaterSpans;  // the rows the water pass may write
-  // Composing without a whole-frame copy: the composed frame keeps the last frame; the
-  // water rows and what the overlays covered are copied back from the water frame.
-  bool FComposed = false;          // AdvResult holds the last frame composed
+  // Composing without a whole-frame copy: the water frame is rendered into the composed
+  // frame; what the overlays cover is kept in the save-under and put back before the next
+  // frame.
+  bool FWaterInAdv = false;        // the water frame lives in AdvResult and the save-under
+  bool FResultCopy = false;        // and Result holds a copy of it (Result() was asked)
+  bool FShownComposed = false;     // the last frame shown was AdvResult
   bool FWholeNext = true;          // the next frame differs everywhere (a new start)
   std::vector<TRect> FLastDamage;  // where the overlays drew in the last frame
   std::vector<TRect> FDamage;
+  std::vector<TColor32> FSaveUnder;  // the water frame under FLastDamage, rect by rect
   std::vector<TRect> FChanged;
-  void CopyRectFromResult(const TRect& r);
+  std::array<bool, 3> FActive{};   // which overlays this frame draws
+  // The water frame into Result from AdvResult and the save-under.
+  void CopyWaterToResult();
+  // The water frame starts again from the picture, in Result.
+  void WaterFromPicture();
   void AllChanged();
   // Places the frame GetRenderResult answers in the output's pixels or in owned memory.
   void ApplyOutput(bool kept);

@@ -49,32 +49,53 @@ void TObjectOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t heigh
 
 bool TObjectOverlay::Active(const TOverlayInputs& in) const { return in.Objects != nullptr && in.Objects->Count() > 0; }
 
-void TObjectOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) {
+void TObjectOverlay::Prepare(const TOverlayInputs& in, uint32_t elapsedMs) {
   (void)elapsedMs;
+  FShots.clear();
   FDrawn.clear();
-  if (in.ObjectEnabled && in.Objects != nullptr) DrawObjects(frame, *in.Objects);
-  // The motion threads make the steps due since the last frame, to be seen in the next.
-  TObjectThread::FrameShown();
+  if (in.ObjectEnabled && in.Objects != nullptr) PrepareObjects(*in.Objects, FWidth, FHeight);
 }
 
 void TObjectOverlay::Damage(std::vector<TRect>& rects) const {
   rects.insert(rects.end(), FDrawn.begin(), FDrawn.end());
 }
 
-void TObjectOverlay::DrawObjects(TBitmap32& frame, TAnimObjects& list) {
-  TAnimObjects* objects = &list;
-  if (FScratch.size() < static_cast<size_t>(objects->Count())) FScratch.resize(static_cast<size_t>(objects->Count()));
-  for (int32_t i = 0; i < objects->Count(); ++i) {
-    TAnimObject* o = objects->Objects(i);
+void TObjectOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in) {
+  (void)in;
+  DrawShots(frame);
+  // The motion threads make the steps due since the last frame, to be seen in the next.
+  TObjectThread::FrameShown();
+}
+
+void TObjectOverlay::DrawObjects(TBitmap32& frame, TAnimObjects& objects) {
+  FShots.clear();
+  FDrawn.clear();
+  PrepareObjects(objects, frame.Width(), frame.Height());
+  DrawShots(frame);
+}
+
+void TObjectOverlay::PrepareObjects(TAnimObjects& objects, int32_t width, int32_t height) {
+  if (FScratch.size() < static_cast<size_t>(objects.Count())) FScratch.resize(static_cast<size_t>(objects.Count()));
+  for (int32_t i = 0; i < objects.Count(); ++i) {
+    TAnimObject* o = objects.Objects(i);
     if (!o->Enabled() || !o->Visible()) continue;
     if (const auto* t = dynamic_cast<const TTextObject*>(o))
-      DrawText(frame, *t, 255);
+      PrepareText(*t, width, height);
     else
-      DrawPicture(frame, *o, FScratch[static_cast<size_t>(i)]);
+      PreparePicture(*o, static_cast<size_t>(i));
   }
 }
 
-void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o, TBlendScratch& scratch) {
+void TObjectOverlay::DrawShots(TBitmap32& frame) {
+  for (const TShot& shot : FShots) {
+    if (shot.Caption)
+      DrawText(frame, shot);
+    else
+      DrawPicture(frame, shot);
+  }
+}
+
+void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index) {
   o.LatchFrame();
   // IntLeft and IntTop are Left and Top as the step last wrote them, one value each.
   const int32_t L = o.IntLeft(), T = o.IntTop();
@@ -87,29 +108,41 @@ void TObjectOverlay::DrawPicture(TBitmap32& frame, TAnimObject& o, TBlendScratch
     B = T + o.ObjHeight();
   }
   if (o.Bmp().Empty() || o.Bmp().Width() != o.ObjWidth() || o.Bmp().Height() != o.ObjHeight()) return;
-  const bool flip = o.Flip();
+  if (!dynamic_cast<const TImgObject*>(&o) && !dynamic_cast<const TGifObject*>(&o)) return;
+  TShot shot;
+  shot.Obj = &o;
+  shot.Index = index;
+  shot.L = L;
+  shot.T = T;
+  shot.R = R;
+  shot.B = B;
+  shot.Flip = o.Flip();
+  shot.Master = static_cast<uint32_t>(std::clamp(o.MasterAlpha(), 0, 255));
+  FShots.push_back(shot);
+  // A flipped or scaled rectangle may be given with its corners swapped.
+  FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
+}
+
+void TObjectOverlay::DrawPicture(TBitmap32& frame, const TShot& shot) {
+  TAnimObject& o = *shot.Obj;
   TObjectSource s;
   s.Bmp = &o.Bmp();
-  if (flip) {
+  if (shot.Flip) {
     MirrorInto(o.Bmp(), o.FlipBmp());
     s.Bmp = &o.FlipBmp();
   }
-  s.Master = static_cast<uint32_t>(std::clamp(o.MasterAlpha(), 0, 255));
+  s.Master = shot.Master;
   if (const auto* img = dynamic_cast<const TImgObject*>(&o)) {
     s.SkipKey = img->SkipsKeyColor();
     s.Key = img->BackgroundColor();
     // The PNG's own alpha weighs every pixel, at its own size and scaled alike.
     if (img->UsesPixelAlpha() && img->PngAlpha().size() == static_cast<size_t>(o.ObjWidth()) * o.ObjHeight())
-      s.Alpha = flip ? img->FlipAlpha().data() : img->PngAlpha().data();
-  } else if (dynamic_cast<const TGifObject*>(&o)) {
+      s.Alpha = shot.Flip ? img->FlipAlpha().data() : img->PngAlpha().data();
+  } else {
     s.SkipKey = true;
     s.Key = TGifObject::kKeyColor;
-  } else {
-    return;
   }
-  DrawObjectPixels(frame, s, L, T, R, B, scratch);
-  // A flipped or scaled rectangle may be given with its corners swapped.
-  FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
+  DrawObjectPixels(frame, s, shot.L, shot.T, shot.R, shot.B, FScratch[shot.Index]);
 }
 
 // ---- captions ----
@@ -283,15 +316,22 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   cairo_surface_flush(text.Surface);
 }
 
-void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha) {
-  (void)alpha;
+void TObjectOverlay::PrepareText(const TTextObject& obj, int32_t width, int32_t height) {
   const int32_t A = obj.CurrOpacity() & 0xFF;
   TCaptionText& text = CaptionText(obj);
-  if (A == 0 || text.Utf8.empty() || frame.Empty()) return;  // invisible either way
-  const TCaptionLook look{frame.Width(), frame.Height(), A, static_cast<int32_t>(obj.Color()), obj.Position(),
-                          obj.FontSize()};
+  if (A == 0 || text.Utf8.empty() || width <= 0 || height <= 0) return;  // invisible either way
+  const TCaptionLook look{width, height, A, static_cast<int32_t>(obj.Color()), obj.Position(), obj.FontSize()};
   if (!text.Drawn || !(text.Look == look)) DrawCaptionImage(text, obj, look);
   if (!text.Surface) return;
+  TShot shot;
+  shot.Caption = true;
+  shot.Index = static_cast<size_t>(&text - FCaptions.data());
+  FShots.push_back(shot);
+  FDrawn.push_back(TRect{text.X, text.Y, text.X + text.Image.Width(), text.Y + text.Image.Height()});
+}
+
+void TObjectOverlay::DrawText(TBitmap32& frame, const TShot& shot) {
+  const TCaptionText& text = FCaptions[shot.Index];
   cairo_t* cr = Canvas(frame);
   cairo_save(cr);
   cairo_set_source_surface(cr, text.Surface, text.X, text.Y);
@@ -299,7 +339,6 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TTextObject& obj, int32_t 
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_surface_flush(FSurface);
-  FDrawn.push_back(TRect{text.X, text.Y, text.X + text.Image.Width(), text.Y + text.Image.Height()});
 }
 
 }  // namespace lumi

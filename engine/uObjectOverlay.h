@@ -15,8 +15,9 @@
 // frame left out); every other frame that image is laid over the frame.
 //
 // The objects' motion threads write their positions, flags and alphas as std::atomic
-// values; Draw reads them on the engine's thread. A GIF's painter hands over whole frames
-// (LatchFrame). The engine starts and stops the objects themselves (InitRender,
+// values; Prepare reads each of them once on the engine's thread (a GIF's painter hands
+// over a whole frame there, LatchFrame), and Damage and Draw use what it read, so that
+// the rectangles reported are the ones drawn however the objects move meanwhile. The engine starts and stops the objects themselves (InitRender,
 // RenderStop).
 #include <cstdint>
 #include <string>
@@ -42,18 +43,33 @@ public:
 
   void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
   bool Active(const TOverlayInputs& in) const override;
-  void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
-  // Each picture's rectangle and each caption's drawn box of the last Draw.
+  void Prepare(const TOverlayInputs& in, uint32_t elapsedMs) override;
+  // Each picture's rectangle and each caption's drawn box, as Prepare placed them.
   void Damage(std::vector<TRect>& rects) const override;
+  void Draw(TBitmap32& frame, const TOverlayInputs& in) override;
 
-  // Every enabled, visible object of objects, in list order.
+  // Every enabled, visible object of objects, in list order (Prepare and Draw at once,
+  // captions laid out for the frame's size).
   void DrawObjects(TBitmap32& frame, TAnimObjects& objects);
-  // One caption at its place; the glyphs' alpha is the caption's CurrOpacity (alpha does
-  // not enter the drawing).
-  void DrawText(TBitmap32& frame, const TTextObject& obj, int32_t alpha);
 
 private:
-  void DrawPicture(TBitmap32& frame, TAnimObject& obj, TBlendScratch& scratch);
+  // One object as Prepare found it: a picture's rectangle, mirroring and alpha, or a
+  // caption's drawn form (an index into FCaptions).
+  struct TShot {
+    TAnimObject* Obj = nullptr;
+    size_t Index = 0;           // list position (the picture's scratch) or caption
+    bool Caption = false;
+    int32_t L = 0, T = 0, R = 0, B = 0;
+    bool Flip = false;
+    uint32_t Master = 255;
+  };
+  void PrepareObjects(TAnimObjects& objects, int32_t width, int32_t height);
+  void DrawShots(TBitmap32& frame);
+  void PreparePicture(TAnimObject& obj, size_t index);
+  // The caption laid out for a frame of width x height, its glyphs' alpha its CurrOpacity.
+  void PrepareText(const TTextObject& obj, int32_t width, int32_t height);
+  void DrawPicture(TBitmap32& frame, const TShot& shot);
+  void DrawText(TBitmap32& frame, const TShot& shot);
   // A cairo context over the frame's pixels, made again only when they move.
   cairo_t* Canvas(TBitmap32& frame);
   void ReleaseCanvas();
@@ -87,7 +103,8 @@ private:
   int32_t FWidth = 0, FHeight = 0;
   std::vector<TBlendScratch> FScratch;  // one per list position
   std::vector<TCaptionText> FCaptions;
-  std::vector<TRect> FDrawn;  // the last Draw's rectangles
+  std::vector<TShot> FShots;  // what the coming Draw draws, in order
+  std::vector<TRect> FDrawn;  // the rectangles of FShots
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
   const void* FSurfaceBits = nullptr;

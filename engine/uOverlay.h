@@ -12,17 +12,23 @@
 //                         project). Frames of that size follow until the next Init.
 //   Active(in)            any time; asked every frame and by GetRenderResult. When no
 //                         overlay is active the engine presents the water frame itself
-//                         and calls no Draw at all, so Active must not depend on Draw.
-//   Draw(frame, in, elapsed)  every frame RenderNext composes, for each active overlay
-//                         in order, after the earlier overlays have drawn. frame is the
-//                         composed frame (the water frame, then the earlier overlays);
-//                         an overlay draws into it and allocates nothing. elapsedMs is
-//                         the time since the previous frame.
-//   Damage(rects)         right after Draw: adds every rectangle of the frame that Draw
-//                         may have changed (a rectangle larger than what was drawn is
-//                         fine, one too small is a fault: the engine restores only these
-//                         from the water frame before the next frame, and the present
-//                         pushes only what changed).
+//                         and calls none of the three below, so Active must not depend on
+//                         them.
+// Every frame RenderNext composes, after the water pass, the active overlays are called in
+// three rounds, each in drawing order:
+//   Prepare(in, elapsed)  fixes what this frame shows: the weather moves its drops and
+//                         flakes, the objects' places, pictures and alphas (which their
+//                         motion threads keep changing) are read once, the clock finds its
+//                         corner. elapsedMs is the time since the previous frame. Reads and
+//                         writes no frame.
+//   Damage(rects)         right after Prepare: adds every rectangle of the frame that the
+//                         coming Draw may change (a rectangle larger than what is drawn is
+//                         fine, one too small is a fault: the engine saves the water frame
+//                         under these before any Draw and puts only these back at the start
+//                         of the next frame, and the present pushes only what changed).
+//   Draw(frame, in)       once every active overlay has prepared and reported: draws
+//                         exactly what Prepare fixed into frame (the water frame, then the
+//                         earlier overlays); allocates nothing.
 #include <cstdint>
 
 #include <vector>
@@ -53,8 +59,9 @@ public:
   virtual void Init(const TOverlayInputs& in, int32_t width, int32_t height) = 0;
   // Whether the overlay belongs to the frame; one active overlay makes the engine compose.
   virtual bool Active(const TOverlayInputs& in) const = 0;
-  virtual void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) = 0;
+  virtual void Prepare(const TOverlayInputs& in, uint32_t elapsedMs) = 0;
   virtual void Damage(std::vector<TRect>& rects) const = 0;
+  virtual void Draw(TBitmap32& frame, const TOverlayInputs& in) = 0;
 };
 
 }  // namespace lumi

@@ -52,6 +52,11 @@ void TRain::Init() {
 double TRain::StepSize() const { return WeatherStepSize(RenderTime, Speed, MasterSpeed, UseTimer, 50.0); }
 
 void TRain::RenderRain() {
+  Step();
+  DrawRain();
+}
+
+void TRain::Step() {
   const double step = StepSize();
   const double drift = CosDeg(Direction);
   const int W = FBitmap->Width(), H = FBitmap->Height();
@@ -68,7 +73,6 @@ void TRain::RenderRain() {
     d.Distance = std::clamp(d.Distance, 2, 4);
     ReenterAbove(d.Y, H, SeamlessMode);
   }
-  DrawRain();
 }
 
 TRain::TStreak TRain::Streak(const TRainRec& d, double drift) const {

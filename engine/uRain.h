@@ -6,8 +6,9 @@
 // RainCount, and calls Init; then every frame, after the objects are drawn, it hands over
 // RenderTime (the frame's elapsed ms), MasterSpeed, Speed, MasterLength, Opacity,
 // Direction and UseTimer and calls RenderRain, which moves every drop one step and draws
-// it as a two-part streak. One thread (the renderer's); randomness from the process-wide
-// generator, so a fixed seed repeats the rain.
+// it as a two-part streak (or Step, then DrawRain: the engine learns where the streaks
+// will be drawn before they are). One thread (the renderer's); randomness from the
+// process-wide generator, so a fixed seed repeats the rain.
 //
 // Values outside their range play safely: a negative count reads as 0, a Speed outside
 // the speed table as its nearest end, an Opacity outside 0..10 as its nearest end, and a
@@ -42,8 +43,10 @@ public:
   // (Re)creates the drops for RainCount and the bitmap's size. Seamless mode makes groups
   // of three drops a third of the height apart and trims RainCount to a multiple of 3.
   void Init();
-  // One step of every drop, then the drops drawn onto Bitmap.
+  // One step of every drop, then the drops drawn onto Bitmap: Step, then DrawRain.
   void RenderRain();
+  // One step of every drop over Bitmap's size.
+  void Step();
   // The drops as they stand, drawn (tests place drops by hand through this).
   void DrawRain();
 

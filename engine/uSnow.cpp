@@ -42,6 +42,11 @@ void TSnow::Init() {
 double TSnow::StepSize() const { return WeatherStepSize(RenderTime, Speed, MasterSpeed, UseTimer, 70.0); }
 
 void TSnow::RenderSnow() {
+  Step();
+  DrawSnow();
+}
+
+void TSnow::Step() {
   const double step = StepSize();
   const int W = FBitmap->Width(), H = FBitmap->Height();
   const int S = MaxSize();
@@ -62,11 +67,14 @@ void TSnow::RenderSnow() {
     if (f.Distance > S) f.Distance = S;
     ReenterAbove(f.Y, H - 1, SeamlessMode);
   }
+  FSpots.resize(FSnow.size());
+  for (size_t i = 0; i < FSnow.size(); ++i) FSpots[i] = {Round(FSnow[i].X), Round(FSnow[i].Y), FSnow[i].Distance};
+}
+
+void TSnow::DrawSnow() {
   // The flakes land all over a frame far larger than the caches: the rows of a flake a
   // few places ahead are asked for while this one is drawn, so that the misses overlap.
   constexpr size_t kAhead = 6;
-  FSpots.resize(FSnow.size());
-  for (size_t i = 0; i < FSnow.size(); ++i) FSpots[i] = {Round(FSnow[i].X), Round(FSnow[i].Y), FSnow[i].Distance};
   for (size_t i = 0; i < FSpots.size(); ++i) {
     if (i + kAhead < FSpots.size()) Prefetch(FSpots[i + kAhead]);
     DrawFlake(FSpots[i].X, FSpots[i].Y, FSpots[i].S);

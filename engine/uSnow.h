@@ -6,7 +6,8 @@
 // then every frame, after the objects are drawn, it hands over RenderTime (the frame's
 // elapsed ms), MasterSpeed, Speed, Opacity, SnowSize, UseTimer and SeamlessMode and calls
 // RenderSnow, which moves every flake one step and draws it as a soft dot or ball whose
-// size stands for its nearness. One thread (the renderer's); randomness from the
+// size stands for its nearness (or Step, then DrawSnow: the engine learns where the
+// flakes will be drawn before they are). One thread (the renderer's); randomness from the
 // process-wide generator, so a fixed seed repeats the snow.
 //
 // Values outside their range play safely: a negative count reads as 0, a Speed outside
@@ -44,8 +45,12 @@ public:
   // makes groups of three flakes a third of the height apart and trims SnowCount to a
   // multiple of 3.
   void Init();
-  // One step of every flake, then the flakes drawn onto Bitmap.
+  // One step of every flake, then the flakes drawn onto Bitmap: Step, then DrawSnow.
   void RenderSnow();
+  // One step of every flake over Bitmap's size.
+  void Step();
+  // The flakes drawn onto Bitmap where the last Step left them.
+  void DrawSnow();
 
   // A flake of size s centred on (px, py): white dots for the small sizes, the centre dot
   // and two balls over it for the large ones.

@@ -56,27 +56,22 @@ void TWeatherOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t heig
 bool TWeatherOverlay::Active(const TOverlayInputs& in) const { return in.WeatherActive; }
 
 void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
-  if (FDrawnW == 0) return;
-  if (FSnow) {
+  if (FMoved == TMoved::Snow) {
     // A flake is drawn around its rounded centre, at most MaxSize across.
     const int r = std::max(FSnow->SnowSize, 1) + 2;
     for (const TSnowRec& f : FSnow->Flakes()) {
       const int x = Round(f.X), y = Round(f.Y);
       rects.push_back(TRect{x - r, y - r, x + r + 1, y + r + 1});
     }
-  } else if (FRain) {
+  } else if (FMoved == TMoved::Rain) {
     // Each streak's box: restoring a thousand small boxes costs far less than the frame.
     FRain->StreakBounds(rects);
   }
 }
 
-void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) {
-  FDrawnW = FDrawnH = 0;
+void TWeatherOverlay::Prepare(const TOverlayInputs& in, uint32_t elapsedMs) {
+  FMoved = TMoved::None;
   if (in.Project == nullptr) return;
-  FDrawnW = frame.Width();
-  FDrawnH = frame.Height();
-  if (FSnow) FSnow->SetBitmap(&frame);
-  if (FRain) FRain->SetBitmap(&frame);
   const TWeatherParam& w = in.Project->Weather();
   if (w.WeatherType() == 1 && FSnow) {
     FSnow->RenderTime = static_cast<int32_t>(elapsedMs);
@@ -86,7 +81,8 @@ void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t 
     FSnow->SnowSize = std::min(w.Param3(), 8);
     FSnow->UseTimer = in.UseTimer;
     FSnow->SeamlessMode = in.SeamlessMode;
-    FSnow->RenderSnow();
+    FSnow->Step();
+    FMoved = TMoved::Snow;
   } else if (w.WeatherType() == 2 && FRain) {
     FRain->RenderTime = static_cast<int32_t>(elapsedMs);
     FRain->MasterSpeed = in.MasterSpeed;
@@ -95,7 +91,19 @@ void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t 
     FRain->Opacity = w.Param5();
     FRain->Direction = 180 - w.Param3() % 360;  // only its cosine counts; any stored value is safe
     FRain->UseTimer = in.UseTimer;
-    FRain->RenderRain();
+    FRain->Step();
+    FMoved = TMoved::Rain;
+  }
+}
+
+void TWeatherOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in) {
+  (void)in;
+  if (FMoved == TMoved::Snow) {
+    FSnow->SetBitmap(&frame);
+    FSnow->DrawSnow();
+  } else if (FMoved == TMoved::Rain) {
+    FRain->SetBitmap(&frame);
+    FRain->DrawRain();
   }
 }
 

@@ -4,10 +4,11 @@
 // engine's weather is switched on (WeatherActive), whatever the project's weather type.
 //
 // Start makes the effect the weather's WeatherType asks for (1 snow, 2 rain, any other
-// none); the engine calls it from SetWeatherActive. Every frame Draw hands the effect the
-// frame it is given and the frame's values (elapsed time, the project's weather
-// parameters, MasterSpeed, UseTimer, SeamlessMode) and lets it render. Engine thread
-// only.
+// none); the engine calls it from SetWeatherActive. Every frame Prepare hands the effect
+// the frame's values (elapsed time, the project's weather parameters, MasterSpeed,
+// UseTimer, SeamlessMode) and moves its drops or flakes over the frame it was started
+// with; Draw then draws them, where they now stand, into the frame it is given (of that
+// size). Engine thread only.
 #include <cstdint>
 #include <memory>
 
@@ -35,14 +36,17 @@ public:
 
   void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
   bool Active(const TOverlayInputs& in) const override;
-  void Draw(TBitmap32& frame, const TOverlayInputs& in, uint32_t elapsedMs) override;
+  void Prepare(const TOverlayInputs& in, uint32_t elapsedMs) override;
   // Snow: a square around each flake; rain: a box around each streak.
   void Damage(std::vector<TRect>& rects) const override;
+  void Draw(TBitmap32& frame, const TOverlayInputs& in) override;
 
 private:
   std::unique_ptr<TSnow> FSnow;
   std::unique_ptr<TRain> FRain;
-  int32_t FDrawnW = 0, FDrawnH = 0;  // the frame of the last Draw, 0 x 0 when none
+  // What the last Prepare moved, for Damage and Draw.
+  enum class TMoved { None, Snow, Rain };
+  TMoved FMoved = TMoved::None;
 };
 
 }  // namespace lumi

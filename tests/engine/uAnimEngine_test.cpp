@@ -885,7 +885,9 @@ TEST_F(EngineTest, ComposedFramesChangeOnlyWhereTheyAreReported) {
 // A frame written into pixels the caller shows (a window's image, rows wider than the
 // frame) is the frame the engine makes in memory of its own, frame for frame, through
 // changes of output: into the view, a view that kept its pixels, a new view, and back.
-// Nothing outside the view's rectangle is touched.
+// The water frame lives in the shown pixels: where it leaves them (another view, or back
+// to memory) it starts again from the picture, as RefreshImage makes the engine in memory
+// do. Nothing outside the view's rectangle is touched.
 TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
   constexpr int W = 96, H = 64, kStride = W + 13, kTop = 3, kLeft = 5, kFrames = 24;
   constexpr TColor32 kGuard = 0x5A5A5A5Au;
@@ -922,20 +924,21 @@ TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
       std::vector<std::vector<TColor32>> frames;
       for (int frame = 0; frame < kFrames; ++frame) {
         if (intoOutput) {
-          // Own memory, then a view; the view again, kept; another view (the water frame
-          // starts again from the picture when its output went, so only the composed
-          // frame switches views); back to memory of its own.
+          // Own memory, then a view; the view again, kept; another view; back to memory of
+          // its own.
           if (frame == 4) e.SetOutput(&va, false);
           if (frame == 8) e.SetOutput(&va, true);
-          if (frame == 12 && overlays) e.SetOutput(&vb, false);
+          if (frame == 12) e.SetOutput(&vb, false);
           if (frame == 18) e.SetOutput(nullptr, false);
+        } else if (frame == 12 || frame == 18) {
+          e.RefreshImage();
         }
         AdvanceFakeTick(40);
         e.RenderNext();
         const TBitmap32& out = e.GetRenderResult();
         if (intoOutput && frame >= 4 && frame < 18) {
           EXPECT_TRUE(out.IsView()) << "frame " << frame;
-          EXPECT_EQ(out.Bits(), (frame >= 12 && overlays ? vb : va).Bits()) << "frame " << frame;
+          EXPECT_EQ(out.Bits(), (frame >= 12 ? vb : va).Bits()) << "frame " << frame;
         }
         std::vector<TColor32> px;
         for (int y = 0; y < H; ++y) px.insert(px.end(), out.ScanLine(y), out.ScanLine(y) + W);
@@ -956,15 +959,89 @@ TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
     const auto own = play(false), shown = play(true);
     SetFixedLocalTime(std::nullopt);
     ASSERT_EQ(own.size(), shown.size());
-    // The water frame starts again from the picture once its output goes (frame 18).
-    const size_t compared = overlays ? own.size() : 18;
-    for (size_t k = 0; k < compared; ++k) {
+    for (size_t k = 0; k < own.size(); ++k) {
       int diff = 0;
       for (size_t i = 0; i < own[k].size(); ++i) diff += own[k][i] != shown[k][i];
       EXPECT_EQ(diff, 0) << "frame " << k;
     }
     EXPECT_FALSE(own[1] == own[kFrames - 1]);  // the frames move
   }
+}
+
+// Overlays moving over the water leave nothing behind, with the frame written into a kept
+// output as in the player: frame after frame it is the frame made in memory, it is the
+// water frame of the same scene without overlays wherever the overlays did not draw, and
+// the water frame kept under them (Result) is that one exactly. Snow falls over the water
+// and the dry land above it, where a flake's pixels would stay if what the last frame's
+// overlays covered were not put back.
+TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
+  constexpr int W = 120, H = 90, kWaterTop = 40, kFrames = 30;
+  enum TPlay { Memory, Output, WaterOnly };
+  struct TFrame {
+    std::vector<TColor32> shown, water;
+    std::vector<TRect> drawn;
+  };
+  auto play = [&](TPlay how) {
+    SetFakeTick(1000);
+    SetRandomizeOverride(7);
+    TFixture f(W, H);
+    f.FillMask(0, kWaterTop, W, H, kBlue);
+    TWaveParam& p = f.project.WaveParam(0);
+    p.SetAmp(5);
+    p.SetFreq(25);
+    p.SetSpeed(40);
+    p.SetVertical(true);
+    p.SetDirection(1);
+    TWeatherParam& w = f.project.Weather();
+    w.SetWeatherType(1);
+    w.SetParam1(150);
+    w.SetParam2(20);
+    w.SetParam3(8);
+    w.SetParam5(9);
+    std::vector<TColor32> pixels(static_cast<size_t>(W) * H, 0);
+    TBitmap32 view;
+    view.Attach(pixels.data(), W, H, W);
+    TAnimEngine e;
+    e.Start(f.project, {how != WaterOnly, cpBottomLeft, how != WaterOnly});
+    std::vector<TFrame> frames;
+    for (int k = 0; k < kFrames; ++k) {
+      if (how == Output) e.SetOutput(&view, k > 0);
+      AdvanceFakeTick(40);
+      e.RenderNext();
+      const TBitmap32& out = e.GetRenderResult();
+      if (how == Output) {
+        EXPECT_EQ(out.Bits(), view.Bits()) << "frame " << k;
+      }
+      TFrame fr;
+      fr.shown.assign(out.Bits(), out.Bits() + W * H);
+      fr.drawn = e.OverlayRects();
+      if (how == Memory) fr.water.assign(e.Result().Bits(), e.Result().Bits() + W * H);
+      frames.push_back(std::move(fr));
+    }
+    return frames;
+  };
+  SetFixedLocalTime(TTimeOfDay{10, 8, 30});
+  const std::vector<TFrame> memory = play(Memory), shown = play(Output), water = play(WaterOnly);
+  SetFixedLocalTime(std::nullopt);
+  int overWater = 0;
+  for (int k = 0; k < kFrames; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    const TFrame& m = memory[static_cast<size_t>(k)];
+    const std::vector<TColor32>& ref = water[static_cast<size_t>(k)].shown;
+    EXPECT_TRUE(shown[static_cast<size_t>(k)].shown == m.shown);
+    int stale = 0, wrongWater = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const size_t i = static_cast<size_t>(y * W + x);
+        stale += m.shown[i] != ref[i] && !Covered(m.drawn, x, y);
+        wrongWater += m.water[i] != ref[i];
+      }
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(wrongWater, 0);
+    for (const TRect& r : m.drawn) overWater += r.Bottom > kWaterTop;
+  }
+  EXPECT_GT(overWater, kFrames);  // the flakes do cross the water
+  EXPECT_FALSE(memory[1].shown == memory[kFrames - 1].shown);
 }
 
 }  // namespace

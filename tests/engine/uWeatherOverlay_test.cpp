@@ -160,10 +160,10 @@ TEST_F(WeatherOverlayTest, TheClockIsDrawnOverTheWeather) {
   EXPECT_GT(rainInClock, 0);  // the rain does fall behind the clock
 }
 
-// The engine restores only what Damage names before the next frame, so a pixel drawn
-// outside it would stay behind as a trail: every pixel a frame of weather changes lies in
-// a rectangle it reports, for streaks of every slant and length (long, reversed, straight
-// down in seamless mode) and flakes of every size, at the edges of the frame too.
+// The engine saves and restores only what Damage names, reported before Draw, so a pixel
+// drawn outside it would stay behind as a trail: every pixel a frame of weather changes
+// lies in a rectangle it reports, for streaks of every slant and length (long, reversed,
+// straight down in seamless mode) and flakes of every size, at the edges of the frame too.
 TEST_F(WeatherOverlayTest, DamageHoldsEveryPixelTheWeatherDraws) {
   struct Case {
     int type, p3, p4;
@@ -191,9 +191,10 @@ TEST_F(WeatherOverlayTest, DamageHoldsEveryPixelTheWeatherDraws) {
     in.SeamlessMode = c.seamless;
     for (int k = 0; k < 8; ++k) {
       frame.Clear(kGround);
-      o.Draw(frame, in, 40);
+      o.Prepare(in, 40);
       std::vector<TRect> rects;
       o.Damage(rects);
+      o.Draw(frame, in);
       int outside = 0, drawn = 0;
       for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
