@@ -215,6 +215,14 @@ static inline int SameColourEnd(const TColor32* m, int x, int w) {
 }
 
 void TAnimEngine::RefreshMask() {
+  // The save-under follows the rows that hold water: the last overlays come off before
+  // those rows change.
+  if (FWaterInAdv && !FLastDamage.empty()) {
+    RestoreUnder(FAdvResult);
+    FLastDamage.clear();
+    FSaveUnder.clear();
+    FWholeNext = true;
+  }
   const int W = FWidth, H = FHeight;
   FMaskBuff2Data.resize(RowStart(H, W));  // every entry is written below
   FMaskBuff2.resize(Ix(H));
@@ -311,12 +319,57 @@ void TAnimEngine::RenderNext() {
 
 void TAnimEngine::CopyWaterToResult() {
   CopyPixels(FAdvResult, FResult);
-  const TColor32* saved = FSaveUnder.data();
-  for (const TRect& r : FLastDamage) {
-    const size_t w = Ix(r.Right - r.Left);
-    for (int y = r.Top; y < r.Bottom; ++y, saved += w)
-      std::memcpy(FResult.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
+  RestoreUnder(FResult);
+}
+
+// A row without water is never written by the water pass, so there the water frame is the
+// picture: what the overlays covered comes back from it, and only rows with water are
+// saved.
+bool TAnimEngine::WetRow(int y) const { return !FRuns.Row(y).empty(); }
+
+// Row by row down the frame rather than rectangle by rectangle: hundreds of small boxes
+// (snowflakes) strewn over the frame then cost a pass over it in address order, not a
+// cache and TLB miss for every row of every box.
+template <class F>
+void TAnimEngine::SweepRows(const std::vector<TRect>& rects, F&& visit) {
+  FSweep.clear();
+  size_t next = 0;
+  int y = 0;
+  while (next < rects.size() || !FSweep.empty()) {
+    if (FSweep.empty()) y = rects[next].Top;
+    while (next < rects.size() && rects[next].Top <= y) FSweep.push_back(next++);
+    for (const size_t i : FSweep) visit(y, rects[i]);
+    ++y;
+    std::erase_if(FSweep, [&rects, y](size_t i) { return rects[i].Bottom <= y; });
   }
+}
+
+void TAnimEngine::RestoreUnder(TBitmap32& frame) {
+  const TColor32* saved = FSaveUnder.data();
+  SweepRows(FLastDamage, [&](int y, const TRect& r) {
+    const size_t w = Ix(r.Right - r.Left);
+    const TColor32* src = FImage->ScanLine(y) + r.Left;
+    if (WetRow(y)) {
+      src = saved;
+      saved += w;
+    }
+    std::memcpy(frame.ScanLine(y) + r.Left, src, w * sizeof(TColor32));
+  });
+}
+
+void TAnimEngine::SaveUnder() {
+  std::sort(FDamage.begin(), FDamage.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
+  size_t area = 0;
+  for (const TRect& r : FDamage)
+    for (int y = r.Top; y < r.Bottom; ++y) area += WetRow(y) ? Ix(r.Right - r.Left) : 0;
+  FSaveUnder.resize(area);
+  TColor32* save = FSaveUnder.data();
+  SweepRows(FDamage, [&](int y, const TRect& r) {
+    if (!WetRow(y)) return;
+    const size_t w = Ix(r.Right - r.Left);
+    std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
+    save += w;
+  });
 }
 
 void TAnimEngine::WaterFromPicture() {
@@ -353,12 +406,7 @@ void TAnimEngine::BeginFrame() {
     FWholeNext = true;
   } else {
     // What the overlays covered goes back to the water frame.
-    const TColor32* saved = FSaveUnder.data();
-    for (const TRect& r : FLastDamage) {
-      const size_t w = Ix(r.Right - r.Left);
-      for (int y = r.Top; y < r.Bottom; ++y, saved += w)
-        std::memcpy(FAdvResult.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
-    }
+    RestoreUnder(FAdvResult);
   }
   FResultCopy = false;
   FFrame = &FAdvResult;
@@ -561,24 +609,15 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
     }
   // Clipped to the frame, so that the save-under, the restore and the present need no
   // further checks.
-  size_t area = 0;
-  std::erase_if(FDamage, [this, &area](TRect& r) {
+  std::erase_if(FDamage, [this](TRect& r) {
     r.Left = std::max(r.Left, 0);
     r.Top = std::max(r.Top, 0);
     r.Right = std::min(r.Right, FWidth);
     r.Bottom = std::min(r.Bottom, FHeight);
-    if (r.Left >= r.Right || r.Top >= r.Bottom) return true;
-    area += Ix(r.Right - r.Left) * Ix(r.Bottom - r.Top);
-    return false;
+    return r.Left >= r.Right || r.Top >= r.Bottom;
   });
   // What lies under the overlays now is the water frame: kept for the next frame.
-  FSaveUnder.resize(area);
-  TColor32* save = FSaveUnder.data();
-  for (const TRect& r : FDamage) {
-    const size_t w = Ix(r.Right - r.Left);
-    for (int y = r.Top; y < r.Bottom; ++y, save += w)
-      std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
-  }
+  SaveUnder();
   for (size_t i = 0; i < FOverlays.size(); ++i)
     if (FActive[i]) FOverlays[i]->Draw(FAdvResult, in);
   if (FChanged.size() != 1 || FChanged[0] != TRect{0, 0, FWidth, FHeight})

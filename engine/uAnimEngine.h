@@ -18,7 +18,8 @@
 //
 // A frame with overlays is made in the composed frame itself, which holds the water frame
 // everywhere the last overlays did not draw; the engine keeps what lay under them (the
-// save-under). RenderNext: those rectangles put back from the save-under (now the
+// save-under; in rows without water that is the picture, which needs no keeping).
+// RenderNext: those rectangles put back from the save-under (now the
 // composed frame is the water frame), the water pass, every active overlay's Prepare and
 // Damage, the composed frame's pixels under this frame's damage saved, every Draw. No
 // frame is copied whole, except where the water frame starts again from the picture (a
@@ -238,11 +239,24 @@ private:
   bool FWholeNext = true;          // the next frame differs everywhere (a new start)
   std::vector<TRect> FLastDamage;  // where the overlays drew in the last frame
   std::vector<TRect> FDamage;
-  std::vector<TColor32> FSaveUnder;  // the water frame under FLastDamage, rect by rect
+  // The water frame under FLastDamage, rect by rect, in the rows that hold water (in the
+  // others it is the picture).
+  std::vector<TColor32> FSaveUnder;
   std::vector<TRect> FChanged;
   std::array<bool, 3> FActive{};   // which overlays this frame draws
   // The water frame into Result from AdvResult and the save-under.
   void CopyWaterToResult();
+  bool WetRow(int y) const;
+  // Puts the water frame back into frame under FLastDamage.
+  void RestoreUnder(TBitmap32& frame);
+  // Sorts FDamage by top and keeps the composed frame's pixels under it (the water frame,
+  // before any Draw).
+  void SaveUnder();
+  // Calls visit(y, rect) for every row of every rectangle of rects (sorted by top), row
+  // after row.
+  template <class F>
+  void SweepRows(const std::vector<TRect>& rects, F&& visit);
+  std::vector<size_t> FSweep;  // SweepRows' rectangles that cover the row
   // The water frame starts again from the picture, in Result.
   void WaterFromPicture();
   void AllChanged();

@@ -1006,6 +1006,11 @@ TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
     std::vector<TFrame> frames;
     for (int k = 0; k < kFrames; ++k) {
       if (how == Output) e.SetOutput(&view, k > 0);
+      if (k == kFrames / 2) {
+        // Water painted over the sky mid-play: rows the overlays covered gain water.
+        f.FillMask(0, 0, W / 2, kWaterTop, kBlue);
+        e.RefreshMask();
+      }
       AdvanceFakeTick(40);
       e.RenderNext();
       const TBitmap32& out = e.GetRenderResult();
