@@ -327,49 +327,35 @@ void TAnimEngine::CopyWaterToResult() {
 // saved.
 bool TAnimEngine::WetRow(int y) const { return !FRuns.Row(y).empty(); }
 
-// Row by row down the frame rather than rectangle by rectangle: hundreds of small boxes
-// (snowflakes) strewn over the frame then cost a pass over it in address order, not a
-// cache and TLB miss for every row of every box.
-template <class F>
-void TAnimEngine::SweepRows(const std::vector<TRect>& rects, F&& visit) {
-  FSweep.clear();
-  size_t next = 0;
-  int y = 0;
-  while (next < rects.size() || !FSweep.empty()) {
-    if (FSweep.empty()) y = rects[next].Top;
-    while (next < rects.size() && rects[next].Top <= y) FSweep.push_back(next++);
-    for (const size_t i : FSweep) visit(y, rects[i]);
-    ++y;
-    std::erase_if(FSweep, [&rects, y](size_t i) { return rects[i].Bottom <= y; });
+void TAnimEngine::RestoreUnder(TBitmap32& frame) const {
+  const TColor32* saved = FSaveUnder.data();
+  for (const TRect& r : FLastDamage) {
+    const size_t w = Ix(r.Right - r.Left);
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      const TColor32* src = FImage->ScanLine(y) + r.Left;
+      if (WetRow(y)) {
+        src = saved;
+        saved += w;
+      }
+      std::memcpy(frame.ScanLine(y) + r.Left, src, w * sizeof(TColor32));
+    }
   }
 }
 
-void TAnimEngine::RestoreUnder(TBitmap32& frame) {
-  const TColor32* saved = FSaveUnder.data();
-  SweepRows(FLastDamage, [&](int y, const TRect& r) {
-    const size_t w = Ix(r.Right - r.Left);
-    const TColor32* src = FImage->ScanLine(y) + r.Left;
-    if (WetRow(y)) {
-      src = saved;
-      saved += w;
-    }
-    std::memcpy(frame.ScanLine(y) + r.Left, src, w * sizeof(TColor32));
-  });
-}
-
 void TAnimEngine::SaveUnder() {
-  std::sort(FDamage.begin(), FDamage.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
   size_t area = 0;
   for (const TRect& r : FDamage)
     for (int y = r.Top; y < r.Bottom; ++y) area += WetRow(y) ? Ix(r.Right - r.Left) : 0;
   FSaveUnder.resize(area);
   TColor32* save = FSaveUnder.data();
-  SweepRows(FDamage, [&](int y, const TRect& r) {
-    if (!WetRow(y)) return;
+  for (const TRect& r : FDamage) {
     const size_t w = Ix(r.Right - r.Left);
-    std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
-    save += w;
-  });
+    for (int y = r.Top; y < r.Bottom; ++y)
+      if (WetRow(y)) {
+        std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
+        save += w;
+      }
+  }
 }
 
 void TAnimEngine::WaterFromPicture() {

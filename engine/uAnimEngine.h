@@ -248,15 +248,9 @@ private:
   void CopyWaterToResult();
   bool WetRow(int y) const;
   // Puts the water frame back into frame under FLastDamage.
-  void RestoreUnder(TBitmap32& frame);
-  // Sorts FDamage by top and keeps the composed frame's pixels under it (the water frame,
-  // before any Draw).
+  void RestoreUnder(TBitmap32& frame) const;
+  // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw).
   void SaveUnder();
-  // Calls visit(y, rect) for every row of every rectangle of rects (sorted by top), row
-  // after row.
-  template <class F>
-  void SweepRows(const std::vector<TRect>& rects, F&& visit);
-  std::vector<size_t> FSweep;  // SweepRows' rectangles that cover the row
   // The water frame starts again from the picture, in Result.
   void WaterFromPicture();
   void AllChanged();
