@@ -1,7 +1,9 @@
 // Rain, snow and the clock over a 1920 x 1080 frame, and a whole frame of a lake scene
 // with rain and clock, each against a plain copy of one frame of the same size.
 // Targets: rain (1000 drops) and snow (1000 flakes of size 8) 2 x the copy, the clock
-// 0.3 x, the whole frame 3 x. Also measured: the rain streaks drawn through cairo, one
+// 0.3 x, the whole frame 3 x. Also measured: a whole frame of the full scene the player's
+// benchmark plays (the lake with ten moving clouds that have their own alpha, two captions,
+// 500 flakes of snow and the clock), its objects stepped on the frame's clock. Also measured: the rain streaks drawn through cairo, one
 // stroke per streak part, the way a general drawing library would draw them.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,9 @@
 #include "engine/uClock.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uImgObject.h"
+#include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
 using namespace lumi;
@@ -206,6 +211,98 @@ void BM_SceneFrame(benchmark::State& state) {
   SetRandomizeOverride(std::nullopt);
 }
 
+// A soft cloud 336 x 168 with its own alpha: four round puffs, transparent around them.
+class TBenchCloud : public TImgObject {
+public:
+  // spans false: the pictures are reported and drawn as whole rectangles.
+  TBenchCloud(int32_t size, bool spans) {
+    SetData("");
+    constexpr int w = 336, h = 168;
+    FBmp.SetSize(w, h);
+    FFlipBmp.SetSize(w, h);
+    const double puffs[4][3] = {{96, 86, 53}, {168, 62, 67}, {240, 86, 53}, {168, 101, 48}};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double a = 0;
+        for (const auto& p : puffs) {
+          const double d = std::hypot(x - p[0], (y - p[1]) * 1.2);
+          if (d < p[2] + 14) a = std::max(a, std::min(1.0, (p[2] - d) / 14 + 1));
+        }
+        const auto alpha = static_cast<uint32_t>(255 * a * 0.9);
+        FBmp.SetPixel(x, y, (alpha << 24) | 0x00F0F0FFu);
+        FPngAlpha.push_back(static_cast<uint8_t>(alpha));
+      }
+    FFlipAlpha.resize(FPngAlpha.size());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) FFlipAlpha[static_cast<size_t>(y * w + x)] = FPngAlpha[static_cast<size_t>(y * w + w - 1 - x)];
+    if (spans) FindAlphaSpans();
+    FObjWidth = w;
+    FObjHeight = h;
+    FTransparentType = ttGif;
+    FPngImg = FPngHasAlpha = true;
+    FWidthSize = FHeightSize = size;
+    FMotion = mAimless;
+  }
+  void Init() override { TAnimObject::Init(); }
+};
+
+void BM_FullSceneFrame(benchmark::State& state) {
+  SetRandomizeOverride(1);
+  SetFakeTick(0);
+  TProject p;
+  p.Image().SetSize(kW, kH);
+  FillPicture(p.Image());
+  p.Mask().SetSize(kW, kH);
+  for (int i = 0; i < kWaveSetCount; ++i) p.WaveParam(i).SetReaderPresets();
+  for (int x = 0; x < kW; ++x) {
+    const int shore = static_cast<int>(kH * 0.6 + 6 * std::sin(x / 40.0));
+    for (int y = std::max(0, shore); y < kH; ++y) p.Mask().SetPixel(x, y, x < kW * 2 / 3 ? 0x0000FFu : 0xFF00FFu);
+  }
+  p.WaveParam(0).SetMirror(true);
+  p.WaveParam(1).SetHorizontal(true);
+  p.OrgWidth = kW;
+  p.OrgHeight = kH;
+  for (int i = 0; i < 10; ++i) {
+    auto o = std::make_unique<TBenchCloud>(i % 2 ? 150 : 100, state.range(0) != 0);
+    o->SetPosLeft(190 + 170 * i);
+    o->SetPosTop(190 + 80 * i);
+    p.Objects().Add(std::move(o));
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto t = std::make_unique<TTextObject>();
+    t->SetData("");
+    t->SetText({i == 0 ? "A caption over the lake" : "Evening on the lake"});
+    t->SetPosition(i == 0 ? 0 : 8);
+    t->SetFontSize(24);
+    t->SetColor(0x00F0F0F0);
+    p.Objects().Add(std::move(t));
+  }
+  p.Objects().SetThreaded(false);
+  TWeatherParam& w = p.Weather();
+  w.SetWeatherType(1);
+  w.SetParam1(500);
+  w.SetParam2(10);
+  w.SetParam3(4);
+  w.SetParam4(0);
+  w.SetParam5(8);
+  TAnimEngine e;
+  e.ShowClock = true;
+  e.Clock().SetPosition(cpBottomRight);
+  e.SetProject(&p);
+  e.InitRender();
+  e.SetWeatherActive(true);
+  for (auto _ : state) {
+    AdvanceFakeTick(32);
+    for (int k = 0; k < 6; ++k) p.Objects().Step();  // the steps of 32 ms
+    e.RenderNext();
+    benchmark::DoNotOptimize(e.GetRenderResult().Bits());
+    benchmark::ClobberMemory();
+  }
+  e.RenderStop();
+  UseRealClock();
+  SetRandomizeOverride(std::nullopt);
+}
+
 void Setup(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.2); }
 
 BENCHMARK(BM_Memcpy)->Apply(Setup);
@@ -215,6 +312,7 @@ BENCHMARK(BM_Snow8)->Apply(Setup);
 BENCHMARK_CAPTURE(BM_Clock, every_second, false)->Apply(Setup);
 BENCHMARK_CAPTURE(BM_Clock, every_frame, true)->Apply(Setup);
 BENCHMARK(BM_SceneFrame)->Apply(Setup);
+BENCHMARK(BM_FullSceneFrame)->Apply(Setup)->ArgName("spans")->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -22,4 +22,9 @@ struct TRowSpan {
   int Y0, Y1;
 };
 
+// Columns [X0, X1) of a row; X0 >= X1: none.
+struct TColumnSpan {
+  int32_t X0 = 0, X1 = 0;
+};
+
 }  // namespace lumi

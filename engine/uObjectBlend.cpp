@@ -44,22 +44,82 @@ void BlendRowPlain(TColor32* dst, const TColor32* src, const uint8_t* alpha, int
   }
 }
 
-void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32_t T, int32_t R, int32_t B,
-                      TBlendScratch& scratch, TBlendKernel kernel) {
-  if (!s.Bmp || s.Bmp->Empty() || R <= L || B <= T) return;
+namespace {
+
+// The clipped rectangle of a drawing and how frame pixels map onto source pixels.
+struct TGeometry {
+  int x0, x1, y0, y1;  // clipped to the frame
+  int64_t w, h;        // the whole rectangle, in 64 bits: it may reach from near INT_MIN to INT_MAX
+  bool direct;         // one source pixel per frame pixel
+  const int32_t* cols; // source column of each clipped column (null when direct)
+  // The source row under the centre of frame row y.
+  int SourceRow(int y, int32_t T, int sh) const {
+    return direct ? y - T : static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
+  }
+};
+
+bool Geometry(int32_t frameW, int32_t frameH, int sw, int sh, int32_t L, int32_t T, int32_t R, int32_t B,
+              TBlendScratch& scratch, TGeometry& g) {
+  if (sw <= 0 || sh <= 0 || R <= L || B <= T) return false;
   // Clipped, not shifted: the rectangle keeps its place and loses what lies outside.
-  const int x0 = std::max<int32_t>(L, 0), x1 = std::min<int32_t>(R, frame.Width());
-  const int y0 = std::max<int32_t>(T, 0), y1 = std::min<int32_t>(B, frame.Height());
-  if (x0 >= x1 || y0 >= y1) return;
+  g.x0 = std::max<int32_t>(L, 0);
+  g.x1 = std::min<int32_t>(R, frameW);
+  g.y0 = std::max<int32_t>(T, 0);
+  g.y1 = std::min<int32_t>(B, frameH);
+  if (g.x0 >= g.x1 || g.y0 >= g.y1) return false;
+  g.w = int64_t{R} - L;
+  g.h = int64_t{B} - T;
+  g.direct = g.w == sw && g.h == sh;
+  g.cols = g.direct ? nullptr : ColumnTable(scratch, sw, g.w, int64_t{g.x0} - L, g.x1 - g.x0);
+  return true;
+}
+
+}  // namespace
+
+bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, const TColumnSpan* srcSpans, bool flip,
+                    int32_t L, int32_t T, int32_t R, int32_t B, TBlendScratch& scratch, std::vector<TColumnSpan>& rows,
+                    TRect& clip) {
+  TGeometry g{};
+  if (!Geometry(frameW, frameH, sw, sh, L, T, R, B, scratch, g)) return false;
+  clip = TRect{g.x0, g.y0, g.x1, g.y1};
+  rows.resize(static_cast<size_t>(g.y1 - g.y0));
+  const int n = g.x1 - g.x0;
+  for (int y = g.y0; y < g.y1; ++y) {
+    TColumnSpan s = srcSpans[g.SourceRow(y, T, sh)];
+    if (flip) s = TColumnSpan{sw - s.X1, sw - s.X0};
+    TColumnSpan& out = rows[static_cast<size_t>(y - g.y0)];
+    if (s.X0 >= s.X1) {
+      out = TColumnSpan{g.x0, g.x0};
+      continue;
+    }
+    // The clipped columns whose source column lies in [X0, X1); the table ascends.
+    int i0, i1;
+    if (g.direct) {
+      const int64_t off = int64_t{g.x0} - L;
+      i0 = static_cast<int>(std::clamp<int64_t>(s.X0 - off, 0, n));
+      i1 = static_cast<int>(std::clamp<int64_t>(s.X1 - off, 0, n));
+    } else {
+      i0 = static_cast<int>(std::lower_bound(g.cols, g.cols + n, s.X0) - g.cols);
+      i1 = static_cast<int>(std::lower_bound(g.cols + i0, g.cols + n, s.X1) - g.cols);
+    }
+    out = i0 < i1 ? TColumnSpan{g.x0 + i0, g.x0 + i1} : TColumnSpan{g.x0, g.x0};
+  }
+  return true;
+}
+
+void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32_t T, int32_t R, int32_t B,
+                      TBlendScratch& scratch, TBlendKernel kernel, const TColumnSpan* rows) {
+  if (!s.Bmp || s.Bmp->Empty()) return;
+  const int sw = s.Bmp->Width(), sh = s.Bmp->Height();
+  TGeometry g{};
+  if (!Geometry(frame.Width(), frame.Height(), sw, sh, L, T, R, B, scratch, g)) return;
   const int tier = std::min(kernel == bkPlain ? 0 : kernel == bkAvx2 ? 1 : 2, ProcessorKernels());
   const bool avx2 = tier == 1;
   const TBlendRowFn row = avx2 ? BlendRowAvx2 : BlendRowPlain;
   const uint32_t master = std::min<uint32_t>(s.Master, 255);
-  const int sw = s.Bmp->Width(), sh = s.Bmp->Height(), n = x1 - x0;
-  // In 64 bits: a rectangle may reach from near INT_MIN to INT_MAX.
-  const int64_t w = int64_t{R} - L, h = int64_t{B} - T;
-  const bool direct = w == sw && h == sh;
-  const int32_t* cols = direct ? nullptr : ColumnTable(scratch, sw, w, int64_t{x0} - L, n);
+  const int x0 = g.x0, n = g.x1 - g.x0;
+  const bool direct = g.direct;
+  const int32_t* cols = g.cols;
   // The AVX-512 kernel gathers the source columns itself: no stretched row.
   const bool gathers = tier == 2;
   if (!direct && !gathers && scratch.Row.size() < static_cast<size_t>(n)) {
@@ -67,21 +127,30 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
     scratch.AlphaRow.resize(static_cast<size_t>(n));
   }
   int stretched = -1;  // the source row now in scratch.Row
-  for (int y = y0; y < y1; ++y) {
+  for (int y = g.y0; y < g.y1; ++y) {
+    // The part of the row drawn: [a, b) of the clipped columns.
+    int a = 0, b = n;
+    if (rows) {
+      const TColumnSpan& r = rows[y - g.y0];
+      a = r.X0 - x0;
+      b = r.X1 - x0;
+      if (a >= b) continue;
+    }
     TColor32* dst = frame.ScanLine(y) + x0;
     // A short run per frame row, rows far apart: the processor does not guess the next
     // row, so its cache lines are asked for while this row is blended.
-    if (y + 1 < y1)
-      for (int i = 0; i < n; i += 16) __builtin_prefetch(dst + frame.Width() + i, 1);
+    if (y + 1 < g.y1)
+      for (int i = a; i < b; i += 16) __builtin_prefetch(dst + frame.Width() + i, 1);
     // The source row under the centre of the frame row.
-    const int sy = direct ? y - T : static_cast<int>(((2 * (int64_t{y} - T) + 1) * sh) / (2 * h));
+    const int sy = g.SourceRow(y, T, sh);
     const int sx = direct ? x0 - L : 0;
     const TColor32* srow = s.Bmp->ScanLine(sy) + sx;
     const uint8_t* arow = s.Alpha ? s.Alpha + static_cast<size_t>(sy) * sw + sx : nullptr;
     if (gathers) {
-      ObjectRowAvx512(dst, srow, arow, cols, n, sw, master, s.Key, s.SkipKey);
+      if (direct) ObjectRowAvx512(dst + a, srow + a, arow ? arow + a : nullptr, nullptr, b - a, sw, master, s.Key, s.SkipKey);
+      else ObjectRowAvx512(dst + a, srow, arow, cols + a, b - a, sw, master, s.Key, s.SkipKey);
     } else if (direct) {
-      row(dst, srow, arow, n, master, s.Key, s.SkipKey);
+      row(dst + a, srow + a, arow ? arow + a : nullptr, b - a, master, s.Key, s.SkipKey);
     } else {
       // Rows drawn taller than the source repeat, so one stretched row serves all of them.
       if (sy != stretched) {
@@ -92,7 +161,8 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
           for (int i = 0; i < n; ++i) scratch.AlphaRow[static_cast<size_t>(i)] = arow[cols[i]];
         stretched = sy;
       }
-      row(dst, scratch.Row.data(), arow ? scratch.AlphaRow.data() : nullptr, n, master, s.Key, s.SkipKey);
+      row(dst + a, scratch.Row.data() + a, arow ? scratch.AlphaRow.data() + a : nullptr, b - a, master, s.Key,
+          s.SkipKey);
     }
   }
 }

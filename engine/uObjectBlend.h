@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 
@@ -38,9 +39,19 @@ struct TBlendScratch {
 // bkAvx2 and bkAvx512 ask for a tier; a processor without it gets the best it has below.
 enum TBlendKernel { bkBest, bkPlain, bkAvx2, bkAvx512 };
 
-// The rectangle is [L, R) x [T, B) in frame pixels; an empty one draws nothing.
+// The rectangle is [L, R) x [T, B) in frame pixels; an empty one draws nothing. With rows
+// (from ObjectRowSpans for the same source size and rectangle), row y of the clipped
+// rectangle is drawn only in rows[y - its top]: the pixels outside are left as they are.
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& src, int32_t L, int32_t T, int32_t R, int32_t B,
-                      TBlendScratch& scratch, TBlendKernel kernel = bkBest);
+                      TBlendScratch& scratch, TBlendKernel kernel = bkBest, const TColumnSpan* rows = nullptr);
+
+// Where an object whose source row sy can change the frame only in source columns
+// srcSpans[sy] (mirrored left to right when flip) is drawn in frame rows: rows gets one
+// span of frame columns per row of the rectangle clipped to a frameW x frameH frame, and
+// clip that clipped rectangle. False when nothing of it lies in the frame.
+bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, const TColumnSpan* srcSpans, bool flip,
+                    int32_t L, int32_t T, int32_t R, int32_t B, TBlendScratch& scratch, std::vector<TColumnSpan>& rows,
+                    TRect& clip);
 
 // dst (same size as src) := src mirrored left to right.
 void MirrorInto(const TBitmap32& src, TBitmap32& dst);

@@ -19,6 +19,10 @@ namespace lumi {
 namespace {
 
 constexpr int32_t kTextMargin = 15;
+// A picture with its own alpha is reported in bands of this many rows, each as wide as the
+// drawn spans of its rows: near the outline of a round picture, most of its rectangle is
+// left as it is, and a band keeps the rectangles few.
+constexpr int32_t kDamageBand = 8;
 
 enum THAlign { haLeft, haCentre, haRight };
 enum TVAlign { vaTop, vaMiddle, vaBottom };
@@ -53,6 +57,7 @@ void TObjectOverlay::Prepare(const TOverlayInputs& in, uint32_t elapsedMs) {
   (void)elapsedMs;
   FShots.clear();
   FDrawn.clear();
+  FRows.clear();
   if (in.ObjectEnabled && in.Objects != nullptr) PrepareObjects(*in.Objects, FWidth, FHeight);
 }
 
@@ -70,6 +75,7 @@ void TObjectOverlay::Draw(TBitmap32& frame, const TOverlayInputs& in) {
 void TObjectOverlay::DrawObjects(TBitmap32& frame, TAnimObjects& objects) {
   FShots.clear();
   FDrawn.clear();
+  FRows.clear();
   PrepareObjects(objects, frame.Width(), frame.Height());
   DrawShots(frame);
 }
@@ -82,7 +88,7 @@ void TObjectOverlay::PrepareObjects(TAnimObjects& objects, int32_t width, int32_
     if (const auto* t = dynamic_cast<const TTextObject*>(o))
       PrepareText(*t, width, height);
     else
-      PreparePicture(*o, static_cast<size_t>(i));
+      PreparePicture(*o, static_cast<size_t>(i), width, height);
   }
 }
 
@@ -95,7 +101,7 @@ void TObjectOverlay::DrawShots(TBitmap32& frame) {
   }
 }
 
-void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index) {
+void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index, int32_t width, int32_t height) {
   o.LatchFrame();
   // IntLeft and IntTop are Left and Top as the step last wrote them, one value each.
   const int32_t L = o.IntLeft(), T = o.IntTop();
@@ -118,6 +124,31 @@ void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index) {
   shot.B = B;
   shot.Flip = o.Flip();
   shot.Master = static_cast<uint32_t>(std::clamp(o.MasterAlpha(), 0, 255));
+  // At weight 0 every pixel keeps the frame's colour.
+  if (shot.Master == 0) return;
+  const auto* img = dynamic_cast<const TImgObject*>(&o);
+  if (img && img->UsesPixelAlpha() && img->AlphaSpans().size() == static_cast<size_t>(o.ObjHeight())) {
+    TRect clip;
+    if (!ObjectRowSpans(width, height, o.ObjWidth(), o.ObjHeight(), img->AlphaSpans().data(), shot.Flip, L, T, R,
+                        B, FScratch[index], FShotRows, clip))
+      return;
+    shot.RowsAt = static_cast<int64_t>(FRows.size());
+    FRows.insert(FRows.end(), FShotRows.begin(), FShotRows.end());
+    FShots.push_back(shot);
+    for (int32_t y = clip.Top; y < clip.Bottom; y += kDamageBand) {
+      TRect band{clip.Right, 0, clip.Left, 0};
+      for (int32_t r = y; r < std::min(y + kDamageBand, clip.Bottom); ++r) {
+        const TColumnSpan& span = FShotRows[static_cast<size_t>(r - clip.Top)];
+        if (span.X0 >= span.X1) continue;
+        if (band.Left > band.Right) band.Top = r;
+        band.Left = std::min(band.Left, span.X0);
+        band.Right = std::max(band.Right, span.X1);
+        band.Bottom = r + 1;
+      }
+      if (band.Left < band.Right) FDrawn.push_back(band);
+    }
+    return;
+  }
   FShots.push_back(shot);
   // A flipped or scaled rectangle may be given with its corners swapped.
   FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
@@ -142,7 +173,8 @@ void TObjectOverlay::DrawPicture(TBitmap32& frame, const TShot& shot) {
     s.SkipKey = true;
     s.Key = TGifObject::kKeyColor;
   }
-  DrawObjectPixels(frame, s, shot.L, shot.T, shot.R, shot.B, FScratch[shot.Index]);
+  DrawObjectPixels(frame, s, shot.L, shot.T, shot.R, shot.B, FScratch[shot.Index], bkBest,
+                   shot.RowsAt < 0 ? nullptr : FRows.data() + shot.RowsAt);
 }
 
 // ---- captions ----

@@ -62,10 +62,13 @@ private:
     int32_t L = 0, T = 0, R = 0, B = 0;
     bool Flip = false;
     uint32_t Master = 255;
+    // A picture with its own alpha: per row of its clipped rectangle, the part that can
+    // change the frame (FRows from RowsAt); -1: the whole rectangle.
+    int64_t RowsAt = -1;
   };
   void PrepareObjects(TAnimObjects& objects, int32_t width, int32_t height);
   void DrawShots(TBitmap32& frame);
-  void PreparePicture(TAnimObject& obj, size_t index);
+  void PreparePicture(TAnimObject& obj, size_t index, int32_t width, int32_t height);
   // The caption laid out for a frame of width x height, its glyphs' alpha its CurrOpacity.
   void PrepareText(const TTextObject& obj, int32_t width, int32_t height);
   void DrawPicture(TBitmap32& frame, const TShot& shot);
@@ -105,6 +108,8 @@ private:
   std::vector<TCaptionText> FCaptions;
   std::vector<TShot> FShots;  // what the coming Draw draws, in order
   std::vector<TRect> FDrawn;  // the rectangles of FShots
+  std::vector<TColumnSpan> FRows;  // the drawn spans of the shots that have them
+  std::vector<TColumnSpan> FShotRows;
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
   const void* FSurfaceBits = nullptr;

@@ -28,6 +28,7 @@ void TImgObject::Init() {
     FPngImg = FPngHasAlpha = false;
     FPngAlpha.clear();
     FFlipAlpha.clear();
+    FAlphaSpans.clear();
     FObjWidth = FObjHeight = 0;
   }
   SetMasterAlpha(OpacityToAlpha(FOpacity));
@@ -45,6 +46,7 @@ void TImgObject::LoadImage(const std::string& fileName) {
   FPngHasAlpha = false;
   FPngAlpha.clear();
   FFlipAlpha.clear();
+  FAlphaSpans.clear();
   const int w = FBmp.Width(), h = FBmp.Height();
   if (UpperCaseAscii(ExtractFileExt(fileName)) == ".PNG") {
     FPngAlpha.resize(static_cast<size_t>(w) * h);
@@ -58,6 +60,7 @@ void TImgObject::LoadImage(const std::string& fileName) {
         fa[w - 1 - x] = a[x];
       }
     }
+    FindAlphaSpans();
     FPngHasAlpha = pic.HasAlpha;
     FPngImg = true;
   }
@@ -71,6 +74,20 @@ void TImgObject::LoadImage(const std::string& fileName) {
   FFlipBmp.OnPixelCombine = FBmp.OnPixelCombine;
   FObjWidth = w;
   FObjHeight = h;
+}
+
+void TImgObject::FindAlphaSpans() {
+  const int w = FBmp.Width(), h = FBmp.Height();
+  FAlphaSpans.clear();
+  if (FPngAlpha.size() != static_cast<size_t>(w) * h) return;
+  FAlphaSpans.resize(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* a = FPngAlpha.data() + static_cast<size_t>(y) * w;
+    int x0 = 0, x1 = w;
+    while (x0 < w && a[x0] == 0) ++x0;
+    while (x1 > x0 && a[x1 - 1] == 0) --x1;
+    FAlphaSpans[static_cast<size_t>(y)] = TColumnSpan{x0, x1};
+  }
 }
 
 void TImgObject::PixelCombine(TColor32 F, TColor32& B, TColor32 M) const {

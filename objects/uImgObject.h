@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 #include "objects/uAnimImgObject.h"
 
 namespace lumi {
@@ -41,12 +42,20 @@ public:
   const std::vector<uint8_t>& PngAlpha() const { return FPngAlpha; }
   // The same alphas for the mirrored bitmap (column x holds column width - 1 - x).
   const std::vector<uint8_t>& FlipAlpha() const { return FFlipAlpha; }
+  // Per row of the picture, the columns outside which PngAlpha is 0 (empty for a row that
+  // is wholly transparent), or nothing when PngAlpha is not the picture's size: the drawing
+  // need not touch the frame outside them.
+  const std::vector<TColumnSpan>& AlphaSpans() const { return FAlphaSpans; }
 
 protected:
+  // AlphaSpans from PngAlpha, after PngAlpha changes.
+  void FindAlphaSpans();
+
   bool FPngImg = false;
   bool FPngHasAlpha = false;
   std::vector<uint8_t> FPngAlpha;  // one alpha per pixel, rows from the top
   std::vector<uint8_t> FFlipAlpha;
+  std::vector<TColumnSpan> FAlphaSpans;  // one per row while PngAlpha is set
 };
 
 }  // namespace lumi

@@ -1,6 +1,7 @@
 #include "platform/uPresenter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace lumi {
@@ -113,6 +114,47 @@ void TPresenter::Copy(const TBitmap32& frame, int x, int y, const std::vector<TR
   if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
 }
 
+void TBandMerger::Merge(const std::vector<TRect>& changed, int dx, int dy, const SDL_Rect& clip,
+                        std::vector<SDL_Rect>& out) {
+  out.clear();
+  if (clip.w <= 0 || clip.h <= 0) return;
+  // Rows counted from the clip's top.
+  const size_t rows = static_cast<size_t>(clip.h) + 1;
+  FStarts.assign(rows, 0);
+  FEnds.assign(rows, 0);
+  FLeft.assign(rows, INT_MAX);
+  FRight.assign(rows, INT_MIN);
+  for (const TRect& c : changed) {
+    const int64_t l = std::max<int64_t>(clip.x, int64_t{dx} + c.Left);
+    const int64_t r = std::min<int64_t>(int64_t{clip.x} + clip.w, int64_t{dx} + c.Right);
+    const int64_t t = std::max<int64_t>(clip.y, int64_t{dy} + c.Top);
+    const int64_t b = std::min<int64_t>(int64_t{clip.y} + clip.h, int64_t{dy} + c.Bottom);
+    if (l >= r || t >= b) continue;
+    const size_t top = static_cast<size_t>(t - clip.y);
+    ++FStarts[top];
+    ++FEnds[static_cast<size_t>(b - clip.y)];
+    FLeft[top] = std::min(FLeft[top], static_cast<int>(l));
+    FRight[top] = std::max(FRight[top], static_cast<int>(r));
+  }
+  // open: the rectangles over this row. A row where one starts never ends a band, so
+  // rectangles that touch stay in one.
+  int open = 0, bandTop = 0, bandL = INT_MAX, bandR = INT_MIN;
+  for (size_t row = 0; row < rows; ++row) {
+    const int before = open;
+    open += FStarts[row] - FEnds[row];
+    const int here = clip.y + static_cast<int>(row);
+    if (before > 0 && open == 0) out.push_back(SDL_Rect{bandL, bandTop, bandR - bandL, here - bandTop});
+    if (FStarts[row] == 0) continue;
+    if (before == 0) {
+      bandTop = here;
+      bandL = INT_MAX;
+      bandR = INT_MIN;
+    }
+    bandL = std::min(bandL, FLeft[row]);
+    bandR = std::max(bandR, FRight[row]);
+  }
+}
+
 void TPresenter::CopyRects(const TBitmap32& frame, int x, int y, const std::vector<TRect>& changed) {
   if (frame.Empty() || !Acquire()) return;
   const int x0 = std::max(0, x), y0 = std::max(0, y);
@@ -124,28 +166,7 @@ void TPresenter::CopyRects(const TBitmap32& frame, int x, int y, const std::vect
     Push(all);
     return;
   }
-  // On the window, clipped; then sorted by top and merged where rows meet.
-  FBands.clear();
-  for (const TRect& c : changed) {
-    const int l = std::max(x0, x + c.Left), r = std::min(x1, x + c.Right);
-    const int t = std::max(y0, y + c.Top), b = std::min(y1, y + c.Bottom);
-    if (l < r && t < b) FBands.push_back(SDL_Rect{l, t, r - l, b - t});
-  }
-  std::sort(FBands.begin(), FBands.end(), [](const SDL_Rect& a, const SDL_Rect& b) { return a.y < b.y; });
-  FRects.clear();
-  for (const SDL_Rect& b : FBands) {
-    if (!FRects.empty()) {
-      SDL_Rect& u = FRects.back();
-      if (b.y <= u.y + u.h) {
-        const int l = std::min(u.x, b.x), r = std::max(u.x + u.w, b.x + b.w);
-        u.h = std::max(u.y + u.h, b.y + b.h) - u.y;
-        u.x = l;
-        u.w = r - l;
-        continue;
-      }
-    }
-    FRects.push_back(b);
-  }
+  FBands.Merge(changed, x, y, all, FRects);
   for (const SDL_Rect& r : FRects) CopyRect(frame, x, y, r);
   if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
 }

@@ -15,6 +15,21 @@
 
 namespace lumi {
 
+// Changed rectangles merged into bands for the X server: rectangles whose rows meet or
+// touch become one band as wide as all of them; bands come top to bottom. One sweep down
+// the rows, no sort (a frame may change hundreds of small rectangles); nothing is
+// allocated once the height has been seen.
+class TBandMerger {
+public:
+  // The rectangles moved by (dx, dy) and clipped to clip, as bands into out.
+  void Merge(const std::vector<TRect>& changed, int dx, int dy, const SDL_Rect& clip, std::vector<SDL_Rect>& out);
+
+private:
+  // Per row of the clip: how many rectangles start and end there, and the leftmost and
+  // rightmost edge of those that start there.
+  std::vector<int> FStarts, FEnds, FLeft, FRight;
+};
+
 class TPresenter {
 public:
   explicit TPresenter(SDL_Window* window) : FWindow(window) { FRects.reserve(64); }
@@ -39,8 +54,9 @@ public:
   // known to be as the last frame left them); a fresh surface still gets all of it.
   void Copy(const TBitmap32& frame, int x, int y, const std::vector<TRowSpan>* changedRows = nullptr);
   // The same with the changed rectangles of the frame (in frame coordinates): they are
-  // merged into a few bands first, so that the X server gets a handful of puts however
-  // many small rectangles changed.
+  // merged into a few bands first (rectangles whose rows meet or touch become one band as
+  // wide as all of them), so that the X server gets a handful of puts however many small
+  // rectangles changed.
   void CopyRects(const TBitmap32& frame, int x, int y, const std::vector<TRect>& changed);
   // Scales the whole frame onto the whole window (a plain copy when the sizes agree, with
   // changedRows as in Copy).
@@ -78,7 +94,7 @@ private:
   int FWrapW = 0, FWrapH = 0, FWrapStride = 0;
   Uint32 FWrapFormat = 0;
   std::vector<SDL_Rect> FRects;  // pushed rectangles, kept to allocate nothing per frame
-  std::vector<SDL_Rect> FBands;
+  TBandMerger FBands;
   TBitmap32 FView;          // over the surface's pixels (View)
   bool FViewKept = false;   // FView's pixels hold what was written into them
 };

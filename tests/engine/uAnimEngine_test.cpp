@@ -12,6 +12,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "objects/uAnimObject.h"
+#include "objects/uImgObject.h"
 #include "objects/uTextObject.h"
 #include "project/uZQProject.h"
 
@@ -45,6 +46,32 @@ struct TFixture {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) project.Mask().SetPixel(x, y, c);
   }
+};
+
+// A picture with its own alpha, opaque in a disc and transparent around it, wandering.
+class TRoundPicture : public TImgObject {
+public:
+  TRoundPicture(int size, int32_t drawnPercent) {
+    SetData("");
+    FBmp.SetSize(size, size);
+    FFlipBmp.SetSize(size, size);
+    const double r = size / 2.0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const bool in = std::hypot(x + 0.5 - r, y + 0.5 - r) < r;
+        FBmp.SetPixel(x, y, in ? 0xC0F0E0D0u : 0x00FFFFFFu);
+        FPngAlpha.push_back(in ? 0xC0 : 0);
+      }
+    FFlipAlpha = FPngAlpha;  // symmetric
+    FindAlphaSpans();
+    FObjWidth = FObjHeight = size;
+    FTransparentType = ttGif;
+    FPngImg = FPngHasAlpha = true;
+    FWidthSize = FHeightSize = drawnPercent;
+    FMotion = mAimless;
+    FMotionSpeed = 5;
+  }
+  void Init() override { TAnimObject::Init(); }
 };
 
 class EngineTest : public ::testing::Test {
@@ -973,7 +1000,8 @@ TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
 // water frame of the same scene without overlays wherever the overlays did not draw, and
 // the water frame kept under them (Result) is that one exactly. Snow falls over the water
 // and the dry land above it, where a flake's pixels would stay if what the last frame's
-// overlays covered were not put back.
+// overlays covered were not put back; two round pictures wander over both, reported only
+// where their rows have ink.
 TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
   constexpr int W = 120, H = 90, kWaterTop = 40, kFrames = 30;
   enum TPlay { Memory, Output, WaterOnly };
@@ -1001,10 +1029,17 @@ TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
     std::vector<TColor32> pixels(static_cast<size_t>(W) * H, 0);
     TBitmap32 view;
     view.Attach(pixels.data(), W, H, W);
+    if (how != WaterOnly) {
+      f.project.Objects().Add(std::make_unique<TRoundPicture>(20, 100));
+      f.project.Objects().Add(std::make_unique<TRoundPicture>(14, 150));
+      for (int i = 0; i < 2; ++i) f.project.Objects().Objects(i)->SetPosTop(kWaterTop - 10);
+      f.project.Objects().SetThreaded(false);  // stepped below, on the frames' clock
+    }
     TAnimEngine e;
     e.Start(f.project, {how != WaterOnly, cpBottomLeft, how != WaterOnly});
     std::vector<TFrame> frames;
     for (int k = 0; k < kFrames; ++k) {
+      for (int step = 0; step < 8; ++step) f.project.Objects().Step();
       if (how == Output) e.SetOutput(&view, k > 0);
       if (k == kFrames / 2) {
         // Water painted over the sky mid-play: rows the overlays covered gain water.

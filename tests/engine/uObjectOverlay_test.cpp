@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <random>
 #include <string>
@@ -48,6 +49,7 @@ public:
       for (int y = 0; y < pic.Height(); ++y)
         for (int x = 0; x < pic.Width(); ++x)
           FFlipAlpha[static_cast<size_t>(y * pic.Width() + x)] = FPngAlpha[static_cast<size_t>(y * pic.Width() + pic.Width() - 1 - x)];
+      FindAlphaSpans();
     }
   }
   void Init() override {
@@ -146,6 +148,47 @@ TEST_F(OverlayTest, PlacementScalingMirrorAndClipping) {
   }
 }
 
+// A picture with its own alpha is reported where its rows have ink, not as its whole
+// rectangle, and every pixel it changes lies in what it reports; at master alpha 0 it
+// changes nothing and reports nothing.
+TEST_F(OverlayTest, APictureWithItsOwnAlphaReportsOnlyItsInk) {
+  constexpr int kSize = 64, kW = 100, kH = 80;
+  TBitmap32 disc(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const bool in = std::hypot(x + 0.5 - kSize / 2.0, y + 0.5 - kSize / 2.0) < kSize / 2.0;
+      disc.SetPixel(x, y, in ? 0xFFE0D0C0u : 0x00102030u);
+    }
+  for (const int32_t master : {255, 0}) {
+    SCOPED_TRACE("master alpha " + std::to_string(master));
+    TScene s(kW, kH);
+    auto* o = s.Add(std::make_unique<TPictureProbe>(disc, true));
+    s.Frame();
+    o->PlaceCorner(10, 5);
+    o->SetMasterAlpha(master);
+    const TBitmap32& f = s.Next();
+    int64_t reported = 0;
+    for (const TRect& r : s.engine.OverlayRects()) reported += int64_t{r.Right - r.Left} * (r.Bottom - r.Top);
+    int changed = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        if ((f.Pixel(x, y) & 0x00FFFFFFu) == (kGround & 0x00FFFFFFu)) continue;
+        ++changed;
+        bool in = false;
+        for (const TRect& r : s.engine.OverlayRects()) in = in || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+        outside += !in;
+      }
+    EXPECT_EQ(outside, 0);
+    if (master == 0) {
+      EXPECT_EQ(changed, 0);
+      EXPECT_EQ(reported, 0);
+    } else {
+      EXPECT_GT(changed, kSize * kSize * 3 / 4);  // the disc, pi / 4 of the square
+      EXPECT_LT(reported, kSize * kSize * 9 / 10);
+    }
+  }
+}
+
 // The fast loop against the objects' own per-pixel rules on random pictures.
 TEST_F(OverlayTest, KernelMatchesThePixelRules) {
   std::mt19937 rng(17);
@@ -196,7 +239,10 @@ TEST_F(OverlayTest, KernelMatchesThePixelRules) {
 // both), plain and mirrored as a flipped object is, with master alphas at the ends of their
 // range, widths around and between the vector lengths (8 and 16, so every tail), placed
 // anywhere from wholly left of the frame to wholly right of it. The scratch is reused
-// across rounds as the overlay reuses it across frames.
+// across rounds as the overlay reuses it across frames. With PNG alpha (transparent at the
+// ends of many rows, some rows wholly), every kernel also draws only the row spans that
+// ObjectRowSpans gives: the colours come out the same, nothing outside the spans changes,
+// and each span begins and ends within the ink of its source row.
 TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
   constexpr int kFw = 100, kFh = 10;
   struct TShape {
@@ -245,6 +291,19 @@ TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
             pic.Bits()[i] = rng() % 4 == 0 ? key : rng();
             alpha[static_cast<size_t>(i)] = rng() % 5 == 0 ? static_cast<uint8_t>(rng() % 2 * 255) : static_cast<uint8_t>(rng());
           }
+          // Transparent ends of rows, as around a round picture, and the spans they leave.
+          std::vector<TColumnSpan> spans(static_cast<size_t>(sh));
+          for (int y = 0; y < sh; ++y) {
+            uint8_t* a = alpha.data() + y * sw;
+            const int x0 = rng() % 2 ? pick(0, sw) : 0, x1 = rng() % 2 ? pick(x0, sw) : sw;
+            std::fill(a, a + x0, uint8_t{0});
+            std::fill(a + x1, a + sw, uint8_t{0});
+            TColumnSpan& span = spans[static_cast<size_t>(y)];
+            span = TColumnSpan{sw, 0};
+            for (int x = 0; x < sw; ++x)
+              if (a[x] != 0) span = TColumnSpan{std::min(span.X0, x), x + 1};
+          }
+          const std::vector<uint8_t> unflipped = alpha;
           if (flipped) {  // as the object hands over its mirrored picture and alpha
             TBitmap32 mirrored;
             MirrorInto(pic, mirrored);
@@ -272,6 +331,55 @@ TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
             viaVector.Assign(ground);
             DrawObjectPixels(viaVector, src, L, T, L + w, T + h, tier.scratch, tier.kernel);
             for (int i = 0; i < kFw * kFh; ++i) ASSERT_EQ(viaVector.Bits()[i], viaPlain.Bits()[i]) << "pixel " << i;
+          }
+          if (!pixelAlpha || skipKey) continue;  // the spans serve pictures with their own alpha
+          std::vector<TColumnSpan> rows;
+          TRect clip{};
+          TBlendScratch spanScratch;
+          const bool any =
+              ObjectRowSpans(kFw, kFh, sw, sh, spans.data(), flipped, L, T, L + w, T + h, spanScratch, rows, clip);
+          const TRect want{std::max(L, 0), std::max(T, 0), std::min(L + w, kFw), std::min(T + h, kFh)};
+          ASSERT_EQ(any, want.Left < want.Right && want.Top < want.Bottom);
+          if (!any) continue;
+          ASSERT_EQ(clip, want);
+          ASSERT_EQ(rows.size(), static_cast<size_t>(clip.Bottom - clip.Top));
+          // The source column under frame column x, as the drawing picks it.
+          auto sourceColumn = [&](int x) {
+            const int c = static_cast<int>(((2 * int64_t{x - L} + 1) * sw) / (2 * int64_t{w}));
+            return flipped ? sw - 1 - c : c;
+          };
+          for (int y = clip.Top; y < clip.Bottom; ++y) {
+            const TColumnSpan& r = rows[static_cast<size_t>(y - clip.Top)];
+            if (r.X0 >= r.X1) continue;
+            const int sy = static_cast<int>(((2 * int64_t{y - T} + 1) * sh) / (2 * int64_t{h}));
+            const TColumnSpan& ink = spans[static_cast<size_t>(sy)];
+            ASSERT_GE(r.X0, clip.Left);
+            ASSERT_LE(r.X1, clip.Right);
+            for (const int x : {r.X0, r.X1 - 1}) {
+              const int c = sourceColumn(x);
+              EXPECT_TRUE(c >= ink.X0 && c < ink.X1) << "row " << y << ": column " << x << " lies outside the ink";
+            }
+          }
+          for (int level = 0; level <= 2; ++level) {
+            if (ProcessorKernels() < level) continue;
+            SCOPED_TRACE("spans, tier " + std::to_string(level));
+            TBitmap32 viaSpans;
+            viaSpans.Assign(ground);
+            DrawObjectPixels(viaSpans, src, L, T, L + w, T + h, spanScratch,
+                             level == 0   ? bkPlain
+                             : level == 1 ? bkAvx2
+                                          : bkAvx512,
+                             rows.data());
+            for (int y = 0; y < kFh; ++y)
+              for (int x = 0; x < kFw; ++x) {
+                const int i = y * kFw + x;
+                const bool inSpan = y >= clip.Top && y < clip.Bottom &&
+                                    x >= rows[static_cast<size_t>(y - clip.Top)].X0 &&
+                                    x < rows[static_cast<size_t>(y - clip.Top)].X1;
+                if (inSpan) ASSERT_EQ(viaSpans.Bits()[i], viaPlain.Bits()[i]) << "pixel " << i;
+                else ASSERT_EQ(viaSpans.Bits()[i], ground.Bits()[i]) << "pixel " << i << " outside the spans";
+                ASSERT_EQ(viaSpans.Bits()[i] & 0x00FFFFFFu, viaPlain.Bits()[i] & 0x00FFFFFFu) << "pixel " << i;
+              }
           }
         }
   if (!ranVector) GTEST_SKIP() << "the processor has no vector tier";

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/uPresenter.h"
 
@@ -83,6 +84,41 @@ TEST_F(PresenterTest, OnlyChangedRowsAreCopiedAfterTheFirstFrame) {
   p.Invalidate();  // an expose: everything again
   p.Copy(second, 0, 0, &rows);
   EXPECT_EQ(At(5, 20) & 0xFF, 2u);
+}
+
+// Changed rectangles become bands: those whose rows meet or touch merge into one as wide
+// as all of them, whatever order they come in; the rest stay apart; all are moved and
+// clipped first.
+TEST(BandMerger, MergesRectanglesWhoseRowsMeetOrTouch) {
+  struct Case {
+    const char* name;
+    std::vector<TRect> changed;
+    int dx, dy;
+    std::vector<SDL_Rect> bands;  // as x, y, w, h
+  } cases[] = {
+      {"nothing", {}, 0, 0, {}},
+      {"one", {{2, 3, 5, 9}}, 0, 0, {{2, 3, 3, 6}}},
+      {"apart, given bottom first", {{0, 20, 4, 22}, {10, 2, 12, 4}}, 0, 0, {{10, 2, 2, 2}, {0, 20, 4, 2}}},
+      {"touching rows", {{0, 0, 4, 5}, {30, 5, 40, 8}}, 0, 0, {{0, 0, 40, 8}}},
+      {"a gap of one row", {{0, 0, 4, 5}, {30, 6, 40, 8}}, 0, 0, {{0, 0, 4, 5}, {30, 6, 10, 2}}},
+      {"a chain, out of order", {{50, 10, 60, 20}, {0, 0, 5, 11}, {20, 19, 25, 30}}, 0, 0, {{0, 0, 60, 30}}},
+      {"one inside another", {{0, 0, 64, 48}, {10, 10, 12, 12}}, 0, 0, {{0, 0, 64, 48}}},
+      {"moved and clipped", {{-5, -5, 10, 3}, {56, 40, 99, 99}, {100, 0, 120, 5}}, 4, 2,
+       {{0, 0, 14, 5}, {60, 42, 4, 6}}},
+  };
+  TBandMerger merger;  // one merger for all: nothing is left over from an earlier call
+  std::vector<SDL_Rect> out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    merger.Merge(c.changed, c.dx, c.dy, SDL_Rect{0, 0, 64, 48}, out);
+    ASSERT_EQ(out.size(), c.bands.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].x, c.bands[i].x) << "band " << i;
+      EXPECT_EQ(out[i].y, c.bands[i].y) << "band " << i;
+      EXPECT_EQ(out[i].w, c.bands[i].w) << "band " << i;
+      EXPECT_EQ(out[i].h, c.bands[i].h) << "band " << i;
+    }
+  }
 }
 
 // A frame written into the surface's pixels (View) is shown by pushing it; the view is
