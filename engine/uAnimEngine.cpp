@@ -327,17 +327,27 @@ void TAnimEngine::CopyWaterToResult() {
 // saved.
 bool TAnimEngine::WetRow(int y) const { return !FRuns.Row(y).empty(); }
 
-void TAnimEngine::RestoreUnder(TBitmap32& frame) const {
+void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken) const {
   const TColor32* saved = FSaveUnder.data();
   for (const TRect& r : FLastDamage) {
     const size_t w = Ix(r.Right - r.Left);
     for (int y = r.Top; y < r.Bottom; ++y) {
-      const TColor32* src = FImage->ScanLine(y) + r.Left;
       if (WetRow(y)) {
-        src = saved;
+        if (rows != rrDry) std::memcpy(frame.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
         saved += w;
+        continue;
       }
-      std::memcpy(frame.ScanLine(y) + r.Left, src, w * sizeof(TColor32));
+      if (rows == rrWet) continue;
+      const TColor32* src = FImage->ScanLine(y);
+      TColor32* dst = frame.ScanLine(y);
+      const TColumnSpan t = taken ? FObjectOverlay->Taken(y) : TColumnSpan{};
+      if (t.X0 >= t.X1 || t.X1 <= r.Left || t.X0 >= r.Right) {
+        std::memcpy(dst + r.Left, src + r.Left, w * sizeof(TColor32));
+        continue;
+      }
+      // The taking picture puts the picture back under its span itself.
+      if (t.X0 > r.Left) std::memcpy(dst + r.Left, src + r.Left, Ix(t.X0 - r.Left) * sizeof(TColor32));
+      if (t.X1 < r.Right) std::memcpy(dst + t.X1, src + t.X1, Ix(r.Right - t.X1) * sizeof(TColor32));
     }
   }
 }
@@ -391,8 +401,9 @@ void TAnimEngine::BeginFrame() {
     FSaveUnder.clear();
     FWholeNext = true;
   } else {
-    // What the overlays covered goes back to the water frame.
-    RestoreUnder(FAdvResult);
+    // What the overlays covered goes back to the water frame where the water pass keeps
+    // pixels; the rows without water follow once the overlays are prepared.
+    RestoreUnder(FAdvResult, rrWet);
   }
   FResultCopy = false;
   FFrame = &FAdvResult;
@@ -602,6 +613,16 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
     r.Bottom = std::min(r.Bottom, FHeight);
     return r.Left >= r.Right || r.Top >= r.Bottom;
   });
+  // In the rows without water the frame under the overlays is the picture: the pictures
+  // that are drawn first on such a row copy it under themselves as they are blended, and
+  // the rest of what the last frame's overlays covered comes back from it here.
+  const bool take = FActive[0] && in.ObjectEnabled;
+  if (take) {
+    FCleanRows.resize(Ix(FHeight));
+    for (int y = 0; y < FHeight; ++y) FCleanRows[Ix(y)] = WetRow(y) ? nullptr : FImage->ScanLine(y);
+    FObjectOverlay->TakeCleanRows(FCleanRows);
+  }
+  RestoreUnder(FAdvResult, rrDry, take);
   // What lies under the overlays now is the water frame: kept for the next frame.
   SaveUnder();
   for (size_t i = 0; i < FOverlays.size(); ++i)

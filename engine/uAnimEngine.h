@@ -19,9 +19,12 @@
 // A frame with overlays is made in the composed frame itself, which holds the water frame
 // everywhere the last overlays did not draw; the engine keeps what lay under them (the
 // save-under; in rows without water that is the picture, which needs no keeping).
-// RenderNext: those rectangles put back from the save-under (now the
-// composed frame is the water frame), the water pass, every active overlay's Prepare and
-// Damage, the composed frame's pixels under this frame's damage saved, every Draw. No
+// RenderNext: those rectangles put back from the save-under in the rows with water (the
+// water pass keeps some of their pixels from frame to frame), the water pass, every active
+// overlay's Prepare and Damage, the rest put back from the picture in the rows without
+// water (except under the first picture drawn on such a row, which copies the picture
+// under itself as it is blended), the composed frame's pixels under this frame's damage
+// saved in the rows with water, every Draw. No
 // frame is copied whole, except where the water frame starts again from the picture (a
 // new start, RefreshImage, pixels of a new output) or overlays come or go.
 //
@@ -243,12 +246,16 @@ private:
   // others it is the picture).
   std::vector<TColor32> FSaveUnder;
   std::vector<TRect> FChanged;
+  std::vector<const TColor32*> FCleanRows;  // per row: the picture's row where the water pass writes none
   std::array<bool, 3> FActive{};   // which overlays this frame draws
   // The water frame into Result from AdvResult and the save-under.
   void CopyWaterToResult();
   bool WetRow(int y) const;
-  // Puts the water frame back into frame under FLastDamage.
-  void RestoreUnder(TBitmap32& frame) const;
+  // Puts the water frame back into frame under FLastDamage: in every row, in the rows with
+  // water (before the water pass, which keeps some of their pixels from frame to frame),
+  // or in the rows without (after it), there leaving out the spans the objects took.
+  enum TRestoreRows { rrAll, rrWet, rrDry };
+  void RestoreUnder(TBitmap32& frame, TRestoreRows rows = rrAll, bool taken = false) const;
   // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw).
   void SaveUnder();
   // The water frame starts again from the picture, in Result.

@@ -1,6 +1,7 @@
 #include "engine/uObjectBlend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/uPixelBlend.h"
 #include "engine/uColumnKernels.h"
@@ -85,7 +86,7 @@ bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, cons
   rows.resize(static_cast<size_t>(g.y1 - g.y0));
   const int n = g.x1 - g.x0;
   for (int y = g.y0; y < g.y1; ++y) {
-    TColumnSpan s = srcSpans[g.SourceRow(y, T, sh)];
+    TColumnSpan s = srcSpans ? srcSpans[g.SourceRow(y, T, sh)] : TColumnSpan{0, sw};
     if (flip) s = TColumnSpan{sw - s.X1, sw - s.X0};
     TColumnSpan& out = rows[static_cast<size_t>(y - g.y0)];
     if (s.X0 >= s.X1) {
@@ -108,7 +109,8 @@ bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, cons
 }
 
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32_t T, int32_t R, int32_t B,
-                      TBlendScratch& scratch, TBlendKernel kernel, const TColumnSpan* rows) {
+                      TBlendScratch& scratch, TBlendKernel kernel, const TColumnSpan* rows,
+                      const TColor32* const* clean) {
   if (!s.Bmp || s.Bmp->Empty()) return;
   const int sw = s.Bmp->Width(), sh = s.Bmp->Height();
   TGeometry g{};
@@ -137,6 +139,7 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
       if (a >= b) continue;
     }
     TColor32* dst = frame.ScanLine(y) + x0;
+    if (clean && clean[y - g.y0]) std::memcpy(dst + a, clean[y - g.y0] + x0 + a, static_cast<size_t>(b - a) * sizeof(TColor32));
     // A short run per frame row, rows far apart: the processor does not guess the next
     // row, so its cache lines are asked for while this row is blended.
     if (y + 1 < g.y1)

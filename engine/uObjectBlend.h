@@ -42,13 +42,18 @@ enum TBlendKernel { bkBest, bkPlain, bkAvx2, bkAvx512 };
 // The rectangle is [L, R) x [T, B) in frame pixels; an empty one draws nothing. With rows
 // (from ObjectRowSpans for the same source size and rectangle), row y of the clipped
 // rectangle is drawn only in rows[y - its top]: the pixels outside are left as they are.
+// With clean as well, a row whose clean[y - its top] is not null first gets that row's
+// pixels (a whole frame row) under its span, then is blended: the frame row need not hold
+// the clean pixels before, and they are copied while the blend is about to read them.
 void DrawObjectPixels(TBitmap32& frame, const TObjectSource& src, int32_t L, int32_t T, int32_t R, int32_t B,
-                      TBlendScratch& scratch, TBlendKernel kernel = bkBest, const TColumnSpan* rows = nullptr);
+                      TBlendScratch& scratch, TBlendKernel kernel = bkBest, const TColumnSpan* rows = nullptr,
+                      const TColor32* const* clean = nullptr);
 
 // Where an object whose source row sy can change the frame only in source columns
-// srcSpans[sy] (mirrored left to right when flip) is drawn in frame rows: rows gets one
-// span of frame columns per row of the rectangle clipped to a frameW x frameH frame, and
-// clip that clipped rectangle. False when nothing of it lies in the frame.
+// srcSpans[sy] (mirrored left to right when flip; null: in every column) is drawn in frame
+// rows: rows gets one span of frame columns per row of the rectangle clipped to a
+// frameW x frameH frame, and clip that clipped rectangle. False when nothing of it lies in
+// the frame.
 bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, const TColumnSpan* srcSpans, bool flip,
                     int32_t L, int32_t T, int32_t R, int32_t B, TBlendScratch& scratch, std::vector<TColumnSpan>& rows,
                     TRect& clip);

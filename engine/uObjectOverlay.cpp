@@ -58,6 +58,7 @@ void TObjectOverlay::Prepare(const TOverlayInputs& in, uint32_t elapsedMs) {
   FShots.clear();
   FDrawn.clear();
   FRows.clear();
+  FTakenValid = false;
   if (in.ObjectEnabled && in.Objects != nullptr) PrepareObjects(*in.Objects, FWidth, FHeight);
 }
 
@@ -76,6 +77,7 @@ void TObjectOverlay::DrawObjects(TBitmap32& frame, TAnimObjects& objects) {
   FShots.clear();
   FDrawn.clear();
   FRows.clear();
+  FTakenValid = false;
   PrepareObjects(objects, frame.Width(), frame.Height());
   DrawShots(frame);
 }
@@ -93,11 +95,12 @@ void TObjectOverlay::PrepareObjects(TAnimObjects& objects, int32_t width, int32_
 }
 
 void TObjectOverlay::DrawShots(TBitmap32& frame) {
-  for (const TShot& shot : FShots) {
+  for (size_t i = 0; i < FShots.size(); ++i) {
+    const TShot& shot = FShots[i];
     if (shot.Caption)
       DrawText(frame, shot);
     else
-      DrawPicture(frame, shot);
+      DrawPicture(frame, shot, i);
   }
 }
 
@@ -127,34 +130,69 @@ void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index, int32_t width,
   // At weight 0 every pixel keeps the frame's colour.
   if (shot.Master == 0) return;
   const auto* img = dynamic_cast<const TImgObject*>(&o);
-  if (img && img->UsesPixelAlpha() && img->AlphaSpans().size() == static_cast<size_t>(o.ObjHeight())) {
-    TRect clip;
-    if (!ObjectRowSpans(width, height, o.ObjWidth(), o.ObjHeight(), img->AlphaSpans().data(), shot.Flip, L, T, R,
-                        B, FScratch[index], FShotRows, clip))
-      return;
+  const bool inkOnly =
+      img && img->UsesPixelAlpha() && img->AlphaSpans().size() == static_cast<size_t>(o.ObjHeight());
+  TRect clip;
+  const bool inFrame = ObjectRowSpans(width, height, o.ObjWidth(), o.ObjHeight(),
+                                      inkOnly ? img->AlphaSpans().data() : nullptr, shot.Flip, L, T, R, B,
+                                      FScratch[index], FShotRows, clip);
+  if (inFrame) {
     shot.RowsAt = static_cast<int64_t>(FRows.size());
+    shot.ClipTop = clip.Top;
+    shot.ClipBottom = clip.Bottom;
     FRows.insert(FRows.end(), FShotRows.begin(), FShotRows.end());
+  }
+  if (!inkOnly) {
     FShots.push_back(shot);
-    for (int32_t y = clip.Top; y < clip.Bottom; y += kDamageBand) {
-      TRect band{clip.Right, 0, clip.Left, 0};
-      for (int32_t r = y; r < std::min(y + kDamageBand, clip.Bottom); ++r) {
-        const TColumnSpan& span = FShotRows[static_cast<size_t>(r - clip.Top)];
-        if (span.X0 >= span.X1) continue;
-        if (band.Left > band.Right) band.Top = r;
-        band.Left = std::min(band.Left, span.X0);
-        band.Right = std::max(band.Right, span.X1);
-        band.Bottom = r + 1;
-      }
-      if (band.Left < band.Right) FDrawn.push_back(band);
-    }
+    // A flipped or scaled rectangle may be given with its corners swapped.
+    FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
     return;
   }
+  if (!inFrame) return;
   FShots.push_back(shot);
-  // A flipped or scaled rectangle may be given with its corners swapped.
-  FDrawn.push_back(TRect{std::min(L, R), std::min(T, B), std::max(L, R), std::max(T, B)});
+  for (int32_t y = clip.Top; y < clip.Bottom; y += kDamageBand) {
+    TRect band{clip.Right, 0, clip.Left, 0};
+    for (int32_t r = y; r < std::min(y + kDamageBand, clip.Bottom); ++r) {
+      const TColumnSpan& span = FShotRows[static_cast<size_t>(r - clip.Top)];
+      if (span.X0 >= span.X1) continue;
+      if (band.Left > band.Right) band.Top = r;
+      band.Left = std::min(band.Left, span.X0);
+      band.Right = std::max(band.Right, span.X1);
+      band.Bottom = r + 1;
+    }
+    if (band.Left < band.Right) FDrawn.push_back(band);
+  }
 }
 
-void TObjectOverlay::DrawPicture(TBitmap32& frame, const TShot& shot) {
+void TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean) {
+  FTaken.assign(clean.size(), TTake{});
+  FTakenValid = true;
+  const int32_t rows = static_cast<int32_t>(clean.size());
+  for (size_t i = 0; i < FShots.size(); ++i) {
+    const TShot& shot = FShots[i];
+    const int32_t top = std::max(shot.ClipTop, 0), bottom = std::min(shot.ClipBottom, rows);
+    for (int32_t y = top; y < bottom; ++y) {
+      TTake& t = FTaken[static_cast<size_t>(y)];
+      if (t.Shot != -1) continue;
+      if (shot.Caption) {
+        t.Shot = -2;
+        continue;
+      }
+      const TColumnSpan& span = FRows[static_cast<size_t>(shot.RowsAt + (y - shot.ClipTop))];
+      if (span.X0 >= span.X1) continue;
+      const TColor32* row = clean[static_cast<size_t>(y)];
+      t = row ? TTake{span, static_cast<int32_t>(i), row} : TTake{{}, -2, nullptr};
+    }
+  }
+}
+
+TColumnSpan TObjectOverlay::Taken(int32_t y) const {
+  if (!FTakenValid || y < 0 || static_cast<size_t>(y) >= FTaken.size()) return {};
+  const TTake& t = FTaken[static_cast<size_t>(y)];
+  return t.Shot >= 0 ? t.Span : TColumnSpan{};
+}
+
+void TObjectOverlay::DrawPicture(TBitmap32& frame, const TShot& shot, size_t shotIndex) {
   TAnimObject& o = *shot.Obj;
   TObjectSource s;
   s.Bmp = &o.Bmp();
@@ -173,8 +211,22 @@ void TObjectOverlay::DrawPicture(TBitmap32& frame, const TShot& shot) {
     s.SkipKey = true;
     s.Key = TGifObject::kKeyColor;
   }
-  DrawObjectPixels(frame, s, shot.L, shot.T, shot.R, shot.B, FScratch[shot.Index], bkBest,
-                   shot.RowsAt < 0 ? nullptr : FRows.data() + shot.RowsAt);
+  if (shot.RowsAt < 0) return;  // nothing of it lies in the frame
+  const TColor32* const* clean = nullptr;
+  if (FTakenValid) {
+    // The rows this picture took: their clean pixels go under it as it is blended.
+    FShotClean.assign(static_cast<size_t>(shot.ClipBottom - shot.ClipTop), nullptr);
+    bool any = false;
+    for (int32_t y = shot.ClipTop; y < shot.ClipBottom; ++y) {
+      const TTake& t = FTaken[static_cast<size_t>(y)];
+      if (t.Shot != static_cast<int32_t>(shotIndex)) continue;
+      FShotClean[static_cast<size_t>(y - shot.ClipTop)] = t.Clean;
+      any = true;
+    }
+    if (any) clean = FShotClean.data();
+  }
+  DrawObjectPixels(frame, s, shot.L, shot.T, shot.R, shot.B, FScratch[shot.Index], bkBest, FRows.data() + shot.RowsAt,
+                   clean);
 }
 
 // ---- captions ----
@@ -358,6 +410,8 @@ void TObjectOverlay::PrepareText(const TTextObject& obj, int32_t width, int32_t 
   TShot shot;
   shot.Caption = true;
   shot.Index = static_cast<size_t>(&text - FCaptions.data());
+  shot.ClipTop = text.Y;
+  shot.ClipBottom = text.Y + text.Image.Height();
   FShots.push_back(shot);
   FDrawn.push_back(TRect{text.X, text.Y, text.X + text.Image.Width(), text.Y + text.Image.Height()});
 }

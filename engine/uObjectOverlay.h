@@ -52,6 +52,16 @@ public:
   // captions laid out for the frame's size).
   void DrawObjects(TBitmap32& frame, TAnimObjects& objects);
 
+  // After Prepare and before Draw, on the engine's thread: clean has one entry per frame
+  // row, the row's clean pixels (what the frame holds there without overlays) or null. Each
+  // row with clean pixels is taken by the first object in drawing order that draws on it,
+  // when that is a picture: Draw then copies the clean pixels under the picture's span of
+  // the row just before blending it, so whatever the frame held there before does not
+  // matter and need not be put back first. Taken(y) is that span (empty: the row was not
+  // taken). Prepare forgets what was taken. The clean rows must stay valid through Draw.
+  void TakeCleanRows(const std::vector<const TColor32*>& clean);
+  TColumnSpan Taken(int32_t y) const;
+
 private:
   // One object as Prepare found it: a picture's rectangle, mirroring and alpha, or a
   // caption's drawn form (an index into FCaptions).
@@ -62,16 +72,26 @@ private:
     int32_t L = 0, T = 0, R = 0, B = 0;
     bool Flip = false;
     uint32_t Master = 255;
-    // A picture with its own alpha: per row of its clipped rectangle, the part that can
-    // change the frame (FRows from RowsAt); -1: the whole rectangle.
+    // A picture's drawn part of each row of its clipped rectangle (rows ClipTop to
+    // ClipBottom, from FRows[RowsAt]): for one with its own alpha the part that can change
+    // the frame, else the whole row; -1: nothing lies in the frame. A caption's rows are
+    // ClipTop to ClipBottom.
     int64_t RowsAt = -1;
+    int32_t ClipTop = 0, ClipBottom = 0;
+  };
+  // A row taken by a picture (TakeCleanRows): its span, the shot (-1: none, -2: the first
+  // to draw there is a caption) and the row's clean pixels.
+  struct TTake {
+    TColumnSpan Span;
+    int32_t Shot = -1;
+    const TColor32* Clean = nullptr;
   };
   void PrepareObjects(TAnimObjects& objects, int32_t width, int32_t height);
   void DrawShots(TBitmap32& frame);
   void PreparePicture(TAnimObject& obj, size_t index, int32_t width, int32_t height);
   // The caption laid out for a frame of width x height, its glyphs' alpha its CurrOpacity.
   void PrepareText(const TTextObject& obj, int32_t width, int32_t height);
-  void DrawPicture(TBitmap32& frame, const TShot& shot);
+  void DrawPicture(TBitmap32& frame, const TShot& shot, size_t shotIndex);
   void DrawText(TBitmap32& frame, const TShot& shot);
   // A cairo context over the frame's pixels, made again only when they move.
   cairo_t* Canvas(TBitmap32& frame);
@@ -110,6 +130,9 @@ private:
   std::vector<TRect> FDrawn;  // the rectangles of FShots
   std::vector<TColumnSpan> FRows;  // the drawn spans of the shots that have them
   std::vector<TColumnSpan> FShotRows;
+  std::vector<TTake> FTaken;  // one per frame row while FTakenValid
+  bool FTakenValid = false;
+  std::vector<const TColor32*> FShotClean;  // a shot's clean rows, for the blend
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCairo = nullptr;
   const void* FSurfaceBits = nullptr;

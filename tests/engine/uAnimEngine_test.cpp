@@ -11,6 +11,7 @@
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
+#include "engine/uObjectOverlay.h"
 #include "objects/uAnimObject.h"
 #include "objects/uImgObject.h"
 #include "objects/uTextObject.h"
@@ -993,6 +994,66 @@ TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
     }
     EXPECT_FALSE(own[1] == own[kFrames - 1]);  // the frames move
   }
+}
+
+// Pictures wandering over dry land and water, over each other and in and out of the
+// frame, compose frame after frame exactly as if drawn afresh over the water frame: what
+// the last frame's pictures left is put back wherever the new ones do not draw, and the
+// picture drawn first on a row without water blends over the clean picture, not over
+// what was there.
+TEST_F(EngineTest, MovingPicturesComposeAsIfDrawnAfresh) {
+  constexpr int W = 96, H = 72, kWaterTop = 44;
+  TFixture f(W, H);
+  f.FillMask(0, kWaterTop, W, H, kBlue);
+  TWaveParam& p = f.project.WaveParam(0);
+  p.SetAmp(4);
+  p.SetFreq(25);
+  p.SetSpeed(40);
+  p.SetVertical(true);
+  p.SetDirection(1);
+  const struct {
+    int size, percent, left, top;
+  } pictures[] = {{20, 100, 20, 20}, {14, 150, 26, 24}, {10, 200, 80, 50}};
+  // A caption first, across the top rows: the pictures drawn after it on its rows blend
+  // over it.
+  auto caption = std::make_unique<TTextObject>();
+  caption->SetData("");
+  caption->SetText({"MMMMMMMMMMMM", "MMMMMMMMMMMM"});
+  caption->SetPosition(0);
+  caption->SetFontSize(60);
+  f.project.Objects().Add(std::move(caption));
+  for (const auto& pic : pictures) {
+    auto o = std::make_unique<TRoundPicture>(pic.size, pic.percent);
+    o->SetPosLeft(pic.left);
+    o->SetPosTop(pic.top);
+    f.project.Objects().Add(std::move(o));
+  }
+  f.project.Objects().SetThreaded(false);
+  TAnimEngine e;
+  e.Start(f.project, {false, cpBottomLeft, false});
+  TObjectOverlay afresh;
+  afresh.Init(TOverlayInputs{}, W, H);
+  int onLand = 0, overWater = 0;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    for (int step = 0; step < 12; ++step) f.project.Objects().Step();
+    AdvanceFakeTick(40);
+    e.RenderNext();
+    TBitmap32 want;
+    want.Assign(e.Result());  // the water frame
+    afresh.DrawObjects(want, f.project.Objects());
+    const TBitmap32& shown = e.GetRenderResult();
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        wrong += (shown.Pixel(x, y) & 0x00FFFFFFu) != (want.Pixel(x, y) & 0x00FFFFFFu);
+        const bool drawn = shown.Pixel(x, y) != e.Result().Pixel(x, y);
+        (y < kWaterTop ? onLand : overWater) += drawn;
+      }
+    ASSERT_EQ(wrong, 0);
+  }
+  EXPECT_GT(onLand, 1000);
+  EXPECT_GT(overWater, 100);
 }
 
 // Overlays moving over the water leave nothing behind, with the frame written into a kept
