@@ -1,10 +1,12 @@
 // Rain, snow and the clock over a 1920 x 1080 frame, and a whole frame of a lake scene
 // with rain and clock, each against a plain copy of one frame of the same size.
 // Targets: rain (1000 drops) and snow (1000 flakes of size 8) 2 x the copy, the clock
-// 0.3 x, the whole frame 3 x. Also measured: a whole frame of the full scene the player's
-// benchmark plays (the lake with ten moving clouds that have their own alpha, two captions,
-// 500 flakes of snow and the clock), its objects stepped on the frame's clock. Also measured: the rain streaks drawn through cairo, one
-// stroke per streak part, the way a general drawing library would draw them.
+// 0.3 x, the whole frame 3 x. Also measured: the rain streaks drawn through cairo, one
+// stroke per streak part, the way a general drawing library would draw them; and a whole
+// frame of the full scene the player's benchmark plays (the lake with ten moving clouds
+// that have their own alpha, two captions, 500 flakes of snow and the clock), its objects
+// stepped on the frame's clock, with the clouds reported and drawn as whole rectangles
+// (spans:0) and only where their rows have ink (spans:1).
 #include <benchmark/benchmark.h>
 
 #include "bench/uBestTimes.h"
@@ -234,7 +236,8 @@ public:
       }
     FFlipAlpha.resize(FPngAlpha.size());
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) FFlipAlpha[static_cast<size_t>(y * w + x)] = FPngAlpha[static_cast<size_t>(y * w + w - 1 - x)];
+      for (int x = 0; x < w; ++x)
+        FFlipAlpha[static_cast<size_t>(y * w + x)] = FPngAlpha[static_cast<size_t>(y * w + w - 1 - x)];
     if (spans) FindAlphaSpans();
     FObjWidth = w;
     FObjHeight = h;

@@ -139,7 +139,8 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
       if (a >= b) continue;
     }
     TColor32* dst = frame.ScanLine(y) + x0;
-    if (clean && clean[y - g.y0]) std::memcpy(dst + a, clean[y - g.y0] + x0 + a, static_cast<size_t>(b - a) * sizeof(TColor32));
+    if (clean && clean[y - g.y0])
+      std::memcpy(dst + a, clean[y - g.y0] + x0 + a, static_cast<size_t>(b - a) * sizeof(TColor32));
     // A short run per frame row, rows far apart: the processor does not guess the next
     // row, so its cache lines are asked for while this row is blended.
     if (y + 1 < g.y1)
@@ -150,8 +151,10 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
     const TColor32* srow = s.Bmp->ScanLine(sy) + sx;
     const uint8_t* arow = s.Alpha ? s.Alpha + static_cast<size_t>(sy) * sw + sx : nullptr;
     if (gathers) {
-      if (direct) ObjectRowAvx512(dst + a, srow + a, arow ? arow + a : nullptr, nullptr, b - a, sw, master, s.Key, s.SkipKey);
-      else ObjectRowAvx512(dst + a, srow, arow, cols + a, b - a, sw, master, s.Key, s.SkipKey);
+      if (direct)
+        ObjectRowAvx512(dst + a, srow + a, arow ? arow + a : nullptr, nullptr, b - a, sw, master, s.Key, s.SkipKey);
+      else
+        ObjectRowAvx512(dst + a, srow, arow, cols + a, b - a, sw, master, s.Key, s.SkipKey);
     } else if (direct) {
       row(dst + a, srow + a, arow ? arow + a : nullptr, b - a, master, s.Key, s.SkipKey);
     } else {

@@ -175,7 +175,8 @@ TEST_F(OverlayTest, APictureWithItsOwnAlphaReportsOnlyItsInk) {
         if ((f.Pixel(x, y) & 0x00FFFFFFu) == (kGround & 0x00FFFFFFu)) continue;
         ++changed;
         bool in = false;
-        for (const TRect& r : s.engine.OverlayRects()) in = in || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
+        for (const TRect& r : s.engine.OverlayRects())
+          in = in || (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
         outside += !in;
       }
     EXPECT_EQ(outside, 0);
