@@ -71,6 +71,15 @@ void TSnow::Step() {
   for (size_t i = 0; i < FSnow.size(); ++i) FSpots[i] = {Round(FSnow[i].X), Round(FSnow[i].Y), FSnow[i].Distance};
 }
 
+TRect TSnow::FlakeBox(int px, int py, int s) {
+  const int before = s > 4 ? s / 2 : 1, after = s > 4 ? s / 2 : 2;
+  return TRect{px - before, py - before, px + after + 1, py + after + 1};
+}
+
+void TSnow::FlakeBoxes(std::vector<TRect>& rects) const {
+  for (const TSpot& f : FSpots) rects.push_back(FlakeBox(f.X, f.Y, f.S));
+}
+
 void TSnow::DrawSnow() {
   // The flakes land all over a frame far larger than the caches: the rows of a flake a
   // few places ahead are asked for while this one is drawn, so that the misses overlap.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/uBitmap32.h"
+#include "core/uTypes.h"
 
 namespace lumi {
 
@@ -62,6 +63,11 @@ public:
   static constexpr int kSpanRadius = 16;
 
   std::vector<TSnowRec>& Flakes() { return FSnow; }
+  // The box of every pixel DrawFlake(px, py, s) may draw, unclipped: the small sizes reach
+  // one pixel up and left and two down and right of the centre, a ball its radius.
+  static TRect FlakeBox(int px, int py, int s);
+  // FlakeBox of every flake as the last Step placed it.
+  void FlakeBoxes(std::vector<TRect>& rects) const;
   double StepSize() const;
   // The largest flake size in play (SnowSize, at least 1).
   int32_t MaxSize() const { return SnowSize < 1 ? 1 : SnowSize; }

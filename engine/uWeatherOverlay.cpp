@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/uMath.h"
 #include "project/uZQProject.h"
 
 namespace lumi {
@@ -57,12 +56,8 @@ bool TWeatherOverlay::Active(const TOverlayInputs& in) const { return in.Weather
 
 void TWeatherOverlay::Damage(std::vector<TRect>& rects) const {
   if (FMoved == TMoved::Snow) {
-    // A flake is drawn around its rounded centre, at most MaxSize across.
-    const int r = std::max(FSnow->SnowSize, 1) + 2;
-    for (const TSnowRec& f : FSnow->Flakes()) {
-      const int x = Round(f.X), y = Round(f.Y);
-      rects.push_back(TRect{x - r, y - r, x + r + 1, y + r + 1});
-    }
+    // Each flake's own box: most flakes are a few pixels across.
+    FSnow->FlakeBoxes(rects);
   } else if (FMoved == TMoved::Rain) {
     // Each streak's box: restoring a thousand small boxes costs far less than the frame.
     FRain->StreakBounds(rects);

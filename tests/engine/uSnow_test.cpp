@@ -268,6 +268,34 @@ TEST(Snow, OpacityScalesEveryAlpha) {
   }
 }
 
+// The box reported for a flake holds every pixel the flake draws, for every size a flake
+// takes under every largest size (down to the paused and rising ones), and a small flake's
+// box is no more than its 4 x 4 block.
+TEST(Snow, AFlakesBoxHoldsEveryPixelItDraws) {
+  for (int S = 1; S <= 8; ++S)
+    for (int size = -1; size <= S; ++size) {
+      SCOPED_TRACE("largest size " + std::to_string(S) + ", size " + std::to_string(size));
+      TSnowFixture f(40, 40);
+      f.snow.SnowSize = S;
+      f.bmp.Clear(0xFF000000);
+      f.snow.DrawFlake(20, 20, size);
+      const TRect box = TSnow::FlakeBox(20, 20, size);
+      int drawn = 0, outside = 0;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+          if (f.bmp.Pixel(x, y) == 0xFF000000) continue;
+          ++drawn;
+          outside += x < box.Left || x >= box.Right || y < box.Top || y >= box.Bottom;
+        }
+      EXPECT_GT(drawn, 0);
+      EXPECT_EQ(outside, 0);
+      if (size <= 4) {
+        EXPECT_EQ(box.Right - box.Left, 4);
+        EXPECT_EQ(box.Bottom - box.Top, 4);
+      }
+    }
+}
+
 TEST(Snow, FlakesAreClippedAtTheEdges) {
   TSnowFixture f(10, 10);
   for (int x : {-3, 0, 9, 12})
