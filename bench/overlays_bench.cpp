@@ -171,13 +171,9 @@ void BM_Clock(benchmark::State& state, bool newTimeEachFrame) {
   SetFixedLocalTime(std::nullopt);
 }
 
-// The lower 40 % is water: a lake with a wavy shore reflecting the land above it (area 1,
-// mirrored) and a river on the right (area 2, sideways too); 1000 drops of rain and the
-// clock over it. One RenderNext.
-void BM_SceneFrame(benchmark::State& state) {
-  SetRandomizeOverride(1);
-  SetFakeTick(0);
-  TProject p;
+// The lower 40 % of p is water: a lake with a wavy shore reflecting the land above it
+// (area 1, mirrored) and a river on the right (area 2, sideways too).
+void MakeLake(TProject& p) {
   p.Image().SetSize(kW, kH);
   FillPicture(p.Image());
   p.Mask().SetSize(kW, kH);
@@ -190,13 +186,26 @@ void BM_SceneFrame(benchmark::State& state) {
   p.WaveParam(1).SetHorizontal(true);
   p.OrgWidth = kW;
   p.OrgHeight = kH;
+}
+
+// The project's weather: its type (1 snow, 2 rain) and Param1..Param5.
+void SetWeather(TProject& p, int type, int p1, int p2, int p3, int p4, int p5) {
   TWeatherParam& w = p.Weather();
-  w.SetWeatherType(2);
-  w.SetParam1(1000);
-  w.SetParam2(10);
-  w.SetParam3(80);
-  w.SetParam4(10);
-  w.SetParam5(6);
+  w.SetWeatherType(type);
+  w.SetParam1(p1);
+  w.SetParam2(p2);
+  w.SetParam3(p3);
+  w.SetParam4(p4);
+  w.SetParam5(p5);
+}
+
+// The lake (MakeLake) with 1000 drops of rain and the clock over it. One RenderNext.
+void BM_SceneFrame(benchmark::State& state) {
+  SetRandomizeOverride(1);
+  SetFakeTick(0);
+  TProject p;
+  MakeLake(p);
+  SetWeather(p, 2, 1000, 10, 80, 10, 6);
   TAnimEngine e;
   e.ShowClock = true;
   e.Clock().SetPosition(cpBottomRight);
@@ -253,18 +262,7 @@ void BM_FullSceneFrame(benchmark::State& state) {
   SetRandomizeOverride(1);
   SetFakeTick(0);
   TProject p;
-  p.Image().SetSize(kW, kH);
-  FillPicture(p.Image());
-  p.Mask().SetSize(kW, kH);
-  for (int i = 0; i < kWaveSetCount; ++i) p.WaveParam(i).SetReaderPresets();
-  for (int x = 0; x < kW; ++x) {
-    const int shore = static_cast<int>(kH * 0.6 + 6 * std::sin(x / 40.0));
-    for (int y = std::max(0, shore); y < kH; ++y) p.Mask().SetPixel(x, y, x < kW * 2 / 3 ? 0x0000FFu : 0xFF00FFu);
-  }
-  p.WaveParam(0).SetMirror(true);
-  p.WaveParam(1).SetHorizontal(true);
-  p.OrgWidth = kW;
-  p.OrgHeight = kH;
+  MakeLake(p);
   for (int i = 0; i < 10; ++i) {
     auto o = std::make_unique<TBenchCloud>(i % 2 ? 150 : 100, state.range(0) != 0);
     o->SetPosLeft(190 + 170 * i);
@@ -281,13 +279,7 @@ void BM_FullSceneFrame(benchmark::State& state) {
     p.Objects().Add(std::move(t));
   }
   p.Objects().SetThreaded(false);
-  TWeatherParam& w = p.Weather();
-  w.SetWeatherType(1);
-  w.SetParam1(500);
-  w.SetParam2(10);
-  w.SetParam3(4);
-  w.SetParam4(0);
-  w.SetParam5(8);
+  SetWeather(p, 1, 500, 10, 4, 0, 8);
   TAnimEngine e;
   e.ShowClock = true;
   e.Clock().SetPosition(cpBottomRight);

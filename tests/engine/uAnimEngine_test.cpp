@@ -47,6 +47,16 @@ struct TFixture {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) project.Mask().SetPixel(x, y, c);
   }
+  // Water of set 0 from row top down, waving up and down with amplitude amp.
+  void Lake(int top, int amp) {
+    FillMask(0, top, project.Image().Width(), project.Image().Height(), kBlue);
+    TWaveParam& p = project.WaveParam(0);
+    p.SetAmp(amp);
+    p.SetFreq(25);
+    p.SetSpeed(40);
+    p.SetVertical(true);
+    p.SetDirection(1);
+  }
 };
 
 // A picture with its own alpha, opaque in a disc and transparent around it, wandering.
@@ -1004,13 +1014,7 @@ TEST_F(EngineTest, FramesWrittenIntoAnOutputAreTheFramesInMemory) {
 TEST_F(EngineTest, MovingPicturesComposeAsIfDrawnAfresh) {
   constexpr int W = 96, H = 72, kWaterTop = 44;
   TFixture f(W, H);
-  f.FillMask(0, kWaterTop, W, H, kBlue);
-  TWaveParam& p = f.project.WaveParam(0);
-  p.SetAmp(4);
-  p.SetFreq(25);
-  p.SetSpeed(40);
-  p.SetVertical(true);
-  p.SetDirection(1);
+  f.Lake(kWaterTop, 4);
   const struct {
     int size, percent, left, top;
   } pictures[] = {{20, 100, 20, 20}, {14, 150, 26, 24}, {10, 200, 80, 50}};
@@ -1074,13 +1078,7 @@ TEST_F(EngineTest, OverlaysMovingOverTheWaterLeaveNothingBehind) {
     SetFakeTick(1000);
     SetRandomizeOverride(7);
     TFixture f(W, H);
-    f.FillMask(0, kWaterTop, W, H, kBlue);
-    TWaveParam& p = f.project.WaveParam(0);
-    p.SetAmp(5);
-    p.SetFreq(25);
-    p.SetSpeed(40);
-    p.SetVertical(true);
-    p.SetDirection(1);
+    f.Lake(kWaterTop, 5);
     TWeatherParam& w = f.project.Weather();
     w.SetWeatherType(1);
     w.SetParam1(150);
