@@ -251,6 +251,7 @@ void TAnimEngine::RefreshMask() {
     }
   }
   FRuns.End(H);
+  FSourcesStale = true;
   // The water pass writes only rows that hold water (a displaced pixel lands in a row
   // whose mask has its set).
   FWaterSpans.clear();
@@ -262,6 +263,7 @@ void TAnimEngine::RefreshMask() {
 }
 
 void TAnimEngine::RefreshDistortion() {
+  FSourcesStale = true;
   for (int k = 0; k < kWaveSetCount; ++k) {
     auto& buf = FRandBuff[Ix(k)];
     buf.resize(Ix(FWidth));
@@ -277,6 +279,7 @@ void TAnimEngine::RefreshDistortion() {
 }
 
 void TAnimEngine::BuildMirror() {
+  FSourcesStale = true;
   const int W = FWidth, H = FHeight;
   for (int y = 0; y < H; ++y) FImgBuff[Ix(y)] = FImage->ScanLine(y);
   std::array<int, kMaskIndexCount> top;
@@ -309,10 +312,13 @@ void TAnimEngine::RenderNext() {
   BeginFrame();
   TSetSteps steps{};
   PrepareSets(steps);
+  FUseSources = KeepRowSources();
+  FWrittenSpans.clear();
   for (int y = 0; y < FHeight; ++y) {
     RowWaves(y, steps);
     RenderRow(y);
   }
+  FUseSources = false;
   AdvanceCounters(elapsed);
   ComposeFrame(elapsed);
 }
@@ -370,6 +376,7 @@ void TAnimEngine::SaveUnder() {
 
 void TAnimEngine::WaterFromPicture() {
   CopyPixels(*FImage, FResult);
+  FSourcesStale = true;
   FWaterInAdv = FResultCopy = false;
   FLastDamage.clear();
   FSaveUnder.clear();
@@ -474,15 +481,35 @@ void TAnimEngine::AdvanceCounters(uint32_t elapsed) {
   }
 }
 
+bool TAnimEngine::KeepRowSources() {
+  FAnyGeneric = false;
+  for (size_t k = 0; k < Ix(kWaveSetCount); ++k)
+    FAnyGeneric |= FSMaskY[k] <= FEMaskY[k] && !FSet[k].ColumnPhase && FHasDistortion[k];
+  const bool keep = !FSourcesStale && !FAnyGeneric && FSourcesFrame == FFrame->Bits() &&
+                    FRunSources.size() == FRuns.Count() && !FWholeNext;
+  if (!keep) FRunSources.assign(FRuns.Count(), TRunSource{});
+  FSourcesStale = false;
+  FSourcesFrame = FFrame->Bits();
+  return !FAnyGeneric;
+}
+
 void TAnimEngine::RenderRow(int y) {
+  // Outside RenderNext's pass nothing follows the sources: the next pass writes all.
+  if (!FUseSources) FSourcesStale = true;
+  bool wrote = false;
   for (const TMaskRun& run : FRuns.Row(y)) {
-    if (FSet[Ix(run.K)].ColumnPhase)
-      RenderRunColumn(y, run);
-    else if (!FHasDistortion[Ix(run.K)])
-      RenderRunRow(y, run);
-    else
+    if (FSet[Ix(run.K)].ColumnPhase) {
+      wrote |= RenderRunColumn(y, run);
+    } else if (!FHasDistortion[Ix(run.K)]) {
+      wrote |= RenderRunRow(y, run);
+    } else {
       RenderRunGeneric(y, run);
+      wrote = true;
+    }
   }
+  if (!wrote) return;
+  if (!FWrittenSpans.empty() && FWrittenSpans.back().Y1 == y) FWrittenSpans.back().Y1 = y + 1;
+  else FWrittenSpans.push_back(TRowSpan{y, y + 1});
 }
 
 // Any wave set, pixel by pixel, as the rules read: the distortion offset differs per
@@ -507,7 +534,7 @@ void TAnimEngine::RenderRunGeneric(int y, const TMaskRun& run) {
 // Vertical phase following the column: the displacement is worked out per pixel by the
 // column renderer; the distortion offset plays no part, and the destination is the row
 // itself. A run whose columns all share one displacement is a row copy.
-void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
+bool TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   const size_t k = Ix(run.K);
   const TSetFrame& s = FSet[k];
   TColumnRun a;
@@ -531,18 +558,26 @@ void TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   a.out = FFrame->ScanLine(y);
   if (const std::optional<int> flat = FColumns.Render(a, run.X0, run.X1, FRuns)) {
     FDy[k] = *flat;
-    RenderRunRow(y, run);
+    return RenderRunRow(y, run);
   }
+  if (FUseSources) FRunSources[FRuns.Index(run)] = TRunSource{};
+  return true;
 }
 
 // Row-following phase without distortion: one source row for the whole run, so the run
 // is a masked copy of a (shifted) row.
-void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
+bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const int k = run.K;
   const TSetFrame& s = FSet[Ix(k)];
   const int W = FWidth, Hm = FHeight - 1;
   const int sy = s.Vertical ? Clamp(static_cast<int64_t>(y) + FDy[Ix(k)], Hm) : y;
   const TColor32* src = FImgBuff[Ix(sy)];
+  if (FUseSources) {
+    TRunSource& last = FRunSources[FRuns.Index(run)];
+    const TRunSource now{src, s.Horizontal ? FDx[Ix(k)] : 0};
+    if (last.Src == now.Src && last.Dx == now.Dx) return false;
+    last = now;
+  }
   const int16_t* ms = FMaskBuff2[Ix(sy)];
   const int16_t* my = FMaskBuff2[Ix(y)];
   TColor32* out = FFrame->ScanLine(y);
@@ -550,10 +585,10 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   if (!s.Horizontal) {
     if (sy == y || FRuns.Covered(sy, k, run.X0, run.X1)) {
       std::memcpy(out + run.X0, src + run.X0, Ix(run.X1 - run.X0) * sizeof(TColor32));
-      return;
+      return true;
     }
     for (int x = run.X0; x < run.X1; ++x) out[x] = ms[x] == kk ? src[x] : out[x];
-    return;
+    return true;
   }
   const int64_t dx = FDx[Ix(k)];
   // Columns whose source is clamped to the left or right edge sample one pixel.
@@ -563,17 +598,21 @@ void TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   if (leftEnd > run.X0 && my[0] == kk && ms[0] == kk) std::fill(out + run.X0, out + leftEnd, src[0]);
   const int rightBeg = static_cast<int>(std::max<int64_t>(run.X0, midHi));
   if (rightBeg < run.X1 && my[W - 1] == kk && ms[W - 1] == kk) std::fill(out + rightBeg, out + run.X1, src[W - 1]);
-  if (midLo >= midHi) return;
+  if (midLo >= midHi) return true;
   const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi), d = static_cast<int>(dx);
   if (FRuns.Covered(y, k, lo - d, hi - d) && FRuns.Covered(sy, k, lo - d, hi - d)) {
     std::memcpy(out + lo, src + lo - d, Ix(hi - lo) * sizeof(TColor32));
-    return;
+    return true;
   }
   const TColor32* srcS = src - d;
   const int16_t* myS = my - d;
   const int16_t* msS = ms - d;
   for (int x = lo; x < hi; ++x) out[x] = ((myS[x] == kk) & (msS[x] == kk)) ? srcS[x] : out[x];
+  return true;
 }
+
+// The pixel rule writes rows other than its own: then every row with water counts.
+const std::vector<TRowSpan>& TAnimEngine::WrittenRows() const { return FAnyGeneric ? FWaterSpans : FWrittenSpans; }
 
 void TAnimEngine::AllChanged() {
   FChanged.assign(1, TRect{0, 0, FWidth, FHeight});
@@ -587,14 +626,14 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
     // composed before.
     if (FShownComposed || whole) AllChanged();
     else
-      for (const TRowSpan& s : FWaterSpans) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
+      for (const TRowSpan& s : WrittenRows()) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
     FShownComposed = false;
     return;
   }
   if (!FShownComposed || whole) {
     AllChanged();
   } else {
-    for (const TRowSpan& s : FWaterSpans) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
+    for (const TRowSpan& s : WrittenRows()) FChanged.push_back(TRect{0, s.Y0, FWidth, s.Y1});
     FChanged.insert(FChanged.end(), FLastDamage.begin(), FLastDamage.end());
   }
   FDamage.clear();
@@ -650,6 +689,7 @@ void TAnimEngine::RefreshImage() {
   if (FWaterInAdv) WaterFromPicture();
   else CopyPixels(*FImage, FResult);
   FWholeNext = true;
+  FSourcesStale = true;
   if (FMirror) {
     std::memcpy(FImgMirror.Bits(), FImage->Bits(), FImgMirror.ByteSize());
     BuildMirror();

@@ -22,7 +22,7 @@
 // RenderNext: those rectangles put back from the save-under in the rows with water (the
 // water pass keeps some of their pixels from frame to frame), the water pass, every active
 // overlay's Prepare and Damage, the rest put back from the picture in the rows without
-// water (except under the first picture drawn on such a row, which copies the picture
+// water (except under the first object drawn on such a row, which copies the picture
 // under itself as it is blended), the composed frame's pixels under this frame's damage
 // saved in the rows with water, every Draw. No
 // frame is copied whole, except where the water frame starts again from the picture (a
@@ -198,8 +198,15 @@ private:
   void BeginFrame();
   void ComposeFrame(uint32_t elapsed);
   void RenderRunGeneric(int y, const TMaskRun& run);
-  void RenderRunColumn(int y, const TMaskRun& run);
-  void RenderRunRow(int y, const TMaskRun& run);
+  // These two answer whether they wrote the run (a row copy whose source stayed the same
+  // is left as it is).
+  bool RenderRunColumn(int y, const TMaskRun& run);
+  bool RenderRunRow(int y, const TMaskRun& run);
+  // Whether a row copy of this frame may be left out where its source is the last one's;
+  // forgets the sources when not.
+  bool KeepRowSources();
+  // The rows the last water pass changed.
+  const std::vector<TRowSpan>& WrittenRows() const;
 
   int32_t FHeight = 0, FWidth = 0;
   TIntParam FCounter{};
@@ -233,6 +240,23 @@ private:
 
   TMaskRuns FRuns;
   std::vector<TRowSpan> FWaterSpans;  // the rows the water pass may write
+  // Row copies not made again. A run copied from one (shifted) source row keeps those
+  // pixels: the save-under puts back what the overlays covered before the next pass. So
+  // when the next frame's wave gives the run the same source row (most rows of a slow or
+  // gentle wave), it already holds its pixels and is left alone. That holds while the
+  // frame keeps its pixels and tables (no new start, output, picture, mask or mirror,
+  // which set FSourcesStale) and no run writes into rows of others (the distortion's pixel
+  // rule does: with it, every run is written every frame).
+  struct TRunSource {
+    const TColor32* Src = nullptr;  // the source row, shifted; null: not a row copy
+    int64_t Dx = 0;
+  };
+  std::vector<TRunSource> FRunSources;  // per run of FRuns
+  const TColor32* FSourcesFrame = nullptr;  // the pixels they were written into
+  bool FSourcesStale = true;
+  bool FUseSources = false;             // in this frame's water pass
+  bool FAnyGeneric = false;             // this frame has runs of the pixel rule
+  std::vector<TRowSpan> FWrittenSpans;  // the rows this frame's water pass wrote
   // Composing without a whole-frame copy: the water frame is rendered into the composed
   // frame; what the overlays cover is kept in the save-under and put back before the next
   // frame.

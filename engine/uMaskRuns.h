@@ -3,6 +3,7 @@
 // engine's row passes visit only the painted columns and can tell cheaply whether a
 // stretch of a row belongs to one set. Built by TAnimEngine::RefreshMask from its area
 // table, read by the row passes and the column renderer; engine thread only.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,10 @@ public:
   void StartRow(int y) { FRowStart[Ix(y)] = static_cast<int32_t>(FRuns.size()); }
   void Push(int x0, int x1, int k) { FRuns.push_back({x0, x1, k}); }
   void End(int h) { FRowStart[Ix(h)] = static_cast<int32_t>(FRuns.size()); }
+
+  // All runs, row after row: a run's place in it numbers it.
+  size_t Count() const { return FRuns.size(); }
+  size_t Index(const TMaskRun& run) const { return static_cast<size_t>(&run - FRuns.data()); }
 
   std::span<const TMaskRun> Row(int y) const {
     return {FRuns.data() + FRowStart[Ix(y)], FRuns.data() + FRowStart[Ix(y) + 1]};
