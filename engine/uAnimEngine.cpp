@@ -556,6 +556,7 @@ bool TAnimEngine::RenderRunColumn(int y, const TMaskRun& run) {
   a.my = FMaskBuff2[Ix(y)];
   a.img = FImgBuff[0];
   a.out = FFrame->ScanLine(y);
+  a.outNext = y + 1 < FHeight ? FFrame->ScanLine(y + 1) : nullptr;
   if (const std::optional<int> flat = FColumns.Render(a, run.X0, run.X1, FRuns)) {
     FDy[k] = *flat;
     return RenderRunRow(y, run);

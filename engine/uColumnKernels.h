@@ -57,6 +57,7 @@ struct TColumnRun {
   const int16_t* my;   // its row y
   const TColor32* img; // the sampled picture, rows of W
   TColor32* out;       // Result row y
+  const TColor32* outNext = nullptr;  // Result row y + 1, to fetch ahead (null: none)
 };
 
 // The exact rule for one pixel. covered: row y and every source row the rule can reach

@@ -93,6 +93,24 @@ __attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, 
   maxDy = _mm512_reduce_max_epi32(hi);
 }
 
+namespace {
+
+// Fetches 64 columns of the next row's source row, mask (when it is looked at) and output.
+template <bool kMask>
+__attribute__((target(LUMI_AVX512), always_inline)) inline void FetchNextRow(const char* src, const char* mask,
+                                                                            const char* out, int x) {
+  for (int c = 0; c < 256; c += 64) {
+    _mm_prefetch(src + 4 * x + c, _MM_HINT_T0);
+    __builtin_prefetch(out + 4 * x + c, 1, 3);
+  }
+  if constexpr (kMask) {
+    _mm_prefetch(mask + 2 * x, _MM_HINT_T0);
+    _mm_prefetch(mask + 2 * x + 64, _MM_HINT_T0);
+  }
+}
+
+}  // namespace
+
 template <bool kCheck>
 __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
                                                                int lo, int hi, const ptrdiff_t* __restrict rowOff,
@@ -104,8 +122,12 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   const int16_t* const my = a.my - dx;
   TColor32* const out = a.out;
   // The rows below are first reached at the crests only, a few columns at a time, which
-  // the hardware does not see coming: the next row is fetched ahead along this one.
+  // the hardware does not see coming; nor does it see the jumps from run to run. So what
+  // the next row needs over these columns is fetched along this one, a whole row ahead:
+  // its new source row, that row's mask and its output row.
   const char* const pf = reinterpret_cast<const char*>(img + static_cast<ptrdiff_t>(pfRow) * a.W - dx);
+  const char* const pfm = reinterpret_cast<const char*>(mb2 + static_cast<ptrdiff_t>(pfRow) * a.W - dx);
+  const char* const pfo = reinterpret_cast<const char*>(a.outNext ? a.outNext : out);
   // A segment starts where the displacement changes, and at least every sixteen columns.
   constexpr uint64_t kEvery16 = UINT64_C(0x0001000100010001);
   int x = lo;
@@ -113,10 +135,7 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     // Far enough from hi, each segment copies sixteen columns whatever its length: the
     // next segment writes its own columns again.
     for (; x + 80 <= hi; x += 64) {
-      for (int c = 0; c < 256; c += 64) {
-        _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
-        __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
-      }
+      FetchNextRow<kCheck>(pf, pfm, pfo, x);
       uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
       do {
         const int xs = x + static_cast<int>(_tzcnt_u64(m));
@@ -126,10 +145,7 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     }
   }
   for (; x < hi; x += 64) {
-    for (int c = 0; c < 256; c += 64) {
-      _mm_prefetch(pf + 4 * x + 1024 + c, _MM_HINT_T0);
-      __builtin_prefetch(reinterpret_cast<char*>(out + x) + 1024 + c, 1, 3);
-    }
+    FetchNextRow<kCheck>(pf, pfm, pfo, x);
     const __m512i cur = _mm512_loadu_si512(dy + x), prev = _mm512_loadu_si512(dy + x - 1);
     uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
     const int lim = std::min(64, hi - x);
