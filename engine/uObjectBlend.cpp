@@ -143,8 +143,13 @@ void DrawObjectPixels(TBitmap32& frame, const TObjectSource& s, int32_t L, int32
       std::memcpy(dst + a, clean[y - g.y0] + x0 + a, static_cast<size_t>(b - a) * sizeof(TColor32));
     // A short run per frame row, rows far apart: the processor does not guess the next
     // row, so its cache lines are asked for while this row is blended.
-    if (y + 1 < g.y1)
-      for (int i = a; i < b; i += 16) __builtin_prefetch(dst + frame.Width() + i, 1);
+    if (y + 1 < g.y1) {
+      TColor32* const next = frame.ScanLine(y + 1) + x0;
+      for (int i = a; i < b; i += 16) __builtin_prefetch(next + i, 1);
+      // And the picture the next row is put back from.
+      if (clean && clean[y + 1 - g.y0])
+        for (int i = a; i < b; i += 16) __builtin_prefetch(clean[y + 1 - g.y0] + x0 + i);
+    }
     // The source row under the centre of the frame row.
     const int sy = g.SourceRow(y, T, sh);
     const int sx = direct ? x0 - L : 0;
