@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "core/uAnsiText.h"
@@ -19,10 +21,27 @@ namespace lumi {
 namespace {
 
 constexpr int32_t kTextMargin = 15;
-// A picture with its own alpha is reported in bands of this many rows, each as wide as the
-// drawn spans of its rows: near the outline of a round picture, most of its rectangle is
-// left as it is, and a band keeps the rectangles few.
+// A picture with its own alpha, or a caption, is reported in bands of this many rows, each
+// as wide as the drawn spans of its rows: near the outline of a round picture, or between
+// the lines and words of a caption, most of its rectangle is left as it is, and a band
+// keeps the rectangles few.
 constexpr int32_t kDamageBand = 8;
+
+// The rows top .. bottom - 1 of a drawing, each drawn only in rows[y - top], as bands.
+void AddInkBands(const TColumnSpan* rows, int32_t top, int32_t bottom, std::vector<TRect>& out) {
+  for (int32_t y = top; y < bottom; y += kDamageBand) {
+    TRect band{INT32_MAX, 0, INT32_MIN, 0};
+    for (int32_t r = y; r < std::min(y + kDamageBand, bottom); ++r) {
+      const TColumnSpan& span = rows[r - top];
+      if (span.X0 >= span.X1) continue;
+      if (band.Left > band.Right) band.Top = r;
+      band.Left = std::min(band.Left, span.X0);
+      band.Right = std::max(band.Right, span.X1);
+      band.Bottom = r + 1;
+    }
+    if (band.Left < band.Right) out.push_back(band);
+  }
+}
 
 enum THAlign { haLeft, haCentre, haRight };
 enum TVAlign { vaTop, vaMiddle, vaBottom };
@@ -40,7 +59,7 @@ void Placement(int32_t position, THAlign& h, TVAlign& v) {
 
 TObjectOverlay::TObjectOverlay() = default;
 
-TObjectOverlay::~TObjectOverlay() { ReleaseCanvas(); }
+TObjectOverlay::~TObjectOverlay() = default;
 
 void TObjectOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t height) {
   (void)in;
@@ -48,7 +67,6 @@ void TObjectOverlay::Init(const TOverlayInputs& in, int32_t width, int32_t heigh
   FHeight = height;
   FScratch.clear();
   FCaptions.clear();
-  ReleaseCanvas();
 }
 
 bool TObjectOverlay::Active(const TOverlayInputs& in) const { return in.Objects != nullptr && in.Objects->Count() > 0; }
@@ -98,7 +116,7 @@ void TObjectOverlay::DrawShots(TBitmap32& frame) {
   for (size_t i = 0; i < FShots.size(); ++i) {
     const TShot& shot = FShots[i];
     if (shot.Caption)
-      DrawText(frame, shot);
+      DrawText(frame, shot, i);
     else
       DrawPicture(frame, shot, i);
   }
@@ -150,18 +168,7 @@ void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index, int32_t width,
   }
   if (!inFrame) return;
   FShots.push_back(shot);
-  for (int32_t y = clip.Top; y < clip.Bottom; y += kDamageBand) {
-    TRect band{clip.Right, 0, clip.Left, 0};
-    for (int32_t r = y; r < std::min(y + kDamageBand, clip.Bottom); ++r) {
-      const TColumnSpan& span = FShotRows[static_cast<size_t>(r - clip.Top)];
-      if (span.X0 >= span.X1) continue;
-      if (band.Left > band.Right) band.Top = r;
-      band.Left = std::min(band.Left, span.X0);
-      band.Right = std::max(band.Right, span.X1);
-      band.Bottom = r + 1;
-    }
-    if (band.Left < band.Right) FDrawn.push_back(band);
-  }
+  AddInkBands(FShotRows.data(), clip.Top, clip.Bottom, FDrawn);
 }
 
 void TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean) {
@@ -174,10 +181,6 @@ void TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean) {
     for (int32_t y = top; y < bottom; ++y) {
       TTake& t = FTaken[static_cast<size_t>(y)];
       if (t.Shot != -1) continue;
-      if (shot.Caption) {
-        t.Shot = -2;
-        continue;
-      }
       const TColumnSpan& span = FRows[static_cast<size_t>(shot.RowsAt + (y - shot.ClipTop))];
       if (span.X0 >= span.X1) continue;
       const TColor32* row = clean[static_cast<size_t>(y)];
@@ -244,6 +247,7 @@ TObjectOverlay::TCaptionText& TObjectOverlay::TCaptionText::operator=(TCaptionTe
   Drawn = o.Drawn;
   Look = o.Look;
   Image.SwapPixels(o.Image);
+  Ink = std::move(o.Ink);
   Surface = std::exchange(o.Surface, nullptr);
   X = o.X;
   Y = o.Y;
@@ -257,6 +261,7 @@ void TObjectOverlay::TCaptionText::Drop() {
   if (Surface) cairo_surface_destroy(Surface);
   Surface = nullptr;
   Drawn = false;
+  Ink.clear();
 }
 
 TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObject& obj) {
@@ -275,32 +280,6 @@ TObjectOverlay::TCaptionText& TObjectOverlay::CaptionText(const TTextObject& obj
     it->Drop();
   }
   return *it;
-}
-
-cairo_t* TObjectOverlay::Canvas(TBitmap32& frame) {
-  if (FCairo && (FSurfaceBits != frame.Bits() || FSurfaceW != frame.Width() || FSurfaceH != frame.Height()))
-    ReleaseCanvas();
-  if (!FCairo) {
-    FSurface = CreateCairoSurface(frame, false);
-    FCairo = cairo_create(FSurface);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_NONE);  // unsmoothed glyph edges
-    cairo_set_font_options(FCairo, fo);
-    cairo_font_options_destroy(fo);
-    FSurfaceBits = frame.Bits();
-    FSurfaceW = frame.Width();
-    FSurfaceH = frame.Height();
-  }
-  cairo_surface_mark_dirty(FSurface);  // the water and earlier objects changed the pixels
-  return FCairo;
-}
-
-void TObjectOverlay::ReleaseCanvas() {
-  if (FCairo) cairo_destroy(FCairo);
-  if (FSurface) cairo_surface_destroy(FSurface);
-  FCairo = nullptr;
-  FSurface = nullptr;
-  FSurfaceBits = nullptr;
 }
 
 // The caption's look at this frame size: the lines are laid out into an image of their
@@ -398,6 +377,16 @@ void TObjectOverlay::DrawCaptionImage(TCaptionText& text, const TTextObject& obj
   }
   cairo_destroy(cr);
   cairo_surface_flush(text.Surface);
+  // Each row's ink: the glyphs are drawn unsmoothed, so the rest of the row stays clear.
+  const int32_t iw = text.Image.Width();
+  text.Ink.assign(static_cast<size_t>(text.Image.Height()), TColumnSpan{});
+  for (int32_t y = 0; y < text.Image.Height(); ++y) {
+    const TColor32* row = text.Image.ScanLine(y);
+    int32_t a = 0, b = iw;
+    while (a < b && row[a] == 0) ++a;
+    while (b > a && row[b - 1] == 0) --b;
+    if (a < b) text.Ink[static_cast<size_t>(y)] = TColumnSpan{bx0 + a, bx0 + b};
+  }
 }
 
 void TObjectOverlay::PrepareText(const TTextObject& obj, int32_t width, int32_t height) {
@@ -412,19 +401,28 @@ void TObjectOverlay::PrepareText(const TTextObject& obj, int32_t width, int32_t 
   shot.Index = static_cast<size_t>(&text - FCaptions.data());
   shot.ClipTop = text.Y;
   shot.ClipBottom = text.Y + text.Image.Height();
+  shot.RowsAt = static_cast<int64_t>(FRows.size());
+  FRows.insert(FRows.end(), text.Ink.begin(), text.Ink.end());
   FShots.push_back(shot);
-  FDrawn.push_back(TRect{text.X, text.Y, text.X + text.Image.Width(), text.Y + text.Image.Height()});
+  AddInkBands(text.Ink.data(), shot.ClipTop, shot.ClipBottom, FDrawn);
 }
 
-void TObjectOverlay::DrawText(TBitmap32& frame, const TShot& shot) {
+void TObjectOverlay::DrawText(TBitmap32& frame, const TShot& shot, size_t shotIndex) {
   const TCaptionText& text = FCaptions[shot.Index];
-  cairo_t* cr = Canvas(frame);
-  cairo_save(cr);
-  cairo_set_source_surface(cr, text.Surface, text.X, text.Y);
-  cairo_rectangle(cr, text.X, text.Y, text.Image.Width(), text.Image.Height());
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_surface_flush(FSurface);
+  const int32_t top = std::max(shot.ClipTop, 0), bottom = std::min(shot.ClipBottom, frame.Height());
+  for (int32_t y = top; y < bottom; ++y) {
+    const TColumnSpan& span = FRows[static_cast<size_t>(shot.RowsAt + (y - shot.ClipTop))];
+    const int32_t x0 = std::max(span.X0, 0), x1 = std::min(span.X1, frame.Width());
+    if (x0 >= x1) continue;
+    TColor32* dst = frame.ScanLine(y);
+    // A row this caption took: the clean pixels go under it first.
+    if (FTakenValid) {
+      const TTake& t = FTaken[static_cast<size_t>(y)];
+      if (t.Shot == static_cast<int32_t>(shotIndex))
+        std::memcpy(dst + x0, t.Clean + x0, static_cast<size_t>(x1 - x0) * sizeof(TColor32));
+    }
+    CaptionOverRow(dst + x0, text.Image.ScanLine(y - text.Y) + (x0 - text.X), x1 - x0);
+  }
 }
 
 }  // namespace lumi

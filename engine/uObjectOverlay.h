@@ -12,7 +12,9 @@
 //
 // A caption is laid out and drawn through cairo only when its text, font, size, colour,
 // place or fade changes (into a transparent image of its own, lines wholly outside the
-// frame left out); every other frame that image is laid over the frame.
+// frame left out, with each row's ink found); every frame lays that image's ink over the
+// frame with cairo's own rule for it (CaptionOverRow), reported in bands like a picture
+// with alpha.
 //
 // The objects' motion threads write their positions, flags and alphas as std::atomic
 // values; Prepare reads each of them once on the engine's thread (a GIF's painter hands
@@ -44,7 +46,8 @@ public:
   void Init(const TOverlayInputs& in, int32_t width, int32_t height) override;
   bool Active(const TOverlayInputs& in) const override;
   void Prepare(const TOverlayInputs& in, uint32_t elapsedMs) override;
-  // Each picture's rectangle and each caption's drawn box, as Prepare placed them.
+  // Each picture's rectangle (in bands of its ink when it has its own alpha) and each
+  // caption's ink in bands, as Prepare placed them.
   void Damage(std::vector<TRect>& rects) const override;
   void Draw(TBitmap32& frame, const TOverlayInputs& in) override;
 
@@ -54,10 +57,10 @@ public:
 
   // After Prepare and before Draw, on the engine's thread: clean has one entry per frame
   // row, the row's clean pixels (what the frame holds there without overlays) or null. Each
-  // row with clean pixels is taken by the first object in drawing order that draws on it,
-  // when that is a picture: Draw then copies the clean pixels under the picture's span of
-  // the row just before blending it, so whatever the frame held there before does not
-  // matter and need not be put back first. Taken(y) is that span (empty: the row was not
+  // row with clean pixels is taken by the first object in drawing order that draws on it:
+  // Draw then copies the clean pixels under the object's span of the row (a picture's, or
+  // a caption's ink) just before laying it over, so whatever the frame held there before
+  // does not matter and need not be put back first. Taken(y) is that span (empty: the row was not
   // taken). Prepare forgets what was taken. The clean rows must stay valid through Draw.
   void TakeCleanRows(const std::vector<const TColor32*>& clean);
   TColumnSpan Taken(int32_t y) const;
@@ -75,12 +78,12 @@ private:
     // A picture's drawn part of each row of its clipped rectangle (rows ClipTop to
     // ClipBottom, from FRows[RowsAt]): for one with its own alpha the part that can change
     // the frame, else the whole row; -1: nothing lies in the frame. A caption's rows are
-    // ClipTop to ClipBottom.
+    // ClipTop to ClipBottom, each drawn over its ink.
     int64_t RowsAt = -1;
     int32_t ClipTop = 0, ClipBottom = 0;
   };
-  // A row taken by a picture (TakeCleanRows): its span, the shot (-1: none, -2: the first
-  // to draw there is a caption) and the row's clean pixels.
+  // A row taken by an object (TakeCleanRows): its span, the shot (-1: none, -2: the row has
+  // no clean pixels) and the row's clean pixels.
   struct TTake {
     TColumnSpan Span;
     int32_t Shot = -1;
@@ -92,10 +95,7 @@ private:
   // The caption laid out for a frame of width x height, its glyphs' alpha its CurrOpacity.
   void PrepareText(const TTextObject& obj, int32_t width, int32_t height);
   void DrawPicture(TBitmap32& frame, const TShot& shot, size_t shotIndex);
-  void DrawText(TBitmap32& frame, const TShot& shot);
-  // A cairo context over the frame's pixels, made again only when they move.
-  cairo_t* Canvas(TBitmap32& frame);
-  void ReleaseCanvas();
+  void DrawText(TBitmap32& frame, const TShot& shot, size_t shotIndex);
 
   // A caption's lines and font name as UTF-8 (the texts are Windows-1252 bytes), kept
   // while they do not change.
@@ -112,6 +112,7 @@ private:
     bool Drawn = false;  // Image holds the caption with Look
     TCaptionLook Look;
     TBitmap32 Image;     // premultiplied ARGB, transparent around the glyphs
+    std::vector<TColumnSpan> Ink;  // per row of Image: its glyphs' columns, in the frame
     cairo_surface_t* Surface = nullptr;  // over Image
     int32_t X = 0, Y = 0;  // Image's place in the frame
     TCaptionText() = default;
@@ -133,10 +134,6 @@ private:
   std::vector<TTake> FTaken;  // one per frame row while FTakenValid
   bool FTakenValid = false;
   std::vector<const TColor32*> FShotClean;  // a shot's clean rows, for the blend
-  cairo_surface_t* FSurface = nullptr;
-  cairo_t* FCairo = nullptr;
-  const void* FSurfaceBits = nullptr;
-  int32_t FSurfaceW = 0, FSurfaceH = 0;
 };
 
 }  // namespace lumi

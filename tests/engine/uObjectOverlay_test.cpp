@@ -2,6 +2,7 @@
 // pictures, and the caption's placement, through the engine's composed frame.
 #include "engine/uObjectOverlay.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -384,6 +385,44 @@ TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
           }
         }
   if (!ranVector) GTEST_SKIP() << "the processor has no vector tier";
+}
+
+// A caption is laid over the frame by our own kernel: every alpha and every frame byte
+// give what cairo's OVER gives onto the frame (an RGB24 surface), alpha byte included,
+// on rows of every length the vector kernel splits into blocks and a tail.
+TEST(ObjectBlend, CaptionOverGivesCairosBytes) {
+  std::mt19937 rng(7);
+  for (int alpha = 0; alpha <= 255; ++alpha) {
+    const int w = 1 + alpha % 37;
+    TBitmap32 src, frame;
+    src.SetSize(w, 3);
+    frame.SetSize(w, 3);
+    for (int i = 0; i < w * 3; ++i) {
+      frame.Bits()[i] = rng();
+      // Premultiplied, as cairo draws glyphs; some pixels transparent.
+      const uint32_t a = (i % 5 == 0) ? 0 : static_cast<uint32_t>(alpha), c = rng();
+      uint32_t p = a << 24;
+      for (int k = 0; k < 24; k += 8) p |= ((((c >> k) & 0xFF) * a + 127) / 255) << k;
+      src.Bits()[i] = p;
+    }
+    TBitmap32 viaCairo(frame);
+    cairo_surface_t* ss = CreateCairoSurface(src, true);
+    cairo_surface_t* ds = CreateCairoSurface(viaCairo, false);
+    cairo_t* cr = cairo_create(ds);
+    cairo_set_source_surface(cr, ss, 0, 0);
+    cairo_rectangle(cr, 0, 0, w, 3);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(ds);
+    cairo_surface_destroy(ds);
+    cairo_surface_destroy(ss);
+    for (const TBlendKernel k : {bkPlain, bkBest}) {
+      TBitmap32 ours(frame);
+      for (int y = 0; y < 3; ++y) CaptionOverRow(ours.ScanLine(y), src.ScanLine(y), w, k);
+      for (int i = 0; i < w * 3; ++i)
+        ASSERT_EQ(ours.Bits()[i], viaCairo.Bits()[i]) << "alpha " << alpha << " pixel " << i << " kernel " << k;
+    }
+  }
 }
 
 TEST(PixelBlend, DivisionBy255IsExactForEveryProduct) {
