@@ -224,7 +224,8 @@ void TAnimEngine::RefreshMask() {
     FWholeNext = true;
   }
   const int W = FWidth, H = FHeight;
-  FMaskBuff2Data.resize(RowStart(H, W));  // every entry is written below
+  // Every entry is written below; one more past the end, for the column kernel's gathers.
+  FMaskBuff2Data.resize(RowStart(H, W) + 1);
   FMaskBuff2.resize(Ix(H));
   FColumns.Resize(W);
   FSMaskY.fill(50000);

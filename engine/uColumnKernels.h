@@ -150,13 +150,14 @@ __attribute__((target(LUMI_AVX512))) int PhaseDyAvx512(const TPhase64& p, const 
 // within -127..127).
 __attribute__((target(LUMI_AVX512))) void ColumnBytesAvx512(const double* cosT, double A, int rem, int8_t* bytes,
                                                            int& minDy, int& maxDy);
-// Copies columns [lo, hi) of a column run in segments of equal displacement: rowOff[d] is
-// the offset of the source row for displacement d, less the sideways shift. Without
-// kCheck every source row and row y belong to the area over these columns. dy must be
-// readable from lo - 1 to hi + 63.
+// Copies columns [lo, hi) of a column run in segments of equal displacement, or, where it
+// changes every few columns, by gathers: rowOff[d] is the offset of the source row for
+// displacement d (minDy <= d <= maxDy), less the sideways shift. Without kCheck every
+// source row and row y belong to the area over these columns. dy must be readable from
+// lo - 1 to hi + 63, and a.mb2 one entry past its end.
 template <bool kCheck>
 __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
                                                                int lo, int hi, const ptrdiff_t* __restrict rowOff,
-                                                               int pfRow);
+                                                               int minDy, int maxDy, int pfRow);
 
 }  // namespace lumi

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdlib>
 
 #include <immintrin.h>
 
@@ -109,14 +111,61 @@ __attribute__((target(LUMI_AVX512), always_inline)) inline void FetchNextRow(con
   }
 }
 
+// Where the displacement changes every few columns, sixteen columns take one gather each
+// rather than a load per short segment: the source row of each column's displacement is
+// looked up among up to 32 rows (their offsets, less the sideways shift, as 32-bit
+// numbers) and the pixels gathered from there; with kCheck the mask values likewise (the
+// area table has a spare entry at its end for the second half of the last one's word).
+struct TGatherRows {
+  __m512i lo, hi;  // the offsets of displacements minDy .. minDy + 31
+  __m512i minDy, lanes, k32, k16;
+};
+
+template <bool kCheck>
+__attribute__((target(LUMI_AVX512), always_inline)) inline void GatherColumns(const TColumnRun& a,
+                                                                             const int8_t* dy,
+                                                                             const int16_t* my,
+                                                                             const TGatherRows& g, int x, int n) {
+  for (int j = 0; j < n; j += 16) {
+    __mmask16 k = n - j >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(n - j)));
+    const __m512i d = _mm512_sub_epi32(
+        _mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(k, dy + x + j)), g.minDy);
+    const __m512i off =
+        _mm512_add_epi32(_mm512_permutex2var_epi32(g.lo, d, g.hi), _mm512_add_epi32(_mm512_set1_epi32(x + j), g.lanes));
+    const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, off, a.img, 4);
+    if constexpr (kCheck) {
+      const __m512i mv = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, off, a.mb2, 2);
+      k = _mm512_mask_cmpeq_epi32_mask(k, _mm512_and_si512(mv, _mm512_set1_epi32(0xFFFF)), g.k16);
+      k = _mm512_mask_cmpeq_epi32_mask(k, _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(k, my + x + j)), g.k32);
+    }
+    _mm512_mask_storeu_epi32(a.out + x + j, k, v);
+  }
+}
+
+// A block of 64 columns whose displacement changes more often than this is gathered.
+constexpr int kGatherAbove = 10;
+
 }  // namespace
 
 template <bool kCheck>
 __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun& a, const int8_t* __restrict dy,
                                                                int lo, int hi, const ptrdiff_t* __restrict rowOff,
-                                                               int pfRow) {
+                                                               int minDy, int maxDy, int pfRow) {
   const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
   const __m256i kv = _mm256_set1_epi16(a.k);
+  // Gathers take 32-bit offsets: the whole picture's must fit.
+  const bool gather = maxDy - minDy < 32 && static_cast<int64_t>(a.W) * (a.Hm + 1) + 2 * (std::abs(dx) + a.W) < INT32_MAX;
+  TGatherRows g{};
+  if (gather) {
+    alignas(64) int32_t t[32];
+    for (int i = 0; i < 32; ++i) t[i] = static_cast<int32_t>(rowOff[std::min(minDy + i, maxDy)]);
+    g.lo = _mm512_load_si512(t);
+    g.hi = _mm512_load_si512(t + 16);
+    g.minDy = _mm512_set1_epi32(minDy);
+    g.lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    g.k32 = _mm512_set1_epi32(a.k);
+    g.k16 = _mm512_set1_epi32(static_cast<uint16_t>(a.k));
+  }
   const TColor32* const img = a.img;
   const int16_t* const mb2 = a.mb2;
   const int16_t* const my = a.my - dx;
@@ -137,6 +186,10 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     for (; x + 80 <= hi; x += 64) {
       FetchNextRow<kCheck>(pf, pfm, pfo, x);
       uint64_t m = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(dy + x), _mm512_loadu_si512(dy + x - 1)) | kEvery16;
+      if (gather && _mm_popcnt_u64(m) > kGatherAbove) {
+        GatherColumns<false>(a, dy, my, g, x, 64);
+        continue;
+      }
       do {
         const int xs = x + static_cast<int>(_tzcnt_u64(m));
         _mm512_storeu_si512(out + xs, _mm512_loadu_si512(img + rowOff[dy[xs]] + xs));
@@ -150,6 +203,10 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
     uint64_t m = _mm512_cmpneq_epi8_mask(cur, prev) | kEvery16;
     const int lim = std::min(64, hi - x);
     if (lim < 64) m = _bzhi_u64(m, static_cast<unsigned>(lim));
+    if (gather && _mm_popcnt_u64(m) > kGatherAbove) {
+      GatherColumns<kCheck>(a, dy, my, g, x, lim);
+      continue;
+    }
     int j = 0;
     for (m = _blsr_u64(m);; m = _blsr_u64(m)) {
       const int e = m != 0 ? static_cast<int>(_tzcnt_u64(m)) : lim;
@@ -169,8 +226,9 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   }
 }
 
-template void ColumnSegmentsAvx512<true>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int);
-template void ColumnSegmentsAvx512<false>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int);
+template void ColumnSegmentsAvx512<true>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int, int, int);
+template void ColumnSegmentsAvx512<false>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int, int,
+                                          int);
 
 #pragma GCC diagnostic pop
 

@@ -34,10 +34,12 @@ TVectorKernels ProcessorVectorKernels() { return static_cast<TVectorKernels>(Pro
 
 // The columns of a run the kernels sample: [lo, hi) read their own source column, the
 // others of [x0, x1) one clamped to an edge. covered: row y and every source row hold the
-// run's set over the sampled columns.
+// run's set over the sampled columns; where not, they do over [inLo, inHi) (empty when
+// inLo >= inHi).
 struct TColumnRenderer::TSpan {
   int x0, x1, lo, hi;
   bool covered;
+  int inLo = 0, inHi = 0;
 };
 
 // The phase t(x) = C + u(x) G of a run's columns, followed in fixed point, and its split
@@ -162,6 +164,17 @@ std::optional<int> TColumnRenderer::Render(TColumnRun& a, int x0, int x1, const 
   const int rowLo = Clamp(static_cast<int64_t>(a.y) + r.minDy, a.Hm);
   const int rowHi = Clamp(static_cast<int64_t>(a.y) + r.maxDy, a.Hm);
   for (int row = rowLo; s.covered && row <= rowHi; ++row) s.covered = runs.Covered(row, a.k, b, e);
+  if (!s.covered) {
+    // The stretch around the middle that every one of those rows holds (a run along a
+    // sloping bank is covered but for its ends): there the kernel need not look at the
+    // mask.
+    int inB = b, inE = e;
+    const int mid = b + (e - b) / 2;
+    runs.Narrow(a.y, a.k, mid, inB, inE);
+    for (int row = rowLo; inB < inE && row <= rowHi; ++row) runs.Narrow(row, a.k, mid, inB, inE);
+    s.inLo = inB + static_cast<int>(dx);
+    s.inHi = inE + static_cast<int>(dx);
+  }
 
   if (r.bytes)
     RenderBytes(a, ph, s, r);
@@ -264,10 +277,15 @@ void TColumnRenderer::RenderBytes(const TColumnRun& a, const TPhase& ph, const T
   auto dyAt = [dyb](int x) -> std::optional<int> { return dyb[x]; };
   ColumnEdge(a, s.x0, s.lo, s.covered, dyAt);
   const int pfRow = Clamp(static_cast<int64_t>(a.y) + std::max(r.maxDy, 0) + 1, a.Hm);
-  if (s.covered)
-    ColumnSegmentsAvx512<false>(a, dyb, s.lo, s.hi, rowOff, pfRow);
-  else
-    ColumnSegmentsAvx512<true>(a, dyb, s.lo, s.hi, rowOff, pfRow);
+  if (s.covered) {
+    ColumnSegmentsAvx512<false>(a, dyb, s.lo, s.hi, rowOff, r.minDy, r.maxDy, pfRow);
+  } else if (s.inHi - s.inLo >= 64) {
+    ColumnSegmentsAvx512<true>(a, dyb, s.lo, s.inLo, rowOff, r.minDy, r.maxDy, pfRow);
+    ColumnSegmentsAvx512<false>(a, dyb, s.inLo, s.inHi, rowOff, r.minDy, r.maxDy, pfRow);
+    ColumnSegmentsAvx512<true>(a, dyb, s.inHi, s.hi, rowOff, r.minDy, r.maxDy, pfRow);
+  } else {
+    ColumnSegmentsAvx512<true>(a, dyb, s.lo, s.hi, rowOff, r.minDy, r.maxDy, pfRow);
+  }
   ColumnEdge(a, s.hi, s.x1, s.covered, dyAt);
   for (int i = 0; i < FTieCount; ++i) {
     if (!s.covered) a.out[ties[i]] = FTieOld[Ix(i)];

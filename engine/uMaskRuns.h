@@ -64,6 +64,19 @@ public:
     return false;
   }
 
+  // Narrows [a, b) to the part that the run of set k in row y holding column m covers
+  // (empty, a >= b, when no such run holds m).
+  void Narrow(int y, int k, int m, int& a, int& b) const {
+    for (const TMaskRun& run : Row(y)) {
+      if (run.X1 <= m) continue;
+      if (run.X0 > m || run.K != k) break;
+      a = a > run.X0 ? a : run.X0;
+      b = b < run.X1 ? b : run.X1;
+      return;
+    }
+    b = a;
+  }
+
 private:
   std::vector<TMaskRun> FRuns;
   std::vector<int32_t> FRowStart;  // row y's runs are FRuns[FRowStart[y] .. FRowStart[y + 1])
