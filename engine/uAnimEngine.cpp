@@ -334,14 +334,49 @@ void TAnimEngine::CopyWaterToResult() {
 // saved.
 bool TAnimEngine::WetRow(int y) const { return !FRuns.Row(y).empty(); }
 
+template <class Fn>
+void TAnimEngine::WetPieces(int y, int l, int r, Fn&& fn) const {
+  // The pixel rule may write columns without water (and other rows): then only the
+  // save-under knows.
+  if (FAnyGeneric || FRunSources.size() != FRuns.Count()) {
+    fn(l, r, nullptr, 0);
+    return;
+  }
+  const TColor32* picture = FImage->ScanLine(y);
+  int x = l;
+  for (const TMaskRun& run : FRuns.Row(y)) {
+    if (run.X1 <= x) continue;
+    if (run.X0 >= r) break;
+    if (run.X0 > x) fn(x, run.X0, picture, 0);
+    x = std::max(x, run.X0);
+    const int e = std::min(run.X1, r);
+    const TRunSource& src = FRunSources[FRuns.Index(run)];
+    if (src.Whole) fn(x, e, src.Src, src.Dx);
+    else fn(x, e, nullptr, 0);
+    x = e;
+  }
+  if (x < r) fn(x, r, picture, 0);
+}
+
 void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken) const {
   const TColor32* saved = FSaveUnder.data();
   for (const TRect& r : FLastDamage) {
     const size_t w = Ix(r.Right - r.Left);
     for (int y = r.Top; y < r.Bottom; ++y) {
       if (WetRow(y)) {
-        if (rows != rrDry) std::memcpy(frame.ScanLine(y) + r.Left, saved, w * sizeof(TColor32));
-        saved += w;
+        // After the water pass (rrDry) the run sources are this frame's: the rows with
+        // water were put back before it.
+        if (rows == rrDry) continue;
+        TColor32* dst = frame.ScanLine(y);
+        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t shift) {
+          const size_t n = Ix(x1 - x0);
+          if (from) {
+            std::memcpy(dst + x0, from + (x0 - shift), n * sizeof(TColor32));
+          } else {
+            std::memcpy(dst + x0, saved, n * sizeof(TColor32));
+            saved += n;
+          }
+        });
         continue;
       }
       if (rows == rrWet) continue;
@@ -362,17 +397,23 @@ void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken) 
 void TAnimEngine::SaveUnder() {
   size_t area = 0;
   for (const TRect& r : FDamage)
-    for (int y = r.Top; y < r.Bottom; ++y) area += WetRow(y) ? Ix(r.Right - r.Left) : 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      if (WetRow(y))
+        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t) {
+          if (!from) area += Ix(x1 - x0);
+        });
   FSaveUnder.resize(area);
   TColor32* save = FSaveUnder.data();
-  for (const TRect& r : FDamage) {
-    const size_t w = Ix(r.Right - r.Left);
-    for (int y = r.Top; y < r.Bottom; ++y)
-      if (WetRow(y)) {
-        std::memcpy(save, FAdvResult.ScanLine(y) + r.Left, w * sizeof(TColor32));
-        save += w;
-      }
-  }
+  for (const TRect& r : FDamage)
+    for (int y = r.Top; y < r.Bottom; ++y) {
+      if (!WetRow(y)) continue;
+      const TColor32* row = FAdvResult.ScanLine(y);
+      WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t) {
+        if (from) return;
+        std::memcpy(save, row + x0, Ix(x1 - x0) * sizeof(TColor32));
+        save += x1 - x0;
+      });
+    }
 }
 
 void TAnimEngine::WaterFromPicture() {
@@ -574,11 +615,12 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const int W = FWidth, Hm = FHeight - 1;
   const int sy = s.Vertical ? Clamp(static_cast<int64_t>(y) + FDy[Ix(k)], Hm) : y;
   const TColor32* src = FImgBuff[Ix(sy)];
+  TRunSource* last = nullptr;
   if (FUseSources) {
-    TRunSource& last = FRunSources[FRuns.Index(run)];
-    const TRunSource now{src, s.Horizontal ? FDx[Ix(k)] : 0};
-    if (last.Src == now.Src && last.Dx == now.Dx) return false;
-    last = now;
+    last = &FRunSources[FRuns.Index(run)];
+    const int64_t shift = s.Horizontal ? FDx[Ix(k)] : 0;
+    if (last->Src == src && last->Dx == shift) return false;
+    *last = TRunSource{src, shift, false};
   }
   const int16_t* ms = FMaskBuff2[Ix(sy)];
   const int16_t* my = FMaskBuff2[Ix(y)];
@@ -587,6 +629,7 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   if (!s.Horizontal) {
     if (sy == y || FRuns.Covered(sy, k, run.X0, run.X1)) {
       std::memcpy(out + run.X0, src + run.X0, Ix(run.X1 - run.X0) * sizeof(TColor32));
+      if (last) last->Whole = true;
       return true;
     }
     for (int x = run.X0; x < run.X1; ++x) out[x] = ms[x] == kk ? src[x] : out[x];
@@ -604,6 +647,7 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi), d = static_cast<int>(dx);
   if (FRuns.Covered(y, k, lo - d, hi - d) && FRuns.Covered(sy, k, lo - d, hi - d)) {
     std::memcpy(out + lo, src + lo - d, Ix(hi - lo) * sizeof(TColor32));
+    if (last) last->Whole = lo == run.X0 && hi == run.X1;
     return true;
   }
   const TColor32* srcS = src - d;

@@ -248,8 +248,9 @@ private:
   // which set FSourcesStale) and no run writes into rows of others (the distortion's pixel
   // rule does: with it, every run is written every frame).
   struct TRunSource {
-    const TColor32* Src = nullptr;  // the source row, shifted; null: not a row copy
-    int64_t Dx = 0;
+    const TColor32* Src = nullptr;  // the source row; null: not a row copy
+    int64_t Dx = 0;                 // its shift: column x of the run came from Src[x - Dx]
+    bool Whole = false;             // every column of the run came from there
   };
   std::vector<TRunSource> FRunSources;  // per run of FRuns
   const TColor32* FSourcesFrame = nullptr;  // the pixels they were written into
@@ -280,8 +281,16 @@ private:
   // or in the rows without (after it), there leaving out the spans the objects took.
   enum TRestoreRows { rrAll, rrWet, rrDry };
   void RestoreUnder(TBitmap32& frame, TRestoreRows rows = rrAll, bool taken = false) const;
-  // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw).
+  // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw)
+  // where nothing else holds them: in the rows with water, columns without water are the
+  // picture and a run copied whole from one source row is that row, as the last water
+  // pass left them.
   void SaveUnder();
+  // Columns [l, r) of row y, a row with water, piece by piece: fn(x0, x1, from, shift),
+  // where from[x - shift] is the water frame's pixel x of the piece, or from is null where
+  // only the save-under holds it.
+  template <class Fn>
+  void WetPieces(int y, int l, int r, Fn&& fn) const;
   // The water frame starts again from the picture, in Result.
   void WaterFromPicture();
   void AllChanged();
