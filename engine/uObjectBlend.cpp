@@ -103,25 +103,44 @@ bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, cons
   clip = TRect{g.x0, g.y0, g.x1, g.y1};
   rows.resize(static_cast<size_t>(g.y1 - g.y0));
   const int n = g.x1 - g.x0;
+  const int64_t off = int64_t{g.x0} - L;
+  // The first clipped column whose source column is c or more. The table ascends, and
+  // holds floor((2 (i + off) + 1) sw / 2w): so that is the first i with
+  // (2 (i + off) + 1) sw >= 2 w c, looked up in the table only if the sum misses.
+  auto firstAt = [&](int64_t c) {
+    const int64_t num = 2 * g.w * c - sw, den = 2 * int64_t{sw};
+    const int64_t i = std::clamp<int64_t>((num >= 0 ? (num + den - 1) / den : -((-num) / den)) - off, 0, n);
+    if ((i == 0 || g.cols[i - 1] < c) && (i == n || g.cols[i] >= c)) return static_cast<int>(i);
+    return static_cast<int>(std::lower_bound(g.cols, g.cols + n, c) - g.cols);
+  };
+  int lastSy = -1;
+  TColumnSpan last{};
   for (int y = g.y0; y < g.y1; ++y) {
-    TColumnSpan s = srcSpans ? srcSpans[g.SourceRow(y, T, sh)] : TColumnSpan{0, sw};
-    if (flip) s = TColumnSpan{sw - s.X1, sw - s.X0};
     TColumnSpan& out = rows[static_cast<size_t>(y - g.y0)];
-    if (s.X0 >= s.X1) {
-      out = TColumnSpan{g.x0, g.x0};
+    // A row drawn from the same source row as the one above has its span.
+    const int sy = srcSpans ? g.SourceRow(y, T, sh) : 0;
+    if (sy == lastSy) {
+      out = last;
       continue;
     }
-    // The clipped columns whose source column lies in [X0, X1); the table ascends.
-    int i0, i1;
-    if (g.direct) {
-      const int64_t off = int64_t{g.x0} - L;
-      i0 = static_cast<int>(std::clamp<int64_t>(s.X0 - off, 0, n));
-      i1 = static_cast<int>(std::clamp<int64_t>(s.X1 - off, 0, n));
+    TColumnSpan s = srcSpans ? srcSpans[sy] : TColumnSpan{0, sw};
+    if (flip) s = TColumnSpan{sw - s.X1, sw - s.X0};
+    if (s.X0 >= s.X1) {
+      out = TColumnSpan{g.x0, g.x0};
     } else {
-      i0 = static_cast<int>(std::lower_bound(g.cols, g.cols + n, s.X0) - g.cols);
-      i1 = static_cast<int>(std::lower_bound(g.cols + i0, g.cols + n, s.X1) - g.cols);
+      // The clipped columns whose source column lies in [X0, X1).
+      int i0, i1;
+      if (g.direct) {
+        i0 = static_cast<int>(std::clamp<int64_t>(s.X0 - off, 0, n));
+        i1 = static_cast<int>(std::clamp<int64_t>(s.X1 - off, 0, n));
+      } else {
+        i0 = firstAt(s.X0);
+        i1 = firstAt(s.X1);
+      }
+      out = i0 < i1 ? TColumnSpan{g.x0 + i0, g.x0 + i1} : TColumnSpan{g.x0, g.x0};
     }
-    out = i0 < i1 ? TColumnSpan{g.x0 + i0, g.x0 + i1} : TColumnSpan{g.x0, g.x0};
+    lastSy = sy;
+    last = out;
   }
   return true;
 }
