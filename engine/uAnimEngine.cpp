@@ -315,10 +315,12 @@ void TAnimEngine::RenderNext() {
   PrepareSets(steps);
   FUseSources = KeepRowSources();
   FWrittenSpans.clear();
+  FPendingAt = 0;
   for (int y = 0; y < FHeight; ++y) {
     RowWaves(y, steps);
     RenderRow(y);
   }
+  FPending.clear();
   FUseSources = false;
   AdvanceCounters(elapsed);
   ComposeFrame(elapsed);
@@ -339,7 +341,7 @@ void TAnimEngine::WetPieces(int y, int l, int r, Fn&& fn) const {
   // The pixel rule may write columns without water (and other rows): then only the
   // save-under knows.
   if (FAnyGeneric || FRunSources.size() != FRuns.Count()) {
-    fn(l, r, nullptr, 0);
+    fn(l, r, nullptr, 0, nullptr);
     return;
   }
   const TColor32* picture = FImage->ScanLine(y);
@@ -347,18 +349,18 @@ void TAnimEngine::WetPieces(int y, int l, int r, Fn&& fn) const {
   for (const TMaskRun& run : FRuns.Row(y)) {
     if (run.X1 <= x) continue;
     if (run.X0 >= r) break;
-    if (run.X0 > x) fn(x, run.X0, picture, 0);
+    if (run.X0 > x) fn(x, run.X0, picture, 0, nullptr);
     x = std::max(x, run.X0);
     const int e = std::min(run.X1, r);
     const TRunSource& src = FRunSources[FRuns.Index(run)];
-    if (src.Whole) fn(x, e, src.Src, src.Dx);
-    else fn(x, e, nullptr, 0);
+    if (src.Whole) fn(x, e, src.Src, src.Dx, &run);
+    else fn(x, e, nullptr, 0, &run);
     x = e;
   }
-  if (x < r) fn(x, r, picture, 0);
+  if (x < r) fn(x, r, picture, 0, nullptr);
 }
 
-void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken) const {
+void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken, bool defer) {
   const TColor32* saved = FSaveUnder.data();
   for (const TRect& r : FLastDamage) {
     const size_t w = Ix(r.Right - r.Left);
@@ -368,9 +370,11 @@ void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken) 
         // water were put back before it.
         if (rows == rrDry) continue;
         TColor32* dst = frame.ScanLine(y);
-        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t shift) {
+        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t shift, const TMaskRun* run) {
           const size_t n = Ix(x1 - x0);
-          if (from) {
+          if (from && run && defer) {
+            FPending.push_back(TPending{FRuns.Index(*run), y, x0, x1, from, shift});
+          } else if (from) {
             std::memcpy(dst + x0, from + (x0 - shift), n * sizeof(TColor32));
           } else {
             std::memcpy(dst + x0, saved, n * sizeof(TColor32));
@@ -399,7 +403,7 @@ void TAnimEngine::SaveUnder() {
   for (const TRect& r : FDamage)
     for (int y = r.Top; y < r.Bottom; ++y)
       if (WetRow(y))
-        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t) {
+        WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t, const TMaskRun*) {
           if (!from) area += Ix(x1 - x0);
         });
   FSaveUnder.resize(area);
@@ -408,7 +412,7 @@ void TAnimEngine::SaveUnder() {
     for (int y = r.Top; y < r.Bottom; ++y) {
       if (!WetRow(y)) continue;
       const TColor32* row = FAdvResult.ScanLine(y);
-      WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t) {
+      WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t, const TMaskRun*) {
         if (from) return;
         std::memcpy(save, row + x0, Ix(x1 - x0) * sizeof(TColor32));
         save += x1 - x0;
@@ -452,7 +456,8 @@ void TAnimEngine::BeginFrame() {
   } else {
     // What the overlays covered goes back to the water frame where the water pass keeps
     // pixels; the rows without water follow once the overlays are prepared.
-    RestoreUnder(FAdvResult, rrWet);
+    RestoreUnder(FAdvResult, rrWet, false, true);
+    std::sort(FPending.begin(), FPending.end(), [](const TPending& a, const TPending& b) { return a.Run < b.Run; });
   }
   FResultCopy = false;
   FFrame = &FAdvResult;
@@ -535,16 +540,30 @@ bool TAnimEngine::KeepRowSources() {
   return !FAnyGeneric;
 }
 
+void TAnimEngine::PendingPieces(const TMaskRun& run, bool skip) {
+  const size_t i = FRuns.Index(run);
+  while (FPendingAt < FPending.size() && FPending[FPendingAt].Run < i) ++FPendingAt;
+  for (; FPendingAt < FPending.size() && FPending[FPendingAt].Run == i; ++FPendingAt) {
+    if (skip) continue;
+    const TPending& p = FPending[FPendingAt];
+    std::memcpy(FFrame->ScanLine(p.Y) + p.X0, p.From + (p.X0 - p.Shift), Ix(p.X1 - p.X0) * sizeof(TColor32));
+  }
+}
+
 void TAnimEngine::RenderRow(int y) {
   // Outside RenderNext's pass nothing follows the sources: the next pass writes all.
   if (!FUseSources) FSourcesStale = true;
   bool wrote = false;
   for (const TMaskRun& run : FRuns.Row(y)) {
     if (FSet[Ix(run.K)].ColumnPhase) {
+      // The column kernels may keep some of the run's pixels: it is put back first (a
+      // flat run goes on as a row copy, which finds nothing pending).
+      PendingPieces(run, false);
       wrote |= RenderRunColumn(y, run);
     } else if (!FHasDistortion[Ix(run.K)]) {
       wrote |= RenderRunRow(y, run);
     } else {
+      PendingPieces(run, false);
       RenderRunGeneric(y, run);
       wrote = true;
     }
@@ -619,15 +638,30 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   if (FUseSources) {
     last = &FRunSources[FRuns.Index(run)];
     const int64_t shift = s.Horizontal ? FDx[Ix(k)] : 0;
-    if (last->Src == src && last->Dx == shift) return false;
+    if (last->Src == src && last->Dx == shift) {
+      // Left as it is: what the overlays covered comes back from the same source.
+      PendingPieces(run, false);
+      return false;
+    }
     *last = TRunSource{src, shift, false};
   }
   const int16_t* ms = FMaskBuff2[Ix(sy)];
   const int16_t* my = FMaskBuff2[Ix(y)];
   TColor32* out = FFrame->ScanLine(y);
   const int16_t kk = static_cast<int16_t>(k);
+  const int64_t dx = s.Horizontal ? FDx[Ix(k)] : 0;
+  // Columns whose source is clamped to the left or right edge sample one pixel.
+  const int64_t midLo = std::max<int64_t>(run.X0, dx);
+  const int64_t midHi = std::min<int64_t>(run.X1, static_cast<int64_t>(W) + dx);
+  const int d = static_cast<int>(dx);
+  // Written whole from the source row, the run needs nothing put back first; written in
+  // part, what it keeps must be the water's.
+  const bool whole = s.Horizontal ? midLo == run.X0 && midHi == run.X1 && FRuns.Covered(y, k, run.X0 - d, run.X1 - d) &&
+                                        FRuns.Covered(sy, k, run.X0 - d, run.X1 - d)
+                                  : sy == y || FRuns.Covered(sy, k, run.X0, run.X1);
+  PendingPieces(run, whole);
   if (!s.Horizontal) {
-    if (sy == y || FRuns.Covered(sy, k, run.X0, run.X1)) {
+    if (whole) {
       std::memcpy(out + run.X0, src + run.X0, Ix(run.X1 - run.X0) * sizeof(TColor32));
       if (last) last->Whole = true;
       return true;
@@ -635,16 +669,12 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
     for (int x = run.X0; x < run.X1; ++x) out[x] = ms[x] == kk ? src[x] : out[x];
     return true;
   }
-  const int64_t dx = FDx[Ix(k)];
-  // Columns whose source is clamped to the left or right edge sample one pixel.
-  const int64_t midLo = std::max<int64_t>(run.X0, dx);
-  const int64_t midHi = std::min<int64_t>(run.X1, static_cast<int64_t>(W) + dx);
   const int leftEnd = static_cast<int>(std::min<int64_t>(run.X1, midLo));
   if (leftEnd > run.X0 && my[0] == kk && ms[0] == kk) std::fill(out + run.X0, out + leftEnd, src[0]);
   const int rightBeg = static_cast<int>(std::max<int64_t>(run.X0, midHi));
   if (rightBeg < run.X1 && my[W - 1] == kk && ms[W - 1] == kk) std::fill(out + rightBeg, out + run.X1, src[W - 1]);
   if (midLo >= midHi) return true;
-  const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi), d = static_cast<int>(dx);
+  const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi);
   if (FRuns.Covered(y, k, lo - d, hi - d) && FRuns.Covered(sy, k, lo - d, hi - d)) {
     std::memcpy(out + lo, src + lo - d, Ix(hi - lo) * sizeof(TColor32));
     if (last) last->Whole = lo == run.X0 && hi == run.X1;

@@ -18,9 +18,11 @@
 //
 // A frame with overlays is made in the composed frame itself, which holds the water frame
 // everywhere the last overlays did not draw; the engine keeps what lay under them (the
-// save-under; in rows without water that is the picture, which needs no keeping).
-// RenderNext: those rectangles put back from the save-under in the rows with water (the
-// water pass keeps some of their pixels from frame to frame), the water pass, every active
+// save-under) where nothing else holds it: without water that is the picture, and a run
+// of water copied whole from one source row is that row.
+// RenderNext: those rectangles put back in the rows with water (the water pass keeps some
+// of their pixels from frame to frame; a whole row copy is put back only when the pass
+// leaves it as it is), the water pass, every active
 // overlay's Prepare and Damage, the rest put back from the picture in the rows without
 // water (except under the first object drawn on such a row, which copies the picture
 // under itself as it is blended), the composed frame's pixels under this frame's damage
@@ -279,8 +281,22 @@ private:
   // Puts the water frame back into frame under FLastDamage: in every row, in the rows with
   // water (before the water pass, which keeps some of their pixels from frame to frame),
   // or in the rows without (after it), there leaving out the spans the objects took.
+  // With defer, the pieces of whole row copies are not put back but kept in FPending:
+  // the water pass puts them back only where it leaves the run as it was.
   enum TRestoreRows { rrAll, rrWet, rrDry };
-  void RestoreUnder(TBitmap32& frame, TRestoreRows rows = rrAll, bool taken = false) const;
+  void RestoreUnder(TBitmap32& frame, TRestoreRows rows = rrAll, bool taken = false, bool defer = false);
+  // A piece of a whole row copy that the overlays covered, to be put back from its source
+  // row unless the water pass writes the whole run again.
+  struct TPending {
+    size_t Run;
+    int32_t Y, X0, X1;
+    const TColor32* From;
+    int64_t Shift;
+  };
+  std::vector<TPending> FPending;  // by run, in the order the water pass meets the runs
+  size_t FPendingAt = 0;
+  // Puts back the pending pieces of run (or, with skip, drops them).
+  void PendingPieces(const TMaskRun& run, bool skip);
   // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw)
   // where nothing else holds them: in the rows with water, columns without water are the
   // picture and a run copied whole from one source row is that row, as the last water
