@@ -127,9 +127,9 @@ __attribute__((target(LUMI_AVX512), always_inline)) inline void GatherColumns(co
                                                                              const int16_t* my,
                                                                              const TGatherRows& g, int x, int n) {
   for (int j = 0; j < n; j += 16) {
-    __mmask16 k = n - j >= 16 ? __mmask16(0xFFFF) : static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(n - j)));
-    const __m512i d = _mm512_sub_epi32(
-        _mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(k, dy + x + j)), g.minDy);
+    __mmask16 k = n - j >= 16 ? __mmask16(0xFFFF)
+                              : static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(n - j)));
+    const __m512i d = _mm512_sub_epi32(_mm512_cvtepi8_epi32(_mm_maskz_loadu_epi8(k, dy + x + j)), g.minDy);
     const __m512i off =
         _mm512_add_epi32(_mm512_permutex2var_epi32(g.lo, d, g.hi), _mm512_add_epi32(_mm512_set1_epi32(x + j), g.lanes));
     const __m512i v = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), k, off, a.img, 4);
@@ -154,7 +154,8 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
   const ptrdiff_t dx = a.horizontal ? static_cast<ptrdiff_t>(a.dx) : 0;
   const __m256i kv = _mm256_set1_epi16(a.k);
   // Gathers take 32-bit offsets: the whole picture's must fit.
-  const bool gather = maxDy - minDy < 32 && static_cast<int64_t>(a.W) * (a.Hm + 1) + 2 * (std::abs(dx) + a.W) < INT32_MAX;
+  const bool gather =
+      maxDy - minDy < 32 && static_cast<int64_t>(a.W) * (a.Hm + 1) + 2 * (std::abs(dx) + a.W) < INT32_MAX;
   TGatherRows g{};
   if (gather) {
     alignas(64) int32_t t[32];
