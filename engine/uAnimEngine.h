@@ -302,9 +302,9 @@ private:
   // picture and a run copied whole from one source row is that row, as the last water
   // pass left them.
   void SaveUnder();
-  // Columns [l, r) of row y, a row with water, piece by piece: fn(x0, x1, from, shift),
-  // where from[x - shift] is the water frame's pixel x of the piece, or from is null where
-  // only the save-under holds it.
+  // Columns [l, r) of row y, a row with water, piece by piece: fn(x0, x1, from, shift,
+  // run), where from[x - shift] is the water frame's pixel x of the piece, or from is null
+  // where only the save-under holds it; run is the piece's run of water (null: none).
   template <class Fn>
   void WetPieces(int y, int l, int r, Fn&& fn) const;
   // The water frame starts again from the picture, in Result.
