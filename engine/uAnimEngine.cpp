@@ -253,6 +253,8 @@ void TAnimEngine::RefreshMask() {
   }
   FRuns.End(H);
   FSourcesStale = true;
+  FCleanRows.resize(Ix(H));
+  for (int y = 0; y < H; ++y) FCleanRows[Ix(y)] = WetRow(y) ? nullptr : FImage->ScanLine(y);
   // The water pass writes only rows that hold water (a displaced pixel lands in a row
   // whose mask has its set).
   FWaterSpans.clear();
@@ -660,12 +662,12 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
                                         FRuns.Covered(sy, k, run.X0 - d, run.X1 - d)
                                   : sy == y || FRuns.Covered(sy, k, run.X0, run.X1);
   PendingPieces(run, whole);
+  if (whole) {
+    std::memcpy(out + run.X0, src + run.X0 - d, Ix(run.X1 - run.X0) * sizeof(TColor32));
+    if (last) last->Whole = true;
+    return true;
+  }
   if (!s.Horizontal) {
-    if (whole) {
-      std::memcpy(out + run.X0, src + run.X0, Ix(run.X1 - run.X0) * sizeof(TColor32));
-      if (last) last->Whole = true;
-      return true;
-    }
     for (int x = run.X0; x < run.X1; ++x) out[x] = ms[x] == kk ? src[x] : out[x];
     return true;
   }
@@ -677,7 +679,6 @@ bool TAnimEngine::RenderRunRow(int y, const TMaskRun& run) {
   const int lo = static_cast<int>(midLo), hi = static_cast<int>(midHi);
   if (FRuns.Covered(y, k, lo - d, hi - d) && FRuns.Covered(sy, k, lo - d, hi - d)) {
     std::memcpy(out + lo, src + lo - d, Ix(hi - lo) * sizeof(TColor32));
-    if (last) last->Whole = lo == run.X0 && hi == run.X1;
     return true;
   }
   const TColor32* srcS = src - d;
@@ -732,11 +733,7 @@ void TAnimEngine::ComposeFrame(uint32_t elapsed) {
   // that are drawn first on such a row copy it under themselves as they are blended, and
   // the rest of what the last frame's overlays covered comes back from it here.
   const bool take = FActive[0] && in.ObjectEnabled;
-  if (take) {
-    FCleanRows.resize(Ix(FHeight));
-    for (int y = 0; y < FHeight; ++y) FCleanRows[Ix(y)] = WetRow(y) ? nullptr : FImage->ScanLine(y);
-    FObjectOverlay->TakeCleanRows(FCleanRows);
-  }
+  if (take) FObjectOverlay->TakeCleanRows(FCleanRows);
   RestoreUnder(FAdvResult, rrDry, take);
   // What lies under the overlays now is the water frame: kept for the next frame.
   SaveUnder();

@@ -273,7 +273,8 @@ private:
   // others it is the picture).
   std::vector<TColor32> FSaveUnder;
   std::vector<TRect> FChanged;
-  std::vector<const TColor32*> FCleanRows;  // per row: the picture's row where the water pass writes none
+  // Per row: the picture's row where the water pass writes none (made with the runs).
+  std::vector<const TColor32*> FCleanRows;
   std::array<bool, 3> FActive{};   // which overlays this frame draws
   // The water frame into Result from AdvResult and the save-under.
   void CopyWaterToResult();
