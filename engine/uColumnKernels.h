@@ -160,4 +160,10 @@ __attribute__((target(LUMI_AVX512))) void ColumnSegmentsAvx512(const TColumnRun&
                                                                int lo, int hi, const ptrdiff_t* __restrict rowOff,
                                                                int minDy, int maxDy, int pfRow);
 
+// The exact rule (ColumnPixel) for the n columns ties of a column run, the same pixels;
+// columns in [inLo, inHi) are covered as well (row y and every source row the rule can
+// reach hold the set there).
+__attribute__((target(LUMI_AVX512))) void ColumnTiesAvx512(const TColumnRun& a, const int32_t* ties, int n,
+                                                          bool covered, int inLo = 0, int inHi = 0);
+
 }  // namespace lumi

@@ -231,6 +231,71 @@ template void ColumnSegmentsAvx512<true>(const TColumnRun&, const int8_t*, int, 
 template void ColumnSegmentsAvx512<false>(const TColumnRun&, const int8_t*, int, int, const ptrdiff_t*, int, int,
                                           int);
 
+// The exact rule, eight ties at a time: the same double operations in the same order as
+// ColumnPixel, so the same roundings. Columns in [inLo, inHi) count as covered. A group with a phase or displacement too large for
+// the rounding-constant trick, a phase past 32 bits or a remainder past a turn goes to
+// ColumnPixel itself.
+__attribute__((target(LUMI_AVX512))) void ColumnTiesAvx512(const TColumnRun& a, const int32_t* ties, int n,
+                                                          bool covered, int inLo, int inHi) {
+  // Gathers take 32-bit offsets: the whole picture's must fit.
+  const bool fits = static_cast<int64_t>(a.W) * (a.Hm + 1) < INT32_MAX && a.rem <= kTurn && a.rem > 0 &&
+                    a.dx > -INT32_MAX / 2 && a.dx < INT32_MAX / 2;
+  int i = 0;
+  if (fits) {
+    const __m512d q = _mm512_set1_pd(a.q), two = _mm512_set1_pd(2.0), hy = _mm512_set1_pd(a.hy);
+    const __m512d hd = _mm512_set1_pd(a.hd), C = _mm512_set1_pd(a.C), A = _mm512_set1_pd(a.A);
+    const __m512d magic = _mm512_set1_pd(kRoundMagic), remD = _mm512_set1_pd(a.rem);
+    const __m512d phaseLim = _mm512_set1_pd(2e15), dyLim = _mm512_set1_pd(2e9), u32Lim = _mm512_set1_pd(4294967295.0);
+    const __m256i W1 = _mm256_set1_epi32(a.W - 1), Wv = _mm256_set1_epi32(a.W), Hm = _mm256_set1_epi32(a.Hm);
+    const __m256i yv = _mm256_set1_epi32(a.y), zero = _mm256_setzero_si256();
+    const __m256i dxv = _mm256_set1_epi32(a.horizontal ? static_cast<int32_t>(a.dx) : 0);
+    const __m256i k32 = _mm256_set1_epi32(a.k), lo16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i k16 = _mm256_set1_epi32(static_cast<uint16_t>(a.k));
+    const __m256i inL = _mm256_set1_epi32(inLo), inH = _mm256_set1_epi32(inHi);
+    for (; i < n; i += 8) {
+      const __mmask8 m = n - i >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << (n - i)) - 1);
+      const __m256i x = _mm256_maskz_loadu_epi32(m, ties + i);
+      const __m256i u = a.fromRight ? _mm256_sub_epi32(W1, x) : x;
+      __m512d t = _mm512_mul_pd(_mm512_cvtepi32_pd(u), q);
+      t = _mm512_div_pd(t, two);
+      t = _mm512_mul_pd(t, hy);
+      t = _mm512_div_pd(t, hd);
+      t = _mm512_add_pd(t, C);
+      if (_mm512_mask_cmp_pd_mask(m, _mm512_abs_pd(t), phaseLim, _CMP_NLT_UQ)) break;
+      // The rounded phase; its magnitude's remainder by rem (exact: both below 2^53).
+      __m512d pc = _mm512_sub_pd(_mm512_add_pd(t, magic), magic);
+      pc = _mm512_abs_pd(pc);
+      if (_mm512_mask_cmp_pd_mask(m, pc, u32Lim, _CMP_GT_OQ)) break;
+      const __m512d quot = _mm512_roundscale_pd(_mm512_div_pd(pc, remD), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m256i idx = _mm512_cvttpd_epi32(_mm512_sub_pd(pc, _mm512_mul_pd(quot, remD)));
+      __m512d d = _mm512_mul_pd(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), m, idx, a.cosT, 8), A);
+      // Kept from being fused with the addition below: the scalar rule rounds the product.
+      __asm__("" : "+v"(d));
+      if (_mm512_mask_cmp_pd_mask(m, _mm512_abs_pd(d), dyLim, _CMP_NLT_UQ)) break;
+      const __m256i dy = _mm512_cvtpd_epi32(_mm512_sub_pd(_mm512_add_pd(d, magic), magic));
+      const __m256i srcY = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(yv, dy), zero), Hm);
+      const __m256i srcX =
+          a.horizontal ? _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(x, dxv), zero), W1) : x;
+      const __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(srcY, Wv), srcX);
+      __mmask8 w = m;
+      if (!covered) {
+        // The mask is looked at only outside the stretch every reachable row holds: its
+        // rows are cache misses of their own.
+        const __mmask8 in = _mm256_mask_cmpge_epi32_mask(_mm256_cmplt_epi32_mask(x, inH), x, inL);
+        __mmask8 c = m & ~in;
+        const __m256i mo = _mm256_mmask_i32gather_epi32(zero, c, off, a.mb2, 2);
+        c = _mm256_mask_cmpeq_epi32_mask(c, _mm256_and_si256(mo, lo16), k16);
+        const __m256i my = _mm256_mmask_i32gather_epi32(zero, c, srcX, a.my, 2);
+        c = _mm256_mask_cmpeq_epi32_mask(c, _mm256_srai_epi32(_mm256_slli_epi32(my, 16), 16), k32);
+        w = (m & in) | c;
+      }
+      const __m256i v = _mm256_mmask_i32gather_epi32(zero, w, off, a.img, 4);
+      _mm256_mask_i32scatter_epi32(a.out, w, x, v, 4);
+    }
+  }
+  for (; i < n; ++i) ColumnPixel(a, ties[i], covered || (ties[i] >= inLo && ties[i] < inHi));
+}
+
 #pragma GCC diagnostic pop
 
 }  // namespace lumi

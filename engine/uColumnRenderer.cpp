@@ -287,10 +287,9 @@ void TColumnRenderer::RenderBytes(const TColumnRun& a, const TPhase& ph, const T
     ColumnSegmentsAvx512<true>(a, dyb, s.lo, s.hi, rowOff, r.minDy, r.maxDy, pfRow);
   }
   ColumnEdge(a, s.hi, s.x1, s.covered, dyAt);
-  for (int i = 0; i < FTieCount; ++i) {
-    if (!s.covered) a.out[ties[i]] = FTieOld[Ix(i)];
-    ColumnPixel(a, ties[i], s.covered);
-  }
+  if (!s.covered)
+    for (int i = 0; i < FTieCount; ++i) a.out[ties[i]] = FTieOld[Ix(i)];
+  ColumnTiesAvx512(a, ties, FTieCount, s.covered, s.inLo, s.inHi);
 }
 
 // The block kernel (AVX2) where eight columns move the phase by less than the remainder
