@@ -18,18 +18,6 @@
 #include "project/uZQProject.h"
 
 namespace lumi {
-namespace {
-
-// The next row's pixels are asked for while this row is copied: a short piece per row,
-// rows far apart, is a cache miss a row that no hardware prefetcher foresees.
-void PrefetchPixels(const TColor32* p, size_t n, bool write) {
-  for (size_t i = 0; i < n; i += 16) {
-    if (write) __builtin_prefetch(p + i, 1);
-    else __builtin_prefetch(p + i, 0);
-  }
-}
-
-}  // namespace
 
 TAnimEngine::TAnimEngine()
     : FObjectOverlay(std::make_unique<TObjectOverlay>()),
@@ -400,10 +388,6 @@ void TAnimEngine::RestoreUnder(TBitmap32& frame, TRestoreRows rows, bool taken, 
       if (rows == rrWet) continue;
       const TColor32* src = FImage->ScanLine(y);
       TColor32* dst = frame.ScanLine(y);
-      if (y + 1 < r.Bottom) {
-        PrefetchPixels(FImage->ScanLine(y + 1) + r.Left, w, false);
-        PrefetchPixels(frame.ScanLine(y + 1) + r.Left, w, true);
-      }
       const TColumnSpan t = taken ? FObjectOverlay->Taken(y) : TColumnSpan{};
       if (t.X0 >= t.X1 || t.X1 <= r.Left || t.X0 >= r.Right) {
         std::memcpy(dst + r.Left, src + r.Left, w * sizeof(TColor32));
