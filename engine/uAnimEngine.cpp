@@ -317,7 +317,6 @@ void TAnimEngine::RenderNext() {
   PrepareSets(steps);
   FUseSources = KeepRowSources();
   FWrittenSpans.clear();
-  FPendingAt = 0;
   for (int y = 0; y < FHeight; ++y) {
     RowWaves(y, steps);
     RenderRow(y);
@@ -459,7 +458,7 @@ void TAnimEngine::BeginFrame() {
     // What the overlays covered goes back to the water frame where the water pass keeps
     // pixels; the rows without water follow once the overlays are prepared.
     RestoreUnder(FAdvResult, rrWet, false, true);
-    std::sort(FPending.begin(), FPending.end(), [](const TPending& a, const TPending& b) { return a.Run < b.Run; });
+    GroupPending();
   }
   FResultCopy = false;
   FFrame = &FAdvResult;
@@ -542,14 +541,29 @@ bool TAnimEngine::KeepRowSources() {
   return !FAnyGeneric;
 }
 
-void TAnimEngine::PendingPieces(const TMaskRun& run, bool skip) {
-  const size_t i = FRuns.Index(run);
-  while (FPendingAt < FPending.size() && FPending[FPendingAt].Run < i) ++FPendingAt;
-  for (; FPendingAt < FPending.size() && FPending[FPendingAt].Run == i; ++FPendingAt) {
-    if (skip) continue;
-    const TPending& p = FPending[FPendingAt];
-    std::memcpy(FFrame->ScanLine(p.Y) + p.X0, p.From + (p.X0 - p.Shift), Ix(p.X1 - p.X0) * sizeof(TColor32));
+void TAnimEngine::GroupPending() {
+  if (FPending.empty()) return;
+  const size_t runs = FRuns.Count();
+  FPendingCount.assign(runs, 0);
+  FPendingAt.resize(runs);
+  for (const TPending& p : FPending) ++FPendingCount[p.Run];
+  uint32_t at = 0;
+  for (size_t i = 0; i < runs; ++i) {
+    FPendingAt[i] = at;
+    at += FPendingCount[i];
   }
+  FPendingByRun.resize(FPending.size());
+  for (const TPending& p : FPending) FPendingByRun[FPendingAt[p.Run]++] = p;
+  for (size_t i = 0; i < runs; ++i) FPendingAt[i] -= FPendingCount[i];
+}
+
+void TAnimEngine::PendingPieces(const TMaskRun& run, bool skip) {
+  if (FPending.empty()) return;
+  const size_t i = FRuns.Index(run);
+  const uint32_t n = std::exchange(FPendingCount[i], 0);
+  if (skip) return;
+  for (const TPending* p = FPendingByRun.data() + FPendingAt[i]; p != FPendingByRun.data() + FPendingAt[i] + n; ++p)
+    std::memcpy(FFrame->ScanLine(p->Y) + p->X0, p->From + (p->X0 - p->Shift), Ix(p->X1 - p->X0) * sizeof(TColor32));
 }
 
 void TAnimEngine::RenderRow(int y) {

@@ -294,9 +294,13 @@ private:
     const TColor32* From;
     int64_t Shift;
   };
-  std::vector<TPending> FPending;  // by run, in the order the water pass meets the runs
-  size_t FPendingAt = 0;
-  // Puts back the pending pieces of run (or, with skip, drops them).
+  std::vector<TPending> FPending;  // as RestoreUnder met them
+  // The same pieces grouped by run (a counting sort: a sort by comparison cost more than
+  // the pieces): run i's are FPendingByRun[FPendingAt[i] .. + FPendingCount[i]).
+  std::vector<TPending> FPendingByRun;
+  std::vector<uint32_t> FPendingAt, FPendingCount;
+  void GroupPending();
+  // Puts back the pending pieces of run (or, with skip, drops them), once.
   void PendingPieces(const TMaskRun& run, bool skip);
   // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw)
   // where nothing else holds them: in the rows with water, columns without water are the
