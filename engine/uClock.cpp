@@ -1,7 +1,6 @@
 #include "engine/uClock.h"
 
 #include <cairo.h>
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "core/uDraw32.h"
 #include "core/uIniFiles.h"
 #include "core/uMath.h"
+#include "core/uPixelBlend.h"
 
 namespace lumi {
 
@@ -69,52 +69,9 @@ void ThickLineOn(cairo_t* cr, int x, int y, int x2, int y2, TColor32 color, int 
   cairo_fill(cr);
 }
 
-// The premultiplied layer pixel L over the pixel D. A transparent L leaves D exactly as it
-// was (each channel v becomes (v * 255 + 128) / 255 rounded the same way, which is v).
-inline TColor32 Over(TColor32 L, TColor32 D) {
-  const uint32_t na = 255 - (L >> 24);
-  uint32_t rb = (D & 0x00FF00FFu) * na + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t ag = ((D >> 8) & 0x00FF00FFu) * na + 0x00800080u;
-  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-  return L + (rb | ag);
-}
-
-// Four layer pixels over four pixels, Over's arithmetic in 16-bit lanes (SSE2, which
-// every x86-64 has): v * na + 128 and its sum with its own high byte stay below 2^16.
-inline __m128i Over4(__m128i L, __m128i D) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i na32 = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(L, 24));
-  const __m128i na16 = _mm_or_si128(na32, _mm_slli_epi32(na32, 16));
-  const __m128i naLo = _mm_unpacklo_epi32(na16, na16), naHi = _mm_unpackhi_epi32(na16, na16);
-  const __m128i r128 = _mm_set1_epi16(128);
-  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(D, zero), naLo), r128);
-  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(D, zero), naHi), r128);
-  lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-  hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
-  // A 32-bit add, as Over adds: the same bytes whatever the layer holds.
-  return _mm_add_epi32(L, _mm_packus_epi16(lo, hi));
-}
-
-// n layer pixels over n pixels. Most of a clock's layer is transparent, and a
-// transparent pixel changes nothing: blocks of eight wholly transparent pixels are
-// passed over, the others blended whole.
-void CompositeRun(const TColor32* s, TColor32* d, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF) continue;
-    __m128i* out = reinterpret_cast<__m128i*>(d + i);
-    _mm_storeu_si128(out, Over4(a, _mm_loadu_si128(out)));
-    _mm_storeu_si128(out + 1, Over4(b, _mm_loadu_si128(out + 1)));
-  }
-  for (; i < n; ++i) d[i] = Over(s[i], d[i]);
-}
-
 // The premultiplied layer over the bitmap, pixel for pixel.
 void CompositeLayer(const TBitmap32& layer, TBitmap32& bmp) {
-  for (int y = 0; y < bmp.Height(); ++y) CompositeRun(layer.ScanLine(y), bmp.ScanLine(y), bmp.Width());
+  for (int y = 0; y < bmp.Height(); ++y) PremulOverRow(layer.ScanLine(y), bmp.ScanLine(y), bmp.Width());
 }
 
 }  // namespace
@@ -270,7 +227,7 @@ void TClock::DrawOnto(TBitmap32& frame) {
   const int x0 = std::max(p.X, 0), x1 = std::min(p.X + FLayer.Width(), frame.Width());
   const int y0 = std::max(p.Y, 0), y1 = std::min(p.Y + FLayer.Height(), frame.Height());
   for (int fy = y0; fy < y1 && x0 < x1; ++fy)
-    CompositeRun(FLayer.ScanLine(fy - p.Y) + (x0 - p.X), frame.ScanLine(fy) + x0, x1 - x0);
+    PremulOverRow(FLayer.ScanLine(fy - p.Y) + (x0 - p.X), frame.ScanLine(fy) + x0, x1 - x0);
 }
 
 void TClock::DrawNumbers() { DrawNumbersOn(FBmp, false); }

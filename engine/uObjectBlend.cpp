@@ -45,24 +45,6 @@ void BlendRowPlain(TColor32* dst, const TColor32* src, const uint8_t* alpha, int
   }
 }
 
-void CaptionOverRow(TColor32* dst, const TColor32* src, int n, TBlendKernel kernel) {
-  if (kernel != bkPlain && ProcessorKernels() >= 1) {
-    CaptionOverRowAvx2(dst, src, n);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    const TColor32 s = src[i];
-    if (s == 0) continue;
-    const uint32_t ia = 255 - (s >> 24), d = dst[i];
-    TColor32 out = 0;
-    for (int c = 0; c < 32; c += 8) {
-      const uint32_t t = ((d >> c) & 0xFF) * ia + 0x80;
-      out |= std::min<uint32_t>(((s >> c) & 0xFF) + ((t + (t >> 8)) >> 8), 255) << c;
-    }
-    dst[i] = out;
-  }
-}
-
 namespace {
 
 // The clipped rectangle of a drawing and how frame pixels map onto source pixels.

@@ -58,13 +58,6 @@ bool ObjectRowSpans(int32_t frameW, int32_t frameH, int32_t sw, int32_t sh, cons
                     int32_t L, int32_t T, int32_t R, int32_t B, TBlendScratch& scratch, std::vector<TColumnSpan>& rows,
                     TRect& clip);
 
-// A caption's row laid over the frame: src is premultiplied ARGB, and each byte becomes
-// s + d (255 - sa) / 255 with the division rounded as 2D libraries round it
-// (t = d (255 - sa) + 128, (t + t / 256) / 256), so the bytes are those cairo's OVER
-// gives on an RGB24 surface; a transparent source pixel leaves the frame's as it is.
-void CaptionOverRow(TColor32* dst, const TColor32* src, int n, TBlendKernel kernel = bkBest);
-void CaptionOverRowAvx2(TColor32* dst, const TColor32* src, int n);
-
 // dst (same size as src) := src mirrored left to right.
 void MirrorInto(const TBitmap32& src, TBitmap32& dst);
 

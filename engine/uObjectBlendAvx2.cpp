@@ -89,43 +89,4 @@ void BlendRowAvx2(TColor32* dst, const TColor32* src, const uint8_t* alpha, int 
   }
 }
 
-// Eight premultiplied pixels S over D.
-LUMI_BLEND_INLINE static __m256i CaptionOver8(__m256i S, __m256i D) {
-  const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), half = _mm256_set1_epi16(0x80);
-  // The source's alpha byte into every byte of its pixel.
-  const __m256i spread = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7,
-                                          7, 11, 11, 11, 11, 15, 15, 15, 15);
-  const __m256i a = _mm256_shuffle_epi8(S, spread);
-  const __m256i iaLo = _mm256_sub_epi16(c255, _mm256_unpacklo_epi8(a, zero));
-  const __m256i iaHi = _mm256_sub_epi16(c255, _mm256_unpackhi_epi8(a, zero));
-  __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(D, zero), iaLo), half);
-  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(D, zero), iaHi), half);
-  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), 8);
-  return _mm256_adds_epu8(S, _mm256_packus_epi16(lo, hi));
-}
-
-__attribute__((target(LUMI_AVX2))) void CaptionOverRowAvx2(TColor32* dst, const TColor32* src, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i S = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (_mm256_testz_si256(S, S)) continue;  // between the glyphs
-    __m256i* d = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(d, CaptionOver8(S, _mm256_loadu_si256(d)));
-  }
-  if (i < n) {
-    // The tail through a buffer, so that nothing past n is read or written.
-    alignas(32) TColor32 sb[8] = {}, db[8] = {};
-    const int m = n - i;
-    for (int j = 0; j < m; ++j) {
-      sb[j] = src[i + j];
-      db[j] = dst[i + j];
-    }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(db),
-                       CaptionOver8(_mm256_load_si256(reinterpret_cast<const __m256i*>(sb)),
-                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(db))));
-    for (int j = 0; j < m; ++j) dst[i + j] = db[j];
-  }
-}
-
 }  // namespace lumi

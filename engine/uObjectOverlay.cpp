@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/uAnsiText.h"
+#include "core/uPixelBlend.h"
 #include "core/uMath.h"
 #include "objects/uAnimObject.h"
 #include "objects/uAnimObjects.h"
@@ -421,7 +422,7 @@ void TObjectOverlay::DrawText(TBitmap32& frame, const TShot& shot, size_t shotIn
       if (t.Shot == static_cast<int32_t>(shotIndex))
         std::memcpy(dst + x0, t.Clean + x0, static_cast<size_t>(x1 - x0) * sizeof(TColor32));
     }
-    CaptionOverRow(dst + x0, text.Image.ScanLine(y - text.Y) + (x0 - text.X), x1 - x0);
+    PremulOverRow(text.Image.ScanLine(y - text.Y) + (x0 - text.X), dst + x0, x1 - x0);
   }
 }
 

@@ -13,8 +13,8 @@
 // A caption is laid out and drawn through cairo only when its text, font, size, colour,
 // place or fade changes (into a transparent image of its own, lines wholly outside the
 // frame left out, with each row's ink found); every frame lays that image's ink over the
-// frame with cairo's own rule for it (CaptionOverRow), reported in bands like a picture
-// with alpha.
+// frame with cairo's own rule for it (PremulOverRow, core/uPixelBlend.h), reported in
+// bands like a picture with alpha.
 //
 // The objects' motion threads write their positions, flags and alphas as std::atomic
 // values; Prepare reads each of them once on the engine's thread (a GIF's painter hands

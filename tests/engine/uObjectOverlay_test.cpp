@@ -389,7 +389,7 @@ TEST(ObjectBlend, VectorKernelsGiveThePlainBytes) {
 
 // A caption is laid over the frame by our own kernel: every alpha and every frame byte
 // give what cairo's OVER gives onto the frame (an RGB24 surface), alpha byte included,
-// on rows of every length the vector kernel splits into blocks and a tail.
+// on rows of every length the kernel splits into blocks of eight and a tail.
 TEST(ObjectBlend, CaptionOverGivesCairosBytes) {
   std::mt19937 rng(7);
   for (int alpha = 0; alpha <= 255; ++alpha) {
@@ -416,12 +416,10 @@ TEST(ObjectBlend, CaptionOverGivesCairosBytes) {
     cairo_surface_flush(ds);
     cairo_surface_destroy(ds);
     cairo_surface_destroy(ss);
-    for (const TBlendKernel k : {bkPlain, bkBest}) {
-      TBitmap32 ours(frame);
-      for (int y = 0; y < 3; ++y) CaptionOverRow(ours.ScanLine(y), src.ScanLine(y), w, k);
-      for (int i = 0; i < w * 3; ++i)
-        ASSERT_EQ(ours.Bits()[i], viaCairo.Bits()[i]) << "alpha " << alpha << " pixel " << i << " kernel " << k;
-    }
+    TBitmap32 ours(frame);
+    for (int y = 0; y < 3; ++y) PremulOverRow(src.ScanLine(y), ours.ScanLine(y), w);
+    for (int i = 0; i < w * 3; ++i)
+      ASSERT_EQ(ours.Bits()[i], viaCairo.Bits()[i]) << "alpha " << alpha << " pixel " << i;
   }
 }
 
