@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "codecs/uMaskCodec.h"
@@ -562,8 +563,9 @@ void TAnimEngine::PendingPieces(const TMaskRun& run, bool skip) {
   const size_t i = FRuns.Index(run);
   const uint32_t n = std::exchange(FPendingCount[i], 0);
   if (skip) return;
-  for (const TPending* p = FPendingByRun.data() + FPendingAt[i]; p != FPendingByRun.data() + FPendingAt[i] + n; ++p)
-    std::memcpy(FFrame->ScanLine(p->Y) + p->X0, p->From + (p->X0 - p->Shift), Ix(p->X1 - p->X0) * sizeof(TColor32));
+  const TPending* const first = FPendingByRun.data() + FPendingAt[i];
+  for (const TPending& p : std::span(first, n))
+    std::memcpy(FFrame->ScanLine(p.Y) + p.X0, p.From + (p.X0 - p.Shift), Ix(p.X1 - p.X0) * sizeof(TColor32));
 }
 
 void TAnimEngine::RenderRow(int y) {

@@ -232,9 +232,9 @@ template void ColumnSegmentsAvx512<false>(const TColumnRun&, const int8_t*, int,
                                           int);
 
 // The exact rule, eight ties at a time: the same double operations in the same order as
-// ColumnPixel, so the same roundings. Columns in [inLo, inHi) count as covered. A group with a phase or displacement too large for
-// the rounding-constant trick, a phase past 32 bits or a remainder past a turn goes to
-// ColumnPixel itself.
+// ColumnPixel, so the same roundings. Columns in [inLo, inHi) count as covered. A group
+// with a phase or displacement too large for the rounding-constant trick, a phase past
+// 32 bits or a remainder past a turn goes to ColumnPixel itself.
 __attribute__((target(LUMI_AVX512))) void ColumnTiesAvx512(const TColumnRun& a, const int32_t* ties, int n,
                                                           bool covered, int inLo, int inHi) {
   // Gathers take 32-bit offsets: the whole picture's must fit.

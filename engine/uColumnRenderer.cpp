@@ -164,10 +164,10 @@ std::optional<int> TColumnRenderer::Render(TColumnRun& a, int x0, int x1, const 
   const int rowLo = Clamp(static_cast<int64_t>(a.y) + r.minDy, a.Hm);
   const int rowHi = Clamp(static_cast<int64_t>(a.y) + r.maxDy, a.Hm);
   for (int row = rowLo; s.covered && row <= rowHi; ++row) s.covered = runs.Covered(row, a.k, b, e);
-  if (!s.covered) {
+  if (!s.covered && r.bytes) {
     // The stretch around the middle that every one of those rows holds (a run along a
-    // sloping bank is covered but for its ends): there the kernel need not look at the
-    // mask.
+    // sloping bank is covered but for its ends): there the byte kernel need not look at
+    // the mask.
     int inB = b, inE = e;
     const int mid = b + (e - b) / 2;
     runs.Narrow(a.y, a.k, mid, inB, inE);
