@@ -28,7 +28,7 @@ poll() {
 }
 
 [ "$(id -u)" = 0 ] || skip "needs root to make the throwaway user sway runs as"
-for tool in sway swaymsg grim weston weston-simple-shm identify convert useradd setpriv python3; do
+for tool in sway swaymsg grim weston weston-flower identify convert useradd setpriv python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -139,34 +139,65 @@ else
 fi
 
 # --- fullscreen windows on every output pause it ----------------------------------------
+# A second probe draws on regardless of windows: the frame callbacks that stop coming for
+# hidden surfaces must pause it on their own.
+bg_user "$T/probe" --ignore-cover >"$T/probe2.log" 2>"$T/probe2.err" &
+PROBE2_PID=$!
+PIDS+=($PROBE2_PID)
+shown_all() {
+  local o
+  for o in $(outputs); do grep -q "^shown $o" "$1" || return 1; done
+}
+poll 60 shown_all "$T/probe2.log" || fail "the second probe shows frames on every output"
 WINS=()
 win_there() { as_user swaymsg -t get_tree | grep -q "\"pid\": $1,"; }
 for o in $(outputs); do
   as_user swaymsg focus output "$o" >/dev/null
-  bg_user weston-simple-shm >/dev/null 2>&1 &
+  bg_user weston-flower >"$T/window.$o.log" 2>&1 &
   PIDS+=($!)
   WINS+=($!)
   poll 30 win_there $! || fail "a window on $o"
   as_user swaymsg "[pid=$!]" fullscreen enable >/dev/null
 done
+# all_paused LOG [REASON]: every output paused (for that reason) as the log says last.
 all_paused() {
   local o
-  for o in $(outputs); do grep -q "paused $o" "$T/probe.log" || return 1; done
+  for o in $(outputs); do
+    grep -E "^(paused|resumed) $o" "$1" | tail -1 | grep -q "^paused $o ${2:-}" || return 1
+  done
 }
-if poll 60 all_paused; then
-  pass "fullscreen windows on every output pause it ($(grep -c '^paused' "$T/probe.log") pause lines: $(grep '^paused' "$T/probe.log" | awk '{print $3}' | sort | uniq -c | xargs))"
+if poll 60 all_paused "$T/probe.log" covered; then
+  pass "fullscreen windows on every output pause it, as covered"
 else
-  fail "fullscreen windows on every output pause it"; cat "$T/probe.log"
+  fail "fullscreen windows on every output pause it, as covered"; cat "$T/probe.log"
 fi
-# Paused, the probe waits in poll with no time limit: nothing wakes it on a timer.
-waits_forever() { read -r nr _ _ timeout _ <"/proc/$PROBE_PID/syscall" && [ "$nr" = 7 ] && [ "$timeout" = 0xffffffffffffffff ]; }
-poll 30 waits_forever && pass "paused, the probe waits with no timeout" || fail "paused, the probe waits with no timeout: $(cat /proc/$PROBE_PID/syscall)"
+if poll 60 all_paused "$T/probe2.log" stalled; then
+  pass "outputs whose frame callbacks stop coming pause"
+else
+  fail "outputs whose frame callbacks stop coming pause"; cat "$T/probe2.log"
+fi
+# Paused, a probe waits in poll with no time limit: nothing wakes it on a timer.
+waits_forever() {
+  local nr timeout
+  read -r nr _ _ timeout _ <"/proc/$1/syscall" && [ "$nr" = 7 ] &&
+    { [ "$timeout" = 0xffffffff ] || [ "$timeout" = 0xffffffffffffffff ]; }
+}
+for p in "$PROBE_PID" "$PROBE2_PID"; do
+  poll 30 waits_forever "$p" && pass "paused, a probe waits with no timeout" ||
+    fail "paused, a probe waits with no timeout: $(cat /proc/$p/syscall)"
+done
 for p in "${WINS[@]}"; do kill "$p"; done
 all_resumed() {
   local o
-  for o in $(outputs); do [ "$(grep -E "^(paused|resumed) $o" "$T/probe.log" | tail -1 | cut -d' ' -f1)" = resumed ] || return 1; done
+  for o in $(outputs); do
+    [ "$(grep -E "^(paused|resumed) $o" "$1" | tail -1 | cut -d' ' -f1)" = resumed ] || return 1
+  done
 }
-poll 60 all_resumed && pass "closing the windows resumes every output" || { fail "closing the windows resumes every output"; cat "$T/probe.log"; }
+for log in "$T/probe.log" "$T/probe2.log"; do
+  poll 60 all_resumed "$log" && pass "closing the windows resumes every output ($(basename "$log"))" ||
+    { fail "closing the windows resumes every output"; cat "$log"; }
+done
+kill "$PROBE2_PID"
 
 kill "$PROBE_PID"
 wait "$PROBE_PID"

@@ -12,7 +12,8 @@
 //   shown NAME                              the first frame on those buffers was presented
 //   paused NAME stalled|covered             resumed NAME
 //   gone NAME
-// Ends on SIGTERM or SIGINT (status 0), after --frames N presents, or at once with the
+// --ignore-cover keeps drawing on outputs that windows cover, so that only the stopped
+// frame callbacks can pause it. Ends on SIGTERM or SIGINT (status 0), after --frames N presents, or at once with the
 // Wayland desktop's message (status 2 when the compositor has no layer shell, 1 else).
 #include <poll.h>
 #include <signal.h>
@@ -85,8 +86,10 @@ void DrawFrame(TWaylandDesktop& desk, TWlOutputId id, TProbeOutput& o, uint32_t 
 int main(int argc, char** argv) {
   long maxFrames = -1;
   int fps = 30;
+  bool ignoreCover = false;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+    if (!std::strcmp(argv[i], "--ignore-cover")) ignoreCover = true;
+    else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
       maxFrames = std::atol(argv[++i]);
     else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc)
       fps = std::max(1, std::atoi(argv[++i]));
@@ -142,11 +145,12 @@ int main(int argc, char** argv) {
     for (const auto& i : infos) {
       if (!outs.count(i.Id) || !i.Ready) continue;
       TProbeOutput& o = outs[i.Id];
-      const bool paused = i.Stalled || i.Covered;
+      const bool covered = i.Covered && !ignoreCover;
+      const bool paused = i.Stalled || covered;
       if (paused != o.Paused) {
         o.Paused = paused;
         if (paused)
-          std::printf("paused %s %s\n", i.Name.c_str(), i.Covered ? "covered" : "stalled");
+          std::printf("paused %s %s\n", i.Name.c_str(), covered ? "covered" : "stalled");
         else
           std::printf("resumed %s\n", i.Name.c_str());
       }
