@@ -127,6 +127,9 @@ else
   fail "the probe showed a frame on a new output"
 fi
 
+# An output removed while playing is not tried: sway 1.7's headless outputs can be
+# neither unplugged (no such command) nor disabled (the commit fails).
+
 # --- an output at scale 2: a buffer at its physical size ---------------------------------
 read -r w h <<<"$(mode_of "$O2")"
 as_user swaymsg output "$O2" scale 2 >/dev/null
