@@ -288,10 +288,8 @@ bool TWaylandDesktop::AfterWait(bool readable) {
 bool TWaylandDesktop::Wait(int timeoutMs) {
   if (!PrepareWait()) return false;
   pollfd p{Fd(), POLLIN, 0};
-  int n;
-  do {
-    n = ::poll(&p, 1, timeoutMs);
-  } while (n < 0 && errno == EINTR && timeoutMs < 0);
+  // A signal ends the wait early (EINTR), so that the caller sees its stop flag.
+  const int n = ::poll(&p, 1, timeoutMs);
   return AfterWait(n > 0 && (p.revents & POLLIN));
 }
 

@@ -14,6 +14,11 @@
 // what changed and calls Present with those rectangles. TakeLayoutChange says when outputs
 // came, went or changed size, so the caller makes or drops its play targets.
 //
+// One wake-up a frame: while anything plays, the loop may sleep to its next frame without
+// watching Fd() and read what came on waking (Wait(0)), after sending its presents
+// (Wait(0) again); a frame callback then costs no wake-up of its own. While nothing plays
+// it waits on Fd() alone, with no timeout (tests/platform/wl_wallpaper_probe.cpp).
+//
 // Pausing signals: an output whose frame callback has not come within the stall limit is
 // Stalled (the compositor no longer repaints it: hidden or off); one with a fullscreen or
 // maximized window on it is Covered (where the compositor offers the foreign-toplevel
@@ -80,8 +85,8 @@ public:
   // After the wait: readable says whether poll reported Fd() readable. Reads and handles
   // the events. False when the connection is gone.
   bool AfterWait(bool readable);
-  // PrepareWait, poll Fd() up to timeoutMs (-1: no limit), AfterWait: for a loop that
-  // waits on nothing else.
+  // PrepareWait, poll Fd() up to timeoutMs (-1: no limit; 0: only what is there),
+  // AfterWait: for a loop that waits on nothing else. A signal ends the wait early.
   bool Wait(int timeoutMs);
   const std::string& Error() const { return FError; }
 

@@ -206,6 +206,7 @@ kill "$PROBE_PID"
 wait "$PROBE_PID"
 rc=$?
 [ "$rc" = 0 ] && pass "the probe ends on SIGTERM" || fail "the probe ended $rc on SIGTERM: $(cat "$T/probe.err")"
+echo "info: probe: $(grep '^wakeups' "$T/probe.err") at 30 frames a second on up to 3 outputs"
 as_user swaymsg exit >/dev/null 2>&1
 
 # --- weston, headless: no layer shell ---------------------------------------------------

@@ -110,8 +110,15 @@ int main(int argc, char** argv) {
   std::map<TWlOutputId, TProbeOutput> outs;
   const uint32_t period = 1000 / uint32_t(fps);
   uint32_t nextDue = GetTickCount();
-  long frames = 0;
+  long frames = 0, wakeups = 0;
+  const uint32_t started = nextDue;
+  auto lost = [&] {
+    std::fprintf(stderr, "%s\n", desk->Error().c_str());
+    return 1;
+  };
   while (!gStop && (maxFrames < 0 || frames < maxFrames)) {
+    // What came while asleep.
+    if (!desk->Wait(0)) return lost();
     const uint32_t now = GetTickCount();
     const auto infos = desk->Outputs(now);
     if (desk->TakeLayoutChange()) {
@@ -139,8 +146,7 @@ int main(int argc, char** argv) {
         if (!kept.count(id)) std::printf("gone %s\n", o.Name.c_str());
       outs.swap(kept);
     }
-    // Nothing playing and nothing overdue to watch for: wait on the connection alone.
-    int timeout = -1;
+    bool playing = false;
     const bool due = int32_t(now - nextDue) >= 0;
     for (const auto& i : infos) {
       if (!outs.count(i.Id) || !i.Ready) continue;
@@ -159,14 +165,23 @@ int main(int argc, char** argv) {
         DrawFrame(*desk, i.Id, o, now);
         ++frames;
       }
-      // Playing: wake for the next frame, or for the stall limit of the callback awaited.
-      timeout = int(period);
+      playing = true;
     }
     if (due) nextDue = now + period;
-    if (!desk->Wait(timeout)) {
-      std::fprintf(stderr, "%s\n", desk->Error().c_str());
-      return 1;
+    // The presents go out now, not after the sleep.
+    if (!desk->Wait(0)) return lost();
+    if (playing) {
+      // Asleep until the next frame and deaf to the connection meanwhile, so that a frame
+      // callback costs no wake-up of its own: one wake-up a frame. An output whose callback
+      // is overdue is seen stalled at one of these wake-ups.
+      const int32_t left = int32_t(nextDue - GetTickCount());
+      if (left > 0) ::poll(nullptr, 0, left);
+    } else if (!desk->Wait(-1)) {
+      // Nothing playing: only the connection wakes it.
+      return lost();
     }
+    ++wakeups;
   }
+  std::fprintf(stderr, "wakeups %ld frames %ld in %u ms\n", wakeups, frames, unsigned(GetTickCount() - started));
   return 0;
 }
