@@ -27,6 +27,11 @@ std::string NoLayerShellMessage(bool x11Display) {
   return m;
 }
 
+TWallpaperRoute ChooseWallpaperRoute(TWaylandLack lack, bool x11Display) {
+  if (lack == TWaylandLack::None) return TWallpaperRoute::wrWayland;
+  return x11Display ? TWallpaperRoute::wrX11 : TWallpaperRoute::wrNone;
+}
+
 struct TWaylandDesktop::TImpl {
   wl_display* Display = nullptr;
   wl_registry* Registry = nullptr;

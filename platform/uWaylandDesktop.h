@@ -45,6 +45,13 @@ enum class TWaylandLack {
 // x11Display: DISPLAY is set (an XWayland server), so the X11 wallpaper is the way out.
 std::string NoLayerShellMessage(bool x11Display);
 
+// Where --wallpaper plays, once TWaylandDesktop::Open has answered (or was not tried,
+// WAYLAND_DISPLAY being unset: lack NoCompositor). A compositor with layer shell gets the
+// Wayland surfaces; any other, or none, the X11 desktop window when DISPLAY is set (GNOME
+// runs XWayland); with neither, wrNone: the caller prints Open's message and exits 2.
+enum class TWallpaperRoute { wrWayland, wrX11, wrNone };
+TWallpaperRoute ChooseWallpaperRoute(TWaylandLack lack, bool x11Display);
+
 using TWlOutputId = uint32_t;  // the output's registry name, stable while it lives
 
 struct TWaylandOutputInfo {

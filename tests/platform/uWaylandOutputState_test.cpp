@@ -118,6 +118,26 @@ TEST(WaylandDesktop, NoLayerShellMessageNamesTheProtocolAndTheWayOut) {
   }
 }
 
+TEST(WaylandDesktop, TheWallpaperGoesWhereItCanBeShown) {
+  struct TCase {
+    TWaylandLack Lack;
+    bool X11;
+    TWallpaperRoute Want;
+  } cases[] = {
+      {TWaylandLack::None, false, TWallpaperRoute::wrWayland},
+      {TWaylandLack::None, true, TWallpaperRoute::wrWayland},  // sway with XWayland: still layer shell
+      {TWaylandLack::NoLayerShell, true, TWallpaperRoute::wrX11},  // GNOME: through XWayland
+      {TWaylandLack::NoLayerShell, false, TWallpaperRoute::wrNone},  // weston without XWayland
+      {TWaylandLack::NoCompositor, true, TWallpaperRoute::wrX11},  // a plain X11 session
+      {TWaylandLack::NoCompositor, false, TWallpaperRoute::wrNone},
+      {TWaylandLack::NoBasics, true, TWallpaperRoute::wrX11},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(int(c.Lack) * 10 + c.X11);
+    EXPECT_EQ(ChooseWallpaperRoute(c.Lack, c.X11), c.Want);
+  }
+}
+
 TEST(WaylandDesktop, OpenWithoutACompositorSaysSo) {
   const char* saved = std::getenv("WAYLAND_DISPLAY");
   const std::string keep = saved ? saved : "";
