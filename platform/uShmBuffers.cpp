@@ -6,6 +6,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace lumi {
@@ -20,6 +21,8 @@ bool TShmBuffers::Make(wl_shm* shm, int width, int height) {
   Release();
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
   const size_t one = size_t(width) * size_t(height) * 4;
+  // A pool's size is a 32-bit signed number on the wire.
+  if (one * 2 > size_t(INT32_MAX)) return false;
   const int fd = ::memfd_create("lumivale-wallpaper", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return false;
   if (::ftruncate(fd, off_t(one * 2)) != 0) {

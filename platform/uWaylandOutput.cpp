@@ -9,7 +9,10 @@ namespace lumi {
 
 void TWlOutput::OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                            const char*, int32_t transform) {
-  static_cast<TWlOutput*>(data)->FPendingTransform = transform;
+  auto* self = static_cast<TWlOutput*>(data);
+  self->FPendingTransform = transform;
+  // Before version 2 no done event groups the output's changes.
+  if (self->FVersion < WL_OUTPUT_DONE_SINCE_VERSION) OnDone(data, nullptr);
 }
 
 void TWlOutput::OnMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, int32_t) {
@@ -18,6 +21,7 @@ void TWlOutput::OnMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_
     self->FPendingModeW = w;
     self->FPendingModeH = h;
   }
+  if (self->FVersion < WL_OUTPUT_DONE_SINCE_VERSION) OnDone(data, nullptr);
 }
 
 void TWlOutput::OnScale(void* data, wl_output*, int32_t factor) {
