@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/uEngineSpeed.h"
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -818,7 +819,7 @@ TEST_F(EngineTest, TestSpeedKeepsItsWaveSetsAndRestoresTheMask) {
   TAnimEngine e;
   e.SetProject(&f.project);
   e.InitRender();
-  e.TestSpeed();
+  bench::EngineSpeedTest(e);
   EXPECT_EQ(std::vector<TColor32>(f.project.Mask().Bits(), f.project.Mask().Bits() + 30),
             std::vector<TColor32>(before.Bits(), before.Bits() + 30));
   for (int i = 0; i < 8; ++i) {
