@@ -74,11 +74,7 @@ void TAnimEngine::InitRender() {
 
   const TRect all{0, 0, FWidth, FHeight};
   for (int i = 0; i < FObjects->Count(); ++i) FObjects->Objects(i)->Play(all, FProject->OrgWidth, FProject->OrgHeight);
-  const TOverlayInputs in = OverlayInputs();
-  for (TOverlay* o : {static_cast<TOverlay*>(FObjectOverlay.get()), static_cast<TOverlay*>(FWeatherOverlay.get()),
-                      static_cast<TOverlay*>(FClockOverlay.get())})
-    o->Init(in, FWidth, FHeight);
-  FCompositor.Restart();
+  FCompositor.Restart(OverlayInputs());
   SetWeatherActive(FWeatherEnable);
   RenderNext();
   FCompositor.FirstFrameShown();

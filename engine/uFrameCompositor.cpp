@@ -26,7 +26,8 @@ void TFrameCompositor::Start(int width, int height, bool overlaysMayPlay) {
   }
 }
 
-void TFrameCompositor::Restart() {
+void TFrameCompositor::Restart(const TOverlayInputs& in) {
+  for (TOverlay* o : FOverlays) o->Init(in, FWidth, FHeight);
   FState.Shown = TShown::Nothing;
   FLastDamage.clear();
   FSaveUnder.clear();

@@ -8,8 +8,8 @@
 // Contract. Owned by TAnimEngine, engine thread only; it reads the water tables
 // (engine/uWaterTables.h) and what the last water pass wrote (engine/uWaterPass.h) and
 // draws the overlays it is given, in their order. A start: Start (the frame's size and
-// the picture), then, once tables and overlays are ready, Restart, the first frame, and
-// FirstFrameShown. A frame:
+// the picture), then, once the tables are ready, Restart (the overlays' Init), the first
+// frame, and FirstFrameShown. A frame:
 //   BeginFrame(in)   the frame the water pass writes into: the composed frame when an
 //                    overlay is active, with what the last overlays covered put back in
 //                    the rows with water, except the pieces of whole row copies, which are
@@ -64,8 +64,9 @@ public:
   // A new start at width x height, rendered in memory of the compositor's own with the
   // picture in it; the composed frame too when overlaysMayPlay.
   void Start(int width, int height, bool overlaysMayPlay);
-  // After the overlays' Init: nothing of the last start is kept under them.
-  void Restart();
+  // Every overlay's Init for the frame's size; nothing of the last start is kept under
+  // them.
+  void Restart(const TOverlayInputs& in);
   // After the first frame: it stays shown, the water frame starts from the picture, and
   // the frame goes to the output.
   void FirstFrameShown();
