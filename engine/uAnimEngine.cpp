@@ -110,12 +110,7 @@ void TAnimEngine::RenderNext() {
   const TOverlayInputs in = OverlayInputs();
   TBitmap32& frame = FCompositor.BeginFrame(in);
   FWaves.BeginFrame(FWaveParams, FTables.FirstY(), FTables.LastY());
-  FPass.Begin(frame, FCompositor.Whole(), FCompositor.Hook());
-  for (int y = 0; y < FHeight; ++y) {
-    FWaves.Row(y, FHeight);
-    FPass.Row(y);
-  }
-  FPass.End();
+  FPass.Render(frame, FCompositor.Whole(), FCompositor.Hook());
   FCompositor.EndPass();
   FWaves.Advance(FWaveParams, UseTimer, elapsed, FMasterSpeed);
   FCompositor.Compose(in, elapsed);

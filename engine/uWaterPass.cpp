@@ -21,12 +21,18 @@ void TWaterPass::Begin(TBitmap32& frame, bool whole, TRunHook* hook) {
   FWrittenSpans.clear();
 }
 
-void TWaterPass::End() {
+void TWaterPass::Render(TBitmap32& frame, bool whole, TRunHook* hook) {
+  Begin(frame, whole, hook);
+  const int H = FTables.Height();
+  for (int y = 0; y < H; ++y) {
+    FWaves.Row(y, H);
+    RenderRow(y);
+  }
   FHook = nullptr;
   FUseSources = false;
 }
 
-void TWaterPass::Row(int y) {
+void TWaterPass::RenderRow(int y) {
   // Outside a pass nothing follows the sources: the next pass writes all.
   if (!FUseSources) FSourcesStale = true;
   bool wrote = false;

@@ -5,10 +5,10 @@
 // renderer and its kernels (engine/uColumnRenderer.h), a run without distortion is a
 // masked copy of one (shifted) source row, the others follow the pixel-by-pixel rule.
 //
-// Contract. Owned by TAnimEngine, engine thread only. A frame: Begin(frame, whole, hook),
-// then Row(y) for every row from the top (the wave model's Row(y) first), then End.
-// Row outside Begin/End renders one row on its own into the last frame given, and the
-// next pass then writes every run again. SourcesStale whenever the tables or the frame's
+// Contract. Owned by TAnimEngine, engine thread only. A frame: Render(frame, whole, hook)
+// after the wave model's BeginFrame; it moves the wave model down the rows (Row(y) before
+// row y is rendered). Row renders one row on its own into the last frame given, with the
+// wave model's values as they stand, and the next frame then writes every run again. SourcesStale whenever the tables or the frame's
 // pixels changed behind the pass's back (a new start, picture, mask, mirror, distortion);
 // Resize when the width may have changed. Allocates nothing per frame.
 //
@@ -58,10 +58,10 @@ public:
   void Resize(int width) { FColumns.Resize(width); }
   void SourcesStale() { FSourcesStale = true; }
 
-  // whole: every pixel of frame counts as new (nothing may be left as it is).
-  void Begin(TBitmap32& frame, bool whole, TRunHook* hook);
-  void Row(int y);
-  void End();
+  // Every row of frame; whole: every pixel of frame counts as new (nothing may be left as
+  // it is).
+  void Render(TBitmap32& frame, bool whole, TRunHook* hook);
+  void Row(int y) { RenderRow(y); }
 
   // The rows the last pass changed.
   const std::vector<TRowSpan>& WrittenRows() const;
@@ -70,6 +70,8 @@ public:
   const TRunSource& Source(size_t run) const { return FRunSources[run]; }
 
 private:
+  void Begin(TBitmap32& frame, bool whole, TRunHook* hook);
+  void RenderRow(int y);
   void RenderRunGeneric(int y, const TMaskRun& run);
   // These two answer whether they wrote the run (a row copy whose source stayed the same
   // is left as it is).

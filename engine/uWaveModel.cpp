@@ -39,20 +39,6 @@ void TWaveModel::BeginFrame(const TArrWaveParam& params, const TIntParam& firstY
   }
 }
 
-void TWaveModel::Row(int y, int height) {
-  const int H = height;
-  for (size_t i = 0; i < Ix(kWaveSetCount); ++i) {
-    if (FFirstY[i] > y || FLastY[i] < y) continue;
-    if (FSet[i].Perspective) {
-      FA[i] = FA[i] + FStepA[i];
-      FQ[i] = FQ[i] - 0.8 * FStepQ[i];
-    }
-    const int64_t p = Round64(static_cast<double>(H - y) * FQ[i] * 360 / H + FCounter[i]);
-    FDy[i] = Round(FArrCos[Ix(PhaseIndex(p, FSet[i].Rem))] * FA[i]);
-    FDx[i] = Round(FArrCos[Ix(PhaseIndex(p, kTurn))] * FA[i]);
-  }
-}
-
 int32_t TWaveModel::CounterStep(const TWaveParam& P, bool useTimer, uint32_t elapsed, int32_t masterSpeed) {
   if (!useTimer) return Round(P.Speed() * (masterSpeed / 100.0));
   const int32_t prod = static_cast<int32_t>(static_cast<uint32_t>(P.Speed()) * elapsed);

@@ -72,4 +72,19 @@ private:
   std::array<int32_t, kWaveSetCount> FDy{}, FDx{};
 };
 
+// Once per row of every frame: kept where the row loop can inline it.
+inline void TWaveModel::Row(int y, int height) {
+  const int H = height;
+  for (size_t i = 0; i < Ix(kWaveSetCount); ++i) {
+    if (FFirstY[i] > y || FLastY[i] < y) continue;
+    if (FSet[i].Perspective) {
+      FA[i] = FA[i] + FStepA[i];
+      FQ[i] = FQ[i] - 0.8 * FStepQ[i];
+    }
+    const int64_t p = Round64(static_cast<double>(H - y) * FQ[i] * 360 / H + FCounter[i]);
+    FDy[i] = Round(FArrCos[Ix(PhaseIndex(p, FSet[i].Rem))] * FA[i]);
+    FDx[i] = Round(FArrCos[Ix(PhaseIndex(p, kTurn))] * FA[i]);
+  }
+}
+
 }  // namespace lumi
