@@ -175,7 +175,8 @@ private:
   std::unique_ptr<TObjectOverlay> FObjectOverlay;
   std::unique_ptr<TWeatherOverlay> FWeatherOverlay;
   std::unique_ptr<TClockOverlay> FClockOverlay;
-  // The frame's path, in the order a frame goes through it.
+  // The frame's path: the wave model's values and the tables feed the water pass, whose
+  // frame the compositor places and composes.
   TWaveModel FWaves;
   TWaterTables FTables;
   TWaterPass FPass{FTables, FWaves};

@@ -9,15 +9,14 @@ namespace lumi {
 void TWaterPass::Begin(TBitmap32& frame, bool whole, TRunHook* hook) {
   FFrame = &frame;
   FHook = hook;
-  FAnyGeneric = false;
+  FPixelRule = false;
   for (size_t k = 0; k < Ix(kWaveSetCount); ++k)
-    FAnyGeneric |= FWaves.HasArea(k) && !FWaves.Set(k).ColumnPhase && FTables.HasDistortion(k);
-  const bool keep = !FSourcesStale && !FAnyGeneric && FSourcesFrame == FFrame->Bits() &&
+    FPixelRule |= FWaves.HasArea(k) && !FWaves.Set(k).ColumnPhase && FTables.HasDistortion(k);
+  const bool keep = FSources == TSources::Kept && !FPixelRule && FSourcesFrame == FFrame->Bits() &&
                     FRunSources.size() == FTables.Runs().Count() && !whole;
   if (!keep) FRunSources.assign(FTables.Runs().Count(), TRunSource{});
-  FSourcesStale = false;
   FSourcesFrame = FFrame->Bits();
-  FUseSources = !FAnyGeneric;
+  FSources = FPixelRule ? TSources::Kept : TSources::Following;
   FWrittenSpans.clear();
 }
 
@@ -29,12 +28,12 @@ void TWaterPass::Render(TBitmap32& frame, bool whole, TRunHook* hook) {
     RenderRow(y);
   }
   FHook = nullptr;
-  FUseSources = false;
+  if (FSources == TSources::Following) FSources = TSources::Kept;
 }
 
 void TWaterPass::RenderRow(int y) {
   // Outside a pass nothing follows the sources: the next pass writes all.
-  if (!FUseSources) FSourcesStale = true;
+  if (FSources != TSources::Following) FSources = TSources::Stale;
   bool wrote = false;
   for (const TMaskRun& run : FTables.Runs().Row(y)) {
     if (FWaves.Set(Ix(run.K)).ColumnPhase) {
@@ -105,7 +104,7 @@ bool TWaterPass::RenderRunColumn(int y, const TMaskRun& run) {
     FWaves.FlattenDy(k, *flat);
     return RenderRunRow(y, run);
   }
-  if (FUseSources) FRunSources[FTables.Runs().Index(run)] = TRunSource{};
+  if (FSources == TSources::Following) FRunSources[FTables.Runs().Index(run)] = TRunSource{};
   return true;
 }
 
@@ -119,7 +118,7 @@ bool TWaterPass::RenderRunRow(int y, const TMaskRun& run) {
   const int sy = s.Vertical ? Clamp(static_cast<int64_t>(y) + FWaves.Dy(Ix(k)), Hm) : y;
   const TColor32* src = FTables.SourceRow(sy);
   TRunSource* last = nullptr;
-  if (FUseSources) {
+  if (FSources == TSources::Following) {
     last = &FRunSources[runs.Index(run)];
     const int64_t shift = s.Horizontal ? FWaves.Dx(Ix(k)) : 0;
     if (last->Src == src && last->Dx == shift) {
@@ -172,7 +171,7 @@ bool TWaterPass::RenderRunRow(int y, const TMaskRun& run) {
 
 // The pixel rule writes rows other than its own: then every row with water counts.
 const std::vector<TRowSpan>& TWaterPass::WrittenRows() const {
-  return FAnyGeneric ? FTables.WaterSpans() : FWrittenSpans;
+  return FPixelRule ? FTables.WaterSpans() : FWrittenSpans;
 }
 
 }  // namespace lumi

@@ -56,7 +56,7 @@ public:
   TWaterPass(const TWaterTables& tables, TWaveModel& waves) : FTables(tables), FWaves(waves) {}
 
   void Resize(int width) { FColumns.Resize(width); }
-  void SourcesStale() { FSourcesStale = true; }
+  void SourcesStale() { FSources = TSources::Stale; }
 
   // Every row of frame; whole: every pixel of frame counts as new (nothing may be left as
   // it is).
@@ -66,7 +66,7 @@ public:
   // The rows the last pass changed.
   const std::vector<TRowSpan>& WrittenRows() const;
   // Whether Source tells of every run (no pixel rule wrote into rows of others).
-  bool SourcesKnown() const { return !FAnyGeneric && FRunSources.size() == FTables.Runs().Count(); }
+  bool SourcesKnown() const { return !FPixelRule && FRunSources.size() == FTables.Runs().Count(); }
   const TRunSource& Source(size_t run) const { return FRunSources[run]; }
 
 private:
@@ -88,9 +88,14 @@ private:
   TRunHook* FHook = nullptr;
   std::vector<TRunSource> FRunSources;      // per run of the tables' runs
   const TColor32* FSourcesFrame = nullptr;  // the pixels they were written into
-  bool FSourcesStale = true;
-  bool FUseSources = false;             // in this pass
-  bool FAnyGeneric = false;             // this pass has runs of the pixel rule
+  // What the run sources are worth.
+  enum class TSources {
+    Stale,     // nothing: the next pass writes every run
+    Kept,      // they tell the frame FSourcesFrame as the last pass left it
+    Following  // a pass is running and keeps them up to date
+  };
+  TSources FSources = TSources::Stale;
+  bool FPixelRule = false;  // the last pass had runs of the pixel rule
   std::vector<TRowSpan> FWrittenSpans;  // the rows this pass wrote
 };
 
