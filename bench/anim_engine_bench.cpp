@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/uBestTimes.h"
+#include "bench/uEngineSpeed.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,21 @@ void BM_RenderNext(benchmark::State& state, TScene scene) {
   }
 }
 
+// The engine's own speed test (bench/uEngineSpeed.h): one frame over an all-water mask
+// with fixed wave sets, the mask tables built again each time as the test does.
+void BM_SpeedTest(benchmark::State& state) {
+  const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
+  SetRandomizeOverride(1);
+  auto project = MakeScene(scTypical, W, H);
+  TAnimEngine e;
+  e.SetProject(project.get());
+  e.InitRender();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lumi::bench::EngineSpeedTest(e));
+    benchmark::ClobberMemory();
+  }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 }
@@ -92,6 +108,7 @@ BENCHMARK_CAPTURE(BM_RenderNext, all_water, scAllWater)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, typical, scTypical)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction2, scDirection2)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_RenderNext, direction4, scDirection4)->Apply(Sizes);
+BENCHMARK(BM_SpeedTest)->Apply(Sizes);
 
 }  // namespace
 

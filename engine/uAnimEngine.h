@@ -16,28 +16,16 @@
 // is active. Callers present GetRenderResult(), which SetOutput can place in pixels the
 // caller shows (a window's image), so that a frame is written once, where it is shown.
 //
-// A frame with overlays is made in the composed frame itself, which holds the water frame
-// everywhere the last overlays did not draw; the engine keeps what lay under them (the
-// save-under) where nothing else holds it: without water that is the picture, and a run
-// of water copied whole from one source row is that row.
-// RenderNext: those rectangles put back in the rows with water (the water pass keeps some
-// of their pixels from frame to frame; a whole row copy is put back only when the pass
-// leaves it as it is), the water pass, every active
-// overlay's Prepare and Damage, the rest put back from the picture in the rows without
-// water (except under the first object drawn on such a row, which copies the picture
-// under itself as it is blended), the composed frame's pixels under this frame's damage
-// saved in the rows with water, every Draw. No
-// frame is copied whole, except where the water frame starts again from the picture (a
-// new start, RefreshImage, pixels of a new output) or overlays come or go.
+// The engine is a thin front over four units, and a frame goes through them in one
+// direction: the wave model's values (engine/uWaveModel.h), the water tables built at the
+// start (engine/uWaterTables.h), the water pass that renders the rows with water
+// (engine/uWaterPass.h), and the frame compositor that owns the frames, places them in
+// the output, and composes the overlays without copying the frame
+// (engine/uFrameCompositor.h). RenderNext: the compositor's BeginFrame, the wave model's
+// and the water pass's rows, the counters, the compositor's Compose.
 //
-// Time comes from GetTickCount,
-// randomness from the process-wide generator, so a fake tick and a fixed seed render a
-// project exactly.
-//
-// The rows are rendered run by run (engine/uMaskRuns.h): a run whose vertical phase
-// follows the column goes to the column renderer and its kernels
-// (engine/uColumnRenderer.h, engine/uColumnKernels.h), the others are row copies or the
-// pixel-by-pixel rule here.
+// Time comes from GetTickCount, randomness from the process-wide generator, so a fake tick
+// and a fixed seed render a project exactly.
 //
 // Values the rules leave unusable play safely and stay in the project as loaded: a
 // Remainder of 0 or less plays as 360, a negative Distortion as 0, and a mask of another
@@ -56,11 +44,14 @@
 #include "core/uBitmap32.h"
 #include "core/uTypes.h"
 #include "engine/uClock.h"
-#include "engine/uColumnRenderer.h"
+#include "engine/uFrameCompositor.h"
 #include "engine/uMaskRuns.h"
 #include "engine/uOverlay.h"
 #include "engine/uRain.h"
 #include "engine/uSnow.h"
+#include "engine/uWaterPass.h"
+#include "engine/uWaterTables.h"
+#include "engine/uWaveModel.h"
 #include "engine/uWavePhase.h"
 #include "project/uWaveParams.h"
 
@@ -71,8 +62,6 @@ class TAnimObjects;
 class TObjectOverlay;
 class TWeatherOverlay;
 class TClockOverlay;
-
-using TIntParam = std::array<int32_t, kWaveSetSlots>;
 
 // What the caller decides about a run; the rest comes from the project.
 struct TEngineOptions {
@@ -112,9 +101,6 @@ public:
   void RefreshWeather();
   // Stops every object's motion.
   void RenderStop();
-  // Renders one frame over an all-water mask with fixed wave sets (which stay set) and
-  // answers its milliseconds; InitRender must run again before the next real frame.
-  uint32_t TestSpeed();
 
   // Where frames are written from the next RenderNext on: out's pixels (a view of what
   // the caller shows, the frame's size), or the engine's own memory when out is null or
@@ -135,10 +121,10 @@ public:
   // What changed in GetRenderResult() since the previous frame, as rectangles clipped to
   // the frame (the water's rows, and where overlays drew in this frame or the last);
   // after InitRender, or when the frame switched bitmaps, the whole frame.
-  const std::vector<TRect>& ChangedRects() const { return FChanged; }
+  const std::vector<TRect>& ChangedRects() const { return FCompositor.ChangedRects(); }
   // Where the overlays drew in the last frame composed (outside them it is the water
   // frame).
-  const std::vector<TRect>& OverlayRects() const { return FLastDamage; }
+  const std::vector<TRect>& OverlayRects() const { return FCompositor.OverlayRects(); }
 
   // AdvResult when an overlay is active (weather on, the project has objects or the clock
   // is shown), else Result.
@@ -147,14 +133,14 @@ public:
   // is a copy made when asked (to read; what is written into it is not kept); otherwise
   // it is the frame rendered into.
   TBitmap32& Result();
-  TBitmap32& AdvResult() { return FAdvResult; }
+  TBitmap32& AdvResult() { return FCompositor.AdvResult(); }
   const TBitmap32* Image() const { return FImage; }
   const TArrWaveParam& WaveParams() const { return FWaveParams; }
   TClock& Clock();
   TProject* Project() const { return FProject; }
   TAnimObjects* Objects() const { return FObjects; }
   // The water runs of each row, as the last RefreshMask found them.
-  const TMaskRuns& Runs() const { return FRuns; }
+  const TMaskRuns& Runs() const { return FTables.Runs(); }
 
   bool WeatherActive() const { return FWeatherEnable; }
   void SetWeatherActive(bool value);
@@ -166,7 +152,7 @@ public:
   // come back to where they started.
   static int32_t CounterStep(const TWaveParam& P, bool useTimer, uint32_t elapsed, int32_t masterSpeed);
   // Phase counter of wave set i, in degrees.
-  int32_t Counter(int i) const { return FCounter[Ix(i)]; }
+  int32_t Counter(int i) const { return FWaves.Counter(Ix(i)); }
   TSnow* Snow() const;
   TRain* Rain() const;
 
@@ -176,156 +162,25 @@ public:
   bool ShowClock = false;
 
 private:
-  // Per wave set values fixed for one frame.
-  struct TSetFrame {
-    int32_t Rem;        // Remainder in use (1.. ; 0 or less plays as 360)
-    int32_t Dir;
-    bool Horizontal, Vertical, Perspective;
-    bool ColumnPhase;   // vertical phase follows the column (Direction 2..5 with Vertical)
-    bool FromRight;     // column counted from the right edge (2, 5)
-    bool DistDest;      // distortion also moves the destination row (Direction < 2)
-  };
-
-  // How far amplitude and frequency move per row down a perspective area.
-  struct TSetSteps {
-    std::array<double, kWaveSetCount> A, Q;
-  };
-
-  bool HasOverlays() const;
   TOverlayInputs OverlayInputs() const;
-  void PrepareSets(TSetSteps& steps);
-  void RowWaves(int y, const TSetSteps& steps);
-  void AdvanceCounters(uint32_t elapsed);
-  // Chooses the frame the water pass writes into and makes it the water frame.
-  void BeginFrame();
-  void ComposeFrame(uint32_t elapsed);
-  void RenderRunGeneric(int y, const TMaskRun& run);
-  // These two answer whether they wrote the run (a row copy whose source stayed the same
-  // is left as it is).
-  bool RenderRunColumn(int y, const TMaskRun& run);
-  bool RenderRunRow(int y, const TMaskRun& run);
-  // Whether a row copy of this frame may be left out where its source is the last one's;
-  // forgets the sources when not.
-  bool KeepRowSources();
-  // The rows the last water pass changed.
-  const std::vector<TRowSpan>& WrittenRows() const;
 
   int32_t FHeight = 0, FWidth = 0;
-  TIntParam FCounter{};
   TBitmap32* FImage = nullptr;
-  TBitmap32 FImgMirror;
-  TBitmap32* FMask = nullptr;
-  TBitmap32 FMaskFit;  // the mask stretched to the picture's size when they differ
-  TBitmap32 FResult;
-  TBitmap32 FAdvResult;
-  TBitmap32* FFrame = &FResult;  // the frame the water pass writes into
   int32_t FMasterSpeed = 100;
-  std::vector<const TColor32*> FMaskBuff;
-  std::vector<int16_t> FMaskBuff2Data;
-  std::vector<int16_t*> FMaskBuff2;
-  std::vector<const TColor32*> FImgBuff;
-  std::vector<TColor32*> FMirrorBuff;
-  std::array<std::vector<int32_t>, kWaveSetSlots> FRandBuff;
-  std::array<bool, kWaveSetSlots> FHasDistortion{};  // some offset of the set is not 0
   TArrWaveParam FWaveParams{};
-  TIntParam FSMaskY{}, FEMaskY{};
   TProject* FProject = nullptr;
   bool FWeatherEnable = false;
-  bool FMirror = false;
   TAnimObjects* FObjects = nullptr;
   uint32_t FTick = 0;
-  std::array<double, kTurn + 1> FArrCos{};
   std::unique_ptr<TObjectOverlay> FObjectOverlay;
   std::unique_ptr<TWeatherOverlay> FWeatherOverlay;
   std::unique_ptr<TClockOverlay> FClockOverlay;
-  std::array<TOverlay*, 3> FOverlays{};  // in drawing order
-
-  TMaskRuns FRuns;
-  std::vector<TRowSpan> FWaterSpans;  // the rows the water pass may write
-  // Row copies not made again. A run copied from one (shifted) source row keeps those
-  // pixels: the save-under puts back what the overlays covered before the next pass. So
-  // when the next frame's wave gives the run the same source row (most rows of a slow or
-  // gentle wave), it already holds its pixels and is left alone. That holds while the
-  // frame keeps its pixels and tables (no new start, output, picture, mask or mirror,
-  // which set FSourcesStale) and no run writes into rows of others (the distortion's pixel
-  // rule does: with it, every run is written every frame).
-  struct TRunSource {
-    const TColor32* Src = nullptr;  // the source row; null: not a row copy
-    int64_t Dx = 0;                 // its shift: column x of the run came from Src[x - Dx]
-    bool Whole = false;             // every column of the run came from there
-  };
-  std::vector<TRunSource> FRunSources;  // per run of FRuns
-  const TColor32* FSourcesFrame = nullptr;  // the pixels they were written into
-  bool FSourcesStale = true;
-  bool FUseSources = false;             // in this frame's water pass
-  bool FAnyGeneric = false;             // this frame has runs of the pixel rule
-  std::vector<TRowSpan> FWrittenSpans;  // the rows this frame's water pass wrote
-  // Composing without a whole-frame copy: the water frame is rendered into the composed
-  // frame; what the overlays cover is kept in the save-under and put back before the next
-  // frame.
-  bool FWaterInAdv = false;        // the water frame lives in AdvResult and the save-under
-  bool FResultCopy = false;        // and Result holds a copy of it (Result() was asked)
-  bool FShownComposed = false;     // the last frame shown was AdvResult
-  bool FWholeNext = true;          // the next frame differs everywhere (a new start)
-  std::vector<TRect> FLastDamage;  // where the overlays drew in the last frame
-  std::vector<TRect> FDamage;
-  // The water frame under FLastDamage, rect by rect, in the rows that hold water (in the
-  // others it is the picture).
-  std::vector<TColor32> FSaveUnder;
-  std::vector<TRect> FChanged;
-  // Per row: the picture's row where the water pass writes none (made with the runs).
-  std::vector<const TColor32*> FCleanRows;
-  std::array<bool, 3> FActive{};   // which overlays this frame draws
-  // The water frame into Result from AdvResult and the save-under.
-  void CopyWaterToResult();
-  bool WetRow(int y) const;
-  // Puts the water frame back into frame under FLastDamage: in every row, in the rows with
-  // water (before the water pass, which keeps some of their pixels from frame to frame),
-  // or in the rows without (after it), there leaving out the spans the objects took.
-  // With defer, the pieces of whole row copies are not put back but kept in FPending:
-  // the water pass puts them back only where it leaves the run as it was.
-  enum TRestoreRows { rrAll, rrWet, rrDry };
-  void RestoreUnder(TBitmap32& frame, TRestoreRows rows = rrAll, bool taken = false, bool defer = false);
-  // A piece of a whole row copy that the overlays covered, to be put back from its source
-  // row unless the water pass writes the whole run again.
-  struct TPending {
-    size_t Run;
-    int32_t Y, X0, X1;
-    const TColor32* From;
-    int64_t Shift;
-  };
-  std::vector<TPending> FPending;  // as RestoreUnder met them
-  // The same pieces grouped by run (a counting sort: a sort by comparison cost more than
-  // the pieces): run i's are FPendingByRun[FPendingAt[i] .. + FPendingCount[i]).
-  std::vector<TPending> FPendingByRun;
-  std::vector<uint32_t> FPendingAt, FPendingCount;
-  void GroupPending();
-  // Puts back the pending pieces of run (or, with skip, drops them), once.
-  void PendingPieces(const TMaskRun& run, bool skip);
-  // Keeps the composed frame's pixels under FDamage (the water frame, before any Draw)
-  // where nothing else holds them: in the rows with water, columns without water are the
-  // picture and a run copied whole from one source row is that row, as the last water
-  // pass left them.
-  void SaveUnder();
-  // Columns [l, r) of row y, a row with water, piece by piece: fn(x0, x1, from, shift,
-  // run), where from[x - shift] is the water frame's pixel x of the piece, or from is null
-  // where only the save-under holds it; run is the piece's run of water (null: none).
-  template <class Fn>
-  void WetPieces(int y, int l, int r, Fn&& fn) const;
-  // The water frame starts again from the picture, in Result.
-  void WaterFromPicture();
-  void AllChanged();
-  // Places the frame GetRenderResult answers in the output's pixels or in owned memory.
-  void ApplyOutput(bool kept);
-  // The water frame back in memory of its own, keeping its pixels (the output is alive).
-  void OwnResult();
-  TColor32* FOutBits = nullptr;  // the output SetOutput gave (null: none)
-  int FOutW = 0, FOutH = 0, FOutStride = 0;
-  // Per frame and per row wave values.
-  std::array<TSetFrame, kWaveSetCount> FSet{};
-  std::array<double, kWaveSetCount> FA{}, FQ{};
-  std::array<int32_t, kWaveSetCount> FDy{}, FDx{};
-  TColumnRenderer FColumns;
+  // The frame's path: the wave model's values and the tables feed the water pass, whose
+  // frame the compositor places and composes.
+  TWaveModel FWaves;
+  TWaterTables FTables;
+  TWaterPass FPass{FTables, FWaves};
+  TFrameCompositor FCompositor;
 };
 
 }  // namespace lumi

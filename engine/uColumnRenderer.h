@@ -4,10 +4,10 @@
 // (engine/uColumnKernels.h), and keeps the tables those kernels read from one row and one
 // frame to the next.
 //
-// Contract. Owned by TAnimEngine and called on its thread only: Resize whenever the frame
-// width may have changed (RefreshMask), then Render for each column run of a row, rows in
-// any order. Render allocates nothing. Every kernel writes the same pixels as the exact
-// rule (ColumnPixel); the tiers differ only in speed.
+// Contract. Owned by the water pass (engine/uWaterPass.h) and called on the engine's
+// thread only: Resize whenever the frame width may have changed (RefreshMask), then Render
+// for each column run of a row, rows in any order. Render allocates nothing. Every kernel
+// writes the same pixels as the exact rule (ColumnPixel); the tiers differ only in speed.
 #include <array>
 #include <cstddef>
 #include <cstdint>

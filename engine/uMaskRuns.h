@@ -1,7 +1,7 @@
 #pragma once
 // TMaskRuns: the runs of equal wave set along every row of the water mask, so that the
 // engine's row passes visit only the painted columns and can tell cheaply whether a
-// stretch of a row belongs to one set. Built by TAnimEngine::RefreshMask from its area
+// stretch of a row belongs to one set. Built by TWaterTables::RefreshMask from its area
 // table, read by the row passes and the column renderer; engine thread only.
 #include <cstddef>
 #include <cstdint>

@@ -172,7 +172,8 @@ void TObjectOverlay::PreparePicture(TAnimObject& o, size_t index, int32_t width,
   AddInkBands(FShotRows.data(), clip.Top, clip.Bottom, FDrawn);
 }
 
-void TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean) {
+bool TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean, const TOverlayInputs& in) {
+  if (!in.ObjectEnabled) return false;
   FTaken.assign(clean.size(), TTake{});
   FTakenValid = true;
   const int32_t rows = static_cast<int32_t>(clean.size());
@@ -188,6 +189,7 @@ void TObjectOverlay::TakeCleanRows(const std::vector<const TColor32*>& clean) {
       t = row ? TTake{span, static_cast<int32_t>(i), row} : TTake{{}, -2, nullptr};
     }
   }
+  return true;
 }
 
 TColumnSpan TObjectOverlay::Taken(int32_t y) const {

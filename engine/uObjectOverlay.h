@@ -55,15 +55,11 @@ public:
   // captions laid out for the frame's size).
   void DrawObjects(TBitmap32& frame, TAnimObjects& objects);
 
-  // After Prepare and before Draw, on the engine's thread: clean has one entry per frame
-  // row, the row's clean pixels (what the frame holds there without overlays) or null. Each
-  // row with clean pixels is taken by the first object in drawing order that draws on it:
-  // Draw then copies the clean pixels under the object's span of the row (a picture's, or
-  // a caption's ink) just before laying it over, so whatever the frame held there before
-  // does not matter and need not be put back first. Taken(y) is that span (empty: the row was not
-  // taken). Prepare forgets what was taken. The clean rows must stay valid through Draw.
-  void TakeCleanRows(const std::vector<const TColor32*>& clean);
-  TColumnSpan Taken(int32_t y) const;
+  // Each row with clean pixels is taken by the first object in drawing order that draws
+  // on it, with the object's span of the row (a picture's, or a caption's ink); nothing is
+  // taken while ObjectEnabled is off. Prepare forgets what was taken.
+  bool TakeCleanRows(const std::vector<const TColor32*>& clean, const TOverlayInputs& in) override;
+  TColumnSpan Taken(int32_t y) const override;
 
 private:
   // One object as Prepare found it: a picture's rectangle, mirroring and alpha, or a

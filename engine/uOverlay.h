@@ -26,6 +26,16 @@
 //                         fine, one too small is a fault: the engine saves the water frame
 //                         under these before any Draw and puts only these back at the start
 //                         of the next frame, and the present pushes only what changed).
+//   TakeCleanRows(clean, in)  after every Damage, offered to the first active overlay
+//                         only (nothing is drawn between it and the water frame): clean
+//                         has one entry per frame row, the row's clean pixels (what the
+//                         frame holds there without overlays: the picture) or null. An
+//                         overlay that takes them answers true and its Draw copies the
+//                         clean pixels under the span of each row it takes (Taken(y))
+//                         just before laying itself over, so the engine leaves those
+//                         spans as they are instead of putting the picture back first.
+//                         The clean rows stay valid through Draw. By default nothing is
+//                         taken.
 //   Draw(frame, in)       once every active overlay has prepared and reported: draws
 //                         exactly what Prepare fixed into frame (the water frame, then the
 //                         earlier overlays); allocates nothing.
@@ -61,6 +71,11 @@ public:
   virtual bool Active(const TOverlayInputs& in) const = 0;
   virtual void Prepare(const TOverlayInputs& in, uint32_t elapsedMs) = 0;
   virtual void Damage(std::vector<TRect>& rects) const = 0;
+  virtual bool TakeCleanRows(const std::vector<const TColor32*>& /*clean*/, const TOverlayInputs& /*in*/) {
+    return false;
+  }
+  // Row y's span the overlay took (empty: none), from TakeCleanRows until the next Prepare.
+  virtual TColumnSpan Taken(int32_t /*y*/) const { return {}; }
   virtual void Draw(TBitmap32& frame, const TOverlayInputs& in) = 0;
 };
 

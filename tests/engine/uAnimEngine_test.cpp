@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/uEngineSpeed.h"
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
@@ -16,6 +17,8 @@
 #include "objects/uImgObject.h"
 #include "objects/uTextObject.h"
 #include "project/uZQProject.h"
+#include "support/uTestScene.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -31,18 +34,7 @@ TColor32 Pix(int x, int y) { return 0xAB000000u | (static_cast<uint32_t>(y) << 8
 
 struct TFixture {
   TProject project;
-  TFixture(int w, int h) {
-    project.Image().SetSize(w, h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) project.Image().SetPixel(x, y, Pix(x, y));
-    project.Mask().SetSize(w, h);
-    project.OrgWidth = w;
-    project.OrgHeight = h;
-    for (int i = 0; i < kWaveSetCount; ++i) {
-      TWaveParam& p = project.WaveParam(i);
-      p.SetRemainder(360);
-    }
-  }
+  TFixture(int w, int h) { test::MakeDryProject(project, w, h, Pix); }
   void FillMask(int x0, int y0, int x1, int y1, TColor32 c) {  // [x0, x1) x [y0, y1)
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) project.Mask().SetPixel(x, y, c);
@@ -87,14 +79,7 @@ public:
 
 class EngineTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(1000);
-    SetRandomizeOverride(7);
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = 1000, .Randomize = 7}};
 };
 
 // Runs InitRender, then paints Result with a sentinel so that the next frame shows which
@@ -818,7 +803,7 @@ TEST_F(EngineTest, TestSpeedKeepsItsWaveSetsAndRestoresTheMask) {
   TAnimEngine e;
   e.SetProject(&f.project);
   e.InitRender();
-  e.TestSpeed();
+  bench::EngineSpeedTest(e);
   EXPECT_EQ(std::vector<TColor32>(f.project.Mask().Bits(), f.project.Mask().Bits() + 30),
             std::vector<TColor32>(before.Bits(), before.Bits() + 30));
   for (int i = 0; i < 8; ++i) {

@@ -10,6 +10,8 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "project/uZQProject.h"
+#include "support/uTestScene.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -19,26 +21,8 @@ constexpr TColor32 kGround = 0xFF336699u;
 
 class ClockOverlayTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(100);
-    SetRandomizeOverride(1);
-    SetFixedLocalTime(TTimeOfDay{10, 10, 30});
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-    SetFixedLocalTime(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = 100, .Randomize = 1, .LocalTime = TTimeOfDay{10, 10, 30}}};
 };
-
-void MakeDryProject(TProject& p, int w, int h) {
-  p.Image().SetSize(w, h);
-  p.Image().Clear(kGround);
-  p.Mask().SetSize(w, h);
-  p.OrgWidth = w;
-  p.OrgHeight = h;
-  for (int i = 0; i < kWaveSetCount; ++i) p.WaveParam(i).SetRemainder(360);
-}
 
 }  // namespace
 
@@ -62,7 +46,7 @@ TEST_F(ClockOverlayTest, AnEighthOfTheWidthInItsCornerAndNowhereElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.pos));
     TProject p;
-    MakeDryProject(p, c.w, c.h);
+    test::MakeDryProject(p, c.w, c.h, kGround);
     TAnimEngine e;
     e.ShowClock = c.show;
     e.Clock().SetPosition(c.pos);

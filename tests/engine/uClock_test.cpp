@@ -10,6 +10,7 @@
 
 #include "core/uLocalTime.h"
 #include "engine/uClock.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr TColor32 kGrey = 0xFF404040u;
 
-// Fixes the time the clock reads for one test.
-struct TFixedTime {
-  explicit TFixedTime(TTimeOfDay t) { SetFixedLocalTime(t); }
-  ~TFixedTime() { SetFixedLocalTime(std::nullopt); }
-};
 
 TClock& Engineish(TClock& c, int side) {
   c.SetColor(0xFFFFFF);
@@ -111,7 +107,7 @@ TEST(Clock, PositionIsTenPixelsFromTheCorner) {
 }
 
 TEST(Clock, DrawsItsDialInItsCornerOnly) {
-  TFixedTime fixed({3, 0, 45});
+  test::TFixedTime fixed({.LocalTime = TTimeOfDay{3, 0, 45}});
   struct Case {
     TClockPosition pos;
     int x, y;  // the clock's top-left in a 400 x 300 frame
@@ -151,7 +147,7 @@ TEST(Clock, LayerGivesWhatDrawingStraightOntoTheBackgroundGives) {
   for (TNumberStyle style : {ntLine, ntNumber})
     for (TTimeOfDay t : {TTimeOfDay{12, 30, 15}, TTimeOfDay{7, 41, 3}}) {
       SCOPED_TRACE(std::to_string(style) + " at " + std::to_string(t.Hour) + ":" + std::to_string(t.Minute));
-      TFixedTime fixed(t);
+      test::TFixedTime fixed({.LocalTime = t});
       TBitmap32 bg(160, 160);
       uint32_t s = 99;
       for (int i = 0; i < 160 * 160; ++i) bg.Bits()[i] = 0xFF000000u | ((s = s * 1664525u + 1013904223u) >> 8);
@@ -181,7 +177,7 @@ TEST(Clock, ShowsTheTimeReadForEachFrame) {
   TBitmap32 bg(120, 120);
   bg.Clear(kGrey);
   auto frameAt = [&](TTimeOfDay t) {
-    TFixedTime fixed(t);
+    test::TFixedTime fixed({.LocalTime = t});
     c.GetBackground(bg, 0, 0);
     const TBitmap32& r = c.result();
     return std::vector<TColor32>(r.Bits(), r.Bits() + 120 * 120);
@@ -195,7 +191,7 @@ TEST(Clock, ShowsTheTimeReadForEachFrame) {
 }
 
 TEST(Clock, NumeralsAreDrawnInTheNamedFont) {
-  TFixedTime fixed({6, 0, 0});
+  test::TFixedTime fixed({.LocalTime = TTimeOfDay{6, 0, 0}});
   TClock c;
   Engineish(c, 200).SetNumberStyle(ntNumber);
   TBitmap32 frame(220, 220);
@@ -217,7 +213,7 @@ TEST(Clock, SmallClocksAreDrawnInsideTheirSquareAndLargeOnesAreClipped) {
   // Under 22 pixels the dial radius is 0 or less: the ticks collapse or turn inside out,
   // but the hands and the white cap are drawn, and nothing lands outside the clock's
   // square or the frame.
-  TFixedTime fixed({1, 2, 3});
+  test::TFixedTime fixed({.LocalTime = TTimeOfDay{1, 2, 3}});
   struct Case {
     int side, frameW, frameH;
     bool drawn;
@@ -288,7 +284,7 @@ TEST(Clock, DrawOntoEqualsTheStepsOfAFreshClockFrameAfterFrame) {
         kept.SetPosition(pos);
         uint32_t s = static_cast<uint32_t>(side * 31 + pos);
         for (const TTimeOfDay& t : times) {
-          TFixedTime fixed(t);
+          test::TFixedTime fixed({.LocalTime = t});
           TBitmap32 frame(fw, fh);
           for (int i = 0; i < fw * fh; ++i) frame.Bits()[i] = 0xFF000000u | ((s = s * 1664525u + 1013904223u) >> 8);
           TBitmap32 expect;

@@ -24,6 +24,8 @@
 #include "objects/uImgObject.h"
 #include "objects/uTextObject.h"
 #include "project/uZQProject.h"
+#include "support/uTestScene.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -70,45 +72,19 @@ TBitmap32 Numbered(int w, int h) {
   return b;
 }
 
-struct TScene {
-  TProject project;
-  TAnimEngine engine;
-  TScene(int w, int h) {
-    project.Image().SetSize(w, h);
-    project.Image().Clear(kGround);
-    project.Mask().SetSize(w, h);
-    project.OrgWidth = w;
-    project.OrgHeight = h;
-    for (int i = 0; i < kWaveSetCount; ++i) project.WaveParam(i).SetRemainder(360);
-    project.Objects().SetThreaded(false);
-  }
+struct TScene : test::TTestScene {
+  TScene(int w, int h) : TTestScene(w, h, kGround) { project.Objects().SetThreaded(false); }
   template <typename T>
   T* Add(std::unique_ptr<T> o) {
     T* p = o.get();
     project.Objects().Add(std::move(o));
     return p;
   }
-  const TBitmap32& Frame() {
-    engine.SetProject(&project);
-    engine.InitRender();
-    return engine.GetRenderResult();
-  }
-  const TBitmap32& Next() {
-    engine.RenderNext();
-    return engine.GetRenderResult();
-  }
 };
 
 class OverlayTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(1000);
-    SetRandomizeOverride(9);
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = 1000, .Randomize = 9}};
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "project/uZQProject.h"
+#include "support/uTestScene.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -21,16 +23,8 @@ namespace {
 constexpr TColor32 kGround = 0xFF203040u;
 
 // A dry picture of one colour, so that everything the overlays draw shows.
-struct TWeatherScene {
-  TProject project;
-  TAnimEngine engine;
-  TWeatherScene(int w, int h, int type, int count) {
-    project.Image().SetSize(w, h);
-    project.Image().Clear(kGround);
-    project.Mask().SetSize(w, h);
-    project.OrgWidth = w;
-    project.OrgHeight = h;
-    for (int i = 0; i < kWaveSetCount; ++i) project.WaveParam(i).SetRemainder(360);
+struct TWeatherScene : test::TTestScene {
+  TWeatherScene(int w, int h, int type, int count) : TTestScene(w, h, kGround) {
     TWeatherParam& wp = project.Weather();
     wp.SetWeatherType(type);
     wp.SetParam1(count);
@@ -57,15 +51,7 @@ struct TWeatherScene {
 
 class WeatherOverlayTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(5000);
-    SetRandomizeOverride(3);
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-    SetFixedLocalTime(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = 5000, .Randomize = 3}};
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "objects/uAnimObjects.h"
 #include "objects/uObjectThread.h"
 #include "objects/uTextObject.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 
@@ -48,14 +49,7 @@ public:
 
 class MotionTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(kT0);
-    SetRandomizeOverride(1234);
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = kT0, .Randomize = 1234}};
   // Steps the object every `every` ms until `untilMs` after Play.
   static void RunTo(TAnimObject& o, uint32_t untilMs, uint32_t every = 5) {
     while (GetTickCount() - kT0 + every <= untilMs) {

@@ -19,6 +19,7 @@
 #include "objects/uTextObject.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
+#include "support/uTestTime.h"
 
 using namespace lumi;
 using lumi::test::TTempDir;
@@ -27,14 +28,7 @@ namespace {
 
 class KindTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetFakeTick(5000);
-    SetRandomizeOverride(3);
-  }
-  void TearDown() override {
-    UseRealClock();
-    SetRandomizeOverride(std::nullopt);
-  }
+  test::TFixedTime FTime{{.Tick = 5000, .Randomize = 3}};
   template <typename T>
   void Prepare(T& o, const std::string& file) {
     o.SetData("");

@@ -14,6 +14,15 @@
 
 namespace lumi::test {
 
+void TSdlEventsTest::SetUp() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
+void TSdlEventsTest::TearDown() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+TDiskSession::TDiskSession(const std::string& dir, const std::string& name) : Path(dir + "/" + name) {
+  UseDiskAudio(Path);
+  Device.StartOpening();
+  Open = Device.WaitOpen() == TMixerDevice::dsOpen;
+}
+
 void PassQueuedEvents(TSoundOutput& out) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) out.HandleEvent({e.type, e.type >= SDL_USEREVENT ? e.user.code : 0});

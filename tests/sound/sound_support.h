@@ -2,10 +2,14 @@
 // Helpers of the sound tests: sine-wave WAV files made in code, and SDL's disk audio
 // driver, which writes the mixer's output (44.1 kHz, 16-bit stereo) into a file that the
 // tests read back.
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "sound/uMixerDevice.h"
 #include "sound/uSoundOutput.h"
 
 namespace lumi::test {
@@ -14,6 +18,17 @@ namespace lumi::test {
 void PassQueuedEvents(TSoundOutput& out);
 
 constexpr int kRate = 44100;  // frames a second of the mixer's output
+
+// Sound that was mixed before a call can still reach the file after it: one mixer
+// buffer, and what the file's own buffering holds back.
+constexpr size_t kMargin = 4096;
+
+// SDL's event subsystem for each test of the fixture, for the sound events.
+class TSdlEventsTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 // A folder of its own for one test, emptied first.
 std::string SoundWorkDir(const std::string& name);
@@ -24,6 +39,14 @@ void WriteSineWav(const std::string& path, double seconds, double amplitude = 0.
 // Points SDL's audio at the disk driver and its output at path (removed first). Takes
 // effect for the next open of the audio device.
 void UseDiskAudio(const std::string& path);
+// The mixer opened on the disk driver, writing into dir/name; Open tells whether it opened
+// (Device.Error() why not).
+struct TDiskSession {
+  TDiskSession(const std::string& dir, const std::string& name);
+  std::string Path;
+  TMixerDevice Device;
+  bool Open = false;
+};
 // Frames (stereo sample pairs) in the file so far; 0 when there is none.
 size_t DiskFrames(const std::string& path);
 // Polls (up to a generous limit) until the file holds at least frames frames.

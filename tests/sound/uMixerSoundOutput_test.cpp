@@ -16,9 +16,7 @@ namespace {
 
 using namespace lumi::test;
 
-struct MixerSoundOutput : ::testing::Test {
-  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
-  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+struct MixerSoundOutput : TSdlEventsTest {
 
   // The window's event loop: every event goes to the output. Polls until cond holds.
   template <class F>

@@ -13,8 +13,6 @@ namespace {
 
 using namespace lumi::test;
 
-constexpr size_t kMargin = 4096;
-
 // Hands the sound events to the player, as the window's event loop does; answers how
 // many music ends it saw.
 int PumpMusicEvents(TMusicPlayer& music) {
@@ -29,10 +27,7 @@ int PumpMusicEvents(TMusicPlayer& music) {
   return ends;
 }
 
-struct TMusicSession : ::testing::Test {
-  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
-  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
-};
+struct TMusicSession : TSdlEventsTest {};
 
 TEST(MusicVolume, PercentOnTheMixersScale) {
   struct Row { int Volume, Mixer; };
@@ -49,10 +44,8 @@ TEST_F(TMusicSession, MusicRestartsAfterItsEndAtTheSameVolume) {
   const std::string path = dir + "/out.raw";
   int ends = 0;
   {
-    UseDiskAudio(path);
-    TMixerDevice device;
-    device.StartOpening();
-    ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
+    TDiskSession session(dir, "out.raw");
+    ASSERT_TRUE(session.Open) << session.Device.Error();
     TMusicPlayer music;
     music.SetMusicVolume(50);
     ASSERT_TRUE(music.PlayMusic(dir + "/m.wav"));
@@ -84,10 +77,8 @@ TEST_F(TMusicSession, StoppedMusicIsNotRestarted) {
   const std::string path = dir + "/out.raw";
   size_t stopAt = 0;
   {
-    UseDiskAudio(path);
-    TMixerDevice device;
-    device.StartOpening();
-    ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
+    TDiskSession session(dir, "out.raw");
+    ASSERT_TRUE(session.Open) << session.Device.Error();
     TMusicPlayer music;
     ASSERT_TRUE(music.PlayMusic(dir + "/m.wav"));
     ASSERT_TRUE(WaitDiskSound(path));
@@ -111,10 +102,8 @@ TEST_F(TMusicSession, StoppedMusicIsNotRestarted) {
 TEST_F(TMusicSession, FileThatCannotOpenGivesNoMusicAndAWarning) {
   const std::string dir = SoundWorkDir("music_bad");
   std::ofstream(dir + "/bad.mp3") << "not music at all";
-  UseDiskAudio(dir + "/out.raw");
-  TMixerDevice device;
-  device.StartOpening();
-  ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
+  TDiskSession session(dir, "out.raw");
+  ASSERT_TRUE(session.Open) << session.Device.Error();
   for (const char* name : {"bad.mp3", "missing.ogg"}) {
     SCOPED_TRACE(name);
     TMusicPlayer music;
@@ -193,10 +182,8 @@ TEST(MusicFileFault, RatesTheMixerCannotConvertSanelyAreRefused) {
 TEST_F(TMusicSession, MusicAtOneHertzIsRefusedWithAWarning) {
   const std::string dir = SoundWorkDir("music_1hz");
   std::ofstream(dir + "/slow.wav", std::ios::binary) << MusicHead("wav", 1);
-  UseDiskAudio(dir + "/out.raw");
-  TMixerDevice device;
-  device.StartOpening();
-  ASSERT_EQ(device.WaitOpen(), TMixerDevice::dsOpen) << device.Error();
+  TDiskSession session(dir, "out.raw");
+  ASSERT_TRUE(session.Open) << session.Device.Error();
   TMusicPlayer music;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(music.PlayMusic(dir + "/slow.wav"));

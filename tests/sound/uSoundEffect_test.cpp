@@ -12,22 +12,6 @@ namespace {
 
 using namespace lumi::test;
 
-// Sound that was mixed before a call can still reach the file after it: one mixer
-// buffer, and what the file's own buffering holds back.
-constexpr size_t kMargin = 4096;
-
-// The mixer opened on the disk driver, writing into dir/name.
-struct TDiskSession {
-  TDiskSession(const std::string& dir, const std::string& name) : Path(dir + "/" + name) {
-    UseDiskAudio(Path);
-    Device.StartOpening();
-    Open = Device.WaitOpen() == TMixerDevice::dsOpen;
-  }
-  std::string Path;
-  TMixerDevice Device;
-  bool Open = false;
-};
-
 TEST(SoundEffectVolume, HundredthsOfADecibelAndTheirChannelGain) {
   struct Row { int Volume, CentiBel, Channel; };
   const Row rows[] = {

@@ -10,6 +10,7 @@
 #include "core/uTickClock.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
+#include "support/uTestTime.h"
 
 namespace lumi {
 namespace {
@@ -68,11 +69,9 @@ bool NotMissing(const std::string& name) { return name.find("missing") == std::s
 constexpr uint32_t kStart = 100000;
 
 struct SoundScheduler : ::testing::Test {
-  void SetUp() override {
-    SetFakeTick(kStart);
-    RandSeed(12345);
-  }
-  void TearDown() override { UseRealClock(); }
+  test::TFixedTime FTime{{.Tick = kStart, .Seed = 12345}};
+  // Some tests start over, row by row of their table.
+  void SetUp() override { FTime.Again(); }
 
   // Show: InitSoundEffects and the first pass; then a pass every step ms until `until`.
   void Run(const std::vector<TSoundRec>& effects, uint32_t until, uint32_t step) {

@@ -10,6 +10,7 @@
 #include "engine/uAnimEngine.h"
 #include "engine/uVirtualClock.h"
 #include "project/uZQProject.h"
+#include "support/uTestTime.h"
 #include "tools/uSceneReader.h"
 #include "tools/uYuvFrame.h"
 
@@ -103,8 +104,7 @@ TEST(YuvFrame, UpdatingChangedRectanglesEqualsConvertingAfresh) {
 // The writer trusts the engine's changed rectangles: a frame of the example scene (waves,
 // objects, a caption, snow) kept up to date through them matches one converted whole.
 TEST(YuvFrame, EngineChangedRectanglesCoverEveryChange) {
-  SetRandomizeOverride(3);
-  RandSeed(3);
+  lumi::test::TFixedTime fixed({.Randomize = 3, .Seed = 3});
   TVirtualClock clock(40);
   clock.Begin();
   TProject project;
