@@ -75,7 +75,10 @@ std::string Usage() {
   return TNewArgs().Options().Usage("new",
          "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
          "relative paths in it are taken from the scene file's folder. Files outside that\n"
-         "folder's tree are refused unless --allow-outside is given. A commented example:\n"
+         "folder's tree are refused unless --allow-outside is given. Write PROJECT.zqp into\n"
+         "the scene's folder: 'build' takes in only files in the project's folder tree, and\n"
+         "new warns when --out leaves it ('build' will then need --allow-outside; 'build',\n"
+         "'render' and the other commands also take the scene file itself). A commented example:\n"
          "data/examples/scene.ini (lumivale-studio new data/examples/scene.ini --out my.zqp).\n\n"
          "[Project]  Title, Description (stored as Windows-1252: other characters become \"?\"),\n"
          "  Picture (required, any picture format), Mask (optional, a picture of the same size).\n"
@@ -87,7 +90,8 @@ std::string Usage() {
          "  hard-edged brush: anti-aliased edges make in-between colours, which are dry land.\n\n"
          "[Wave0]..[Wave7]  integers, 1/0 for switches; a missing key takes its preset:\n" +
          Ranges(WaveRanges()) +
-         "\n[Weather]\n" + Ranges(WeatherRanges(1)) + Range(WeatherRanges(2)[3]) +
+         "\n[Weather]  a missing key is 0; rain needs Param1, Param3 and Param4 to be seen, e.g.\n"
+         "  " + std::string(kVisibleRain) + "\n" + Ranges(WeatherHelpRanges()) +
          "\n[Sound0]..[Sound7]  SoundFile (a WAV or OGG), SoundOption 0 loop from the start,\n"
          "  1 again and again after a random pause of MinDelay..MaxDelay seconds, 2 again and\n"
          "  again every MinDelay seconds.\n\n"
@@ -117,6 +121,15 @@ int Run(const TCommand& self, const TArgs& args) {
     Warn("warning: " + scene, text);
   }, allowOutside);
   project.SaveToFile(out);
+  // `build` takes in only the files in the project file's folder tree, so a project
+  // written away from its scene needs --allow-outside there; said now, not at build time.
+  if (const auto away = OutsideProjectFiles(project, out, true); !away.empty())
+    Warn("warning: " + out,
+         std::to_string(away.size()) + (away.size() == 1 ? " file" : " files") +
+             " of the scene lie outside the project's folder: 'build " + out +
+             "' will need --allow-outside (checked here against the scene's folder" +
+             (allowOutside ? ", or allowed by --allow-outside" : "") +
+             "); write the project into the scene's folder, or build the scene file itself, to do without it");
   std::printf("%s\n", out.c_str());
   return 0;
 }
