@@ -7,6 +7,7 @@
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
 #include "core/uAnsiText.h"
+#include "core/uErrors.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "forms/FConfig.h"
@@ -17,8 +18,20 @@
 #include "platform/uInstanceLock.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
+#include "project/uBundleReader.h"
 
 using namespace lumi;
+
+// A built program has its bundle appended; the unbuilt player has none.
+static bool CarriesBundle(const std::string& programPath) {
+  int64_t pos = 0;
+  int32_t count = 0;
+  try {
+    return LocateBundle(programPath, pos, count);
+  } catch (const ELumiError&) {
+    return true;  // a damaged bundle is reported by the mode that reads it
+  }
+}
 
 // Every mode that shows something needs a display: without one it says so and ends with 1.
 static bool HaveUsableDisplay() {
@@ -85,6 +98,10 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string>& rest = xss.Rest;
+  if (rest.empty() && IsDevelopmentPlayer(programPath) && !CarriesBundle(programPath)) {
+    std::fputs(UnbuiltUsage(ExtractFileName(programPath)).c_str(), stderr);
+    return 2;
+  }
   const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
   if (launch.Mode == TRunMode::rmNothing) {
     Warn(NothingToDoNote(programPath, rest));
