@@ -142,7 +142,8 @@ private:
     FPlay.Project->Objects().SetThreaded(false);
     FPlay.Engine = std::make_unique<TAnimEngine>();
     FPlay.Engine->UseTimer = true;
-    FPlay.Engine->Start(*FPlay.Project, {FClock, cpTopRight, true});
+    // The clock is laid over in Present, so that `c` shows or hides it without a restart.
+    FPlay.Engine->Start(*FPlay.Project, {false, cpTopRight, true});
     // Frame 0 is the bare picture: a scene (re)started while paused shows its first waves.
     NextFrame();
     StartSound();
@@ -218,15 +219,30 @@ private:
       return;
     }
     const TBitmap32& frame = FPlay.Engine->GetRenderResult();
-    if (!FMask && error.empty() && warnings.empty()) {
+    if (!FMask && !FClock && error.empty() && warnings.empty()) {
       FTarget->Present(frame, nullptr);
       return;
     }
     FShown.Assign(frame);
     if (FMask) DrawMaskView(FShown, FPlay.Project->Mask());
+    DrawClock(FShown);
     if (!error.empty()) DrawNotice(FShown, {error}, true);
     else DrawNotice(FShown, warnings, false);
     FTarget->Present(FShown, nullptr);
+  }
+
+  // The clock the engine draws with --clock, in the top right corner, an eighth of the
+  // frame's width on each side.
+  void DrawClock(TBitmap32& frame) {
+    if (!FClock || frame.Empty()) return;
+    const int side = std::max(1, (frame.Width() + 4) / 8);
+    if (FClockFace.Width() != side) {
+      FClockFace.SetColor(0xFFFFFF);
+      FClockFace.SetTransparency(180);
+      FClockFace.SetPosition(cpTopRight);
+      FClockFace.Init(side, side);
+    }
+    FClockFace.DrawOnto(frame);
   }
 
   // "scene.ini" -> "scene-00123.png" beside it.
@@ -236,7 +252,14 @@ private:
     std::snprintf(suffix, sizeof suffix, "-%05u.png", FFrame);
     const std::string name = ChangeFileExt(FInput, "") + suffix;
     try {
-      SavePngRGB(FPlay.Engine->GetRenderResult(), name);
+      const TBitmap32* frame = &FPlay.Engine->GetRenderResult();
+      TBitmap32 withClock;
+      if (FClock) {
+        withClock.Assign(*frame);
+        DrawClock(withClock);
+        frame = &withClock;
+      }
+      SavePngRGB(*frame, name);
       std::printf("%s frame %u (%.3f s)\n", name.c_str(), FFrame, FFrame * kFrameMs / 1000.0);
       std::fflush(stdout);
     } catch (const ELumiError& e) {
@@ -273,10 +296,7 @@ private:
         StartSound();
         break;
       case SDLK_m: FMask = !FMask; break;
-      case SDLK_c:
-        FClock = !FClock;
-        Restart();
-        break;
+      case SDLK_c: FClock = !FClock; break;
       case SDLK_PLUS:
       case SDLK_EQUALS:
       case SDLK_KP_PLUS: StepSpeed(1); break;
@@ -292,6 +312,7 @@ private:
   TSceneReloader FReloader;
   int32_t FSpeed;
   bool FClock;
+  TClock FClockFace;
   uint32_t FSeed;
   std::unique_ptr<TPlayTarget> FTarget;  // first in, last out: SDL ends with it
   TPlaying FPlay;
