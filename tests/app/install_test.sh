@@ -33,7 +33,8 @@ else
 fi
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1 || { cat "$WORK/install.txt"; echo "FAIL: install"; exit 1; }
 for f in bin/lumivale bin/lumivale-studio lib/lumivale/VXScr.dat \
-         share/xscreensaver/config/lumivale.xml share/applications/screensavers/lumivale-screensaver.desktop \
+         share/xscreensaver/config/lumivale.xml share/doc/lumivale/examples/lumivale-screensaver.desktop \
+         share/metainfo/org.lumivale.Player.metainfo.xml \
          share/man/man6/lumivale.6 share/man/man1/lumivale-studio.1 \
          share/mime/packages/lumivale.xml share/thumbnailers/lumivale.thumbnailer share/applications/lumivale.desktop; do
   [ -f "$PREFIX/$f" ] && pass "installed $f" || fail "missing $f"
