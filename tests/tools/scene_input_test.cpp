@@ -92,6 +92,17 @@ TEST_F(SceneInput, SceneMistakesAndTheOutsideRuleAreNewsOwn) {
   EXPECT_EQ(Studio("save " + scene + " " + Quote(Dir / "s.zqp") + " --allow-outside", &out), 0) << out;
 }
 
+// info shows a caption's text as its lines read, beside the encoded key it is stored in.
+TEST_F(SceneInput, InfoShowsACaptionsTextAsText) {
+  std::string out;
+  ASSERT_EQ(Studio("info " + Scene("scene.ini", "[Project]\nPicture=pic.png\n[Obj0]\nObjType=TXT\nLine0=Moonlit\n"
+                                                "Line1=B\xC3\xA4y\n"),
+                   &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("caption text: \"Moonlit\" / \"B\xC3\xA4y\""), std::string::npos) << out;
+}
+
 TEST_F(SceneInput, AFileThatIsNeitherSaysWhatWasExpected) {
   WriteFile(Dir / "notes.txt", "shopping: bread, milk\n");
   WriteFile(Dir / "image.zqp", std::string("\x89PNG\r\n\x1a\n and more"));
