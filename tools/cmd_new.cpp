@@ -47,11 +47,15 @@ std::string Ranges(std::span<const TParamRange> ranges) {
   return out;
 }
 
+// Keys as a person types them: the stored "DIsplayDurationCycle" is read in any case, so
+// the help spells it the usual way.
 std::string KeyNames(TObjectKeys keys) {
   std::string names;
   for (const TObjectKey& k : keys) {
     if (!names.empty()) names += ' ';
-    names += k.Name;
+    std::string name = k.Name;
+    if (name.rfind("DIsplay", 0) == 0) name[1] = 'i';
+    names += name;
   }
   return Wrap(names, "    ", "    ");
 }

@@ -286,7 +286,7 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
       if (!k->HoldsText()) sc.Int(s, key, 0);  // fails on a value that is not an integer
       if (k->Field.Form == kfFileName) value = sc.ExistingFile(s, key);
       else if (k->Field.Form == kfName) value = warn.Ansi(s, key, value);
-      out.WriteString(o, key, value);
+      out.WriteString(o, k->Name, value);  // stored as the object description spells it
     }
     if (caption && !lines.empty()) {
       if (sc.Has(s, "Text")) sc.Fail(s, "Text", "give either Text or Line0, Line1, ..., not both");

@@ -271,6 +271,25 @@ TEST_F(SceneTest, HelpExplainsMaskWavesWeatherAndObjects) {
 
 // Rain left at the presets draws nothing: each key that keeps it unseen is named. The
 // values the help and the example give show rain, and the help lists Param3 once.
+// The help spells keys as people type them; a key typed so is read into the stored one.
+TEST_F(SceneTest, ObjectKeysAreSpelledAsTyped) {
+  std::string help;
+  ASSERT_EQ(Studio("new --help", &help), 0);
+  EXPECT_NE(help.find("DisplayDurationCycle"), std::string::npos) << help;
+  EXPECT_EQ(help.find("DIsplayDurationCycle"), std::string::npos) << help;
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene("[Project]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFilename=obj.png\n"
+                                  "DisplayDurationCycle=7\n") +
+                       " --out " + Quote(Dir / "p.zqp"),
+                   &out),
+            0)
+      << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp")) << p.LastError();
+  ASSERT_EQ(p.Objects().Count(), 1);
+  EXPECT_EQ(p.Objects().Objects(0)->DIsplayDurationCycle(), 7);
+}
+
 TEST_F(SceneTest, WeatherThatDrawsNothingIsNamed) {
   const std::string pic = "[Project]\nPicture=pic.png\n";
   struct TCase {
