@@ -32,9 +32,21 @@ static uint64_t NowNs() {
 }
 
 TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target)
-    : FOptions(std::move(options)), FTarget(std::move(target)), FInput(!FTarget->InputEnds()) {}
+    : FOptions(std::move(options)),
+      FTarget(std::move(target)),
+      FInput(!FTarget->InputEnds()),
+      FLoader(std::make_unique<TShowLoader>()) {}
 
-TfmStndAlneScr::~TfmStndAlneScr() = default;
+TfmStndAlneScr::~TfmStndAlneScr() {
+  // A load still under way is waited for, and what it made but never handed over goes.
+  FLoader.reset();
+  // The engine borrows from the project and its object threads read it: it goes first.
+  FWaveGenerator.reset();
+  FProject.reset();
+  // Sound and windows go before SDL ends, which the target's end does last.
+  FSoundOutput.reset();
+  FTarget.reset();
+}
 
 int TfmStndAlneScr::Run() {
   const char* stats = std::getenv("LUMI_STATS");
@@ -48,10 +60,10 @@ int TfmStndAlneScr::Run() {
     FVirtualClock = std::make_unique<TVirtualClock>(FOptions.VirtualFrameMs);
     FVirtualClock->Begin();
   }
-  FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
+  FLoader->Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
                  FOptions.WindowedMode, FVirtualClock != nullptr});
   if (!FormCreate()) return 1;
-  FLoader.SetTarget(FTarget->FitRule());
+  FLoader->SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
   Show();
   // Each pass: the events that piled up, then a frame and the rest of its period, or,
@@ -60,7 +72,7 @@ int TfmStndAlneScr::Run() {
     HandlePendingEvents();
     if (FClosed) break;
     if (FIdleInstalled && AppIdle()) PaceFrame();
-    else if (!FClosed) WaitForEvent();
+    else WaitForEvent();
   }
   FormDestroy();
   if (FStats) ReportStats(started);
@@ -122,7 +134,6 @@ void TfmStndAlneScr::FormShow() {
   if (FSound) {
     InitSoundEffects();
     CheckSoundEffects();  // looping effects start with the show, not a frame later
-    if (FClosed) return;  // its event pass closed the window: the project is gone
   }
 }
 
@@ -130,7 +141,7 @@ int TfmStndAlneScr::TakeLoad() {
   TShowLoader::TResult r;
   std::exception_ptr error;
   try {
-    FLoader.Join(r);
+    FLoader->Join(r);
   } catch (...) {
     error = std::current_exception();
   }
@@ -158,8 +169,7 @@ void TfmStndAlneScr::Close() {
 }
 
 void TfmStndAlneScr::FormClose() {
-  // From here on a frame under way touches nothing: the engine, the project and the sound
-  // output go below, and the close may have come from inside a frame.
+  // The loop ends after this pass; the engine, the project and the sound output go below.
   FClosed = true;
   // Nothing below may hold the process: a hung sound server, say.
   AnnounceClose();
@@ -239,7 +249,6 @@ void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
 }
 
 bool TfmStndAlneScr::AppIdle() {
-  if (FClosed) return false;
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
@@ -249,7 +258,6 @@ bool TfmStndAlneScr::AppIdle() {
     FWaveGenerator->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
-    if (FClosed) return false;  // the scheduler's message pass may have closed the window
     DrawFrame();
     if (FStats) {
       const uint64_t t2 = NowNs();
@@ -258,8 +266,12 @@ bool TfmStndAlneScr::AppIdle() {
       if (FFrames == 0) FFirstFrameNs = t2;
       FLastFrameNs = t2;
     }
+  } catch (const std::exception& e) {
+    ReportFrameFault(e.what());
+    return false;
   } catch (...) {
-    return false;  // the frame is dropped; the next event resumes the loop
+    ReportFrameFault("an unknown error");
+    return false;
   }
   ++FFrames;
   return true;
@@ -287,17 +299,20 @@ void TfmStndAlneScr::DrawFrame() {
   FTarget->Present(FWaveGenerator->GetRenderResult(), &FWaveGenerator->ChangedRects());
 }
 
+void TfmStndAlneScr::ReportFrameFault(const std::string& reason) {
+  // The frame is dropped and the next event resumes the loop; a fault that repeats every
+  // frame is told once, not thirty times a second.
+  if (FFrameFaultTold) return;
+  FFrameFaultTold = true;
+  Warn("a frame could not be drawn (" + reason + "); frames that fail are dropped");
+}
+
 void TfmStndAlneScr::InitSoundEffects() {
   FSoundCtr.InitSoundEffects(FProject->SoundEffect, FProject->SoundEffectCount(), *FSoundOutput);
 }
 
 void TfmStndAlneScr::CheckSoundEffects() {
-  // After each effect it starts, the scheduler lets the pending events in; they may close
-  // the window, and then it stops at once.
-  if (FSoundOutput) FSoundCtr.CheckSoundEffects(*FSoundOutput, [this] {
-    HandlePendingEvents();
-    return !FClosed;
-  });
+  if (FSoundOutput) FSoundCtr.CheckSoundEffects(*FSoundOutput);
 }
 
 void TfmStndAlneScr::ReportStats(uint32_t started) const {

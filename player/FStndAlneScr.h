@@ -13,10 +13,12 @@
 // from the start of Run until show takes them, while the window is created. Input (where
 // the target lets it count), a quit or window-close event, the target's end and
 // SIGTERM/SIGINT/SIGHUP all end the loop through the one close sequence, which undoes what
-// show changed and deletes the project and sound files. A close can come from inside a
-// frame (the sound scheduler lets events through): the frame then stops touching what the
-// close destroyed. A show that fails leaves the window black with the reason drawn on it,
-// which input closes as usual.
+// show changed and deletes the project and sound files. Events are handled only at the top
+// of each pass of the loop, never from inside a frame, so a frame runs from the engine to
+// the present without anything closing under it. A frame that fails is dropped and its
+// reason told once on stderr. A show that fails leaves the window black with the reason
+// drawn on it, which input closes as usual. The destructor takes the window down in one
+// written order: the loader, the engine, the project, the sound output, the target.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,16 +84,16 @@ private:
   // The loop's steps.
   void HandlePendingEvents();
   void HandleEvent(const TTargetEvent& e);
-  bool AppIdle();  // one frame; false when none was drawn (closed, or its work raised)
+  bool AppIdle();  // one frame; false when none was drawn (its work raised)
   void DrawFrame();
   void PaceFrame();  // sleeps the rest of the frame period
   void WaitForEvent();
+  void ReportFrameFault(const std::string& reason);
   void InitSoundEffects();
   void CheckSoundEffects();
   void ReportStats(uint32_t started) const;
 
   TPlayerOptions FOptions;
-  // First, so that it goes last: the sound output and the engine go before SDL ends.
   std::unique_ptr<TPlayTarget> FTarget;
   std::string FLoadError;     // why the show failed (drawn in the window), or empty
   TBitmap32 FMessagePicture;
@@ -119,9 +121,10 @@ private:
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
   uint64_t FFirstFrameNs = 0, FLastFrameNs = 0;  // LUMI_STATS: the rate is taken between them
+  bool FFrameFaultTold = false;  // a failed frame's reason went to stderr
 
-  // Last, so that it goes first: a load still under way is waited for and cleaned up.
-  TShowLoader FLoader;
+  // Bundle, project, settings and engine made off the GUI thread while the window is created.
+  std::unique_ptr<TShowLoader> FLoader;
 };
 
 }  // namespace lumi
