@@ -9,8 +9,8 @@
 #include "core/uAnsiText.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
-#include "dialog/FConfig.h"
-#include "player/FStndAlneScr.h"
+#include "dialog/uSettingsDialog.h"
+#include "player/uPlayerWindow.h"
 #include "config/uScrSettings.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
@@ -76,7 +76,7 @@ static TStart DecideStart(const std::string& programPath, const TXssOptions& xss
 static int Play(const TStart& start) {
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
-  TfmStndAlneScr form(start.Options, MakePlayTarget(start.Target, start.ForeignWindow));
+  TPlayerWindow form(start.Options, MakePlayTarget(start.Target, start.ForeignWindow));
   return form.Run();
 }
 

@@ -1,4 +1,4 @@
-#include "player/FStndAlneScr.h"
+#include "player/uPlayerWindow.h"
 #include "player/uMemoryTarget.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST(PlayerFramesTest, MemoryTargetPlaysRendersFrames) {
     frames.emplace_back();
     frames.back().Assign(f);
   };
-  TfmStndAlneScr form(o, std::move(target));
+  TPlayerWindow form(o, std::move(target));
   const int code = form.Run();
   UseRealClock();
   SetRandomizeOverride(std::nullopt);

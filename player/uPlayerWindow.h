@@ -1,5 +1,5 @@
 #pragma once
-// TfmStndAlneScr: the one window of the play mode. Run() reads as the window's life, the
+// TPlayerWindow: the one window of the play mode. Run() reads as the window's life, the
 // same for every target (player/uPlayTarget.h: full screen, a program window, a foreign
 // X11 window, memory):
 //   create   the target's window(s), hidden, while the loader reads the bundle
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "player/uPlayTarget.h"
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 #include "player/uScrInput.h"
 #include "config/uScrSettings.h"
 #include "player/uShowLoader.h"
@@ -50,12 +50,12 @@ struct TPlayerOptions {
   uint32_t VirtualFrameMs = 0;
 };
 
-class TfmStndAlneScr {
+class TPlayerWindow {
 public:
-  TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
-  ~TfmStndAlneScr();
-  TfmStndAlneScr(const TfmStndAlneScr&) = delete;
-  TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
+  TPlayerWindow(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
+  ~TPlayerWindow();
+  TPlayerWindow(const TPlayerWindow&) = delete;
+  TPlayerWindow& operator=(const TPlayerWindow&) = delete;
 
   // Create, show, the message loop until the window closes, destroy. Answers the exit code.
   int Run();
@@ -98,23 +98,22 @@ private:
   std::string FLoadError;     // why the show failed (drawn in the window), or empty
   TBitmap32 FMessagePicture;
   TScrInput FInput;
-  bool FIdleInstalled = false;   // frames are drawn (from show to close)
+  bool FPlaying = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
 
   bool FStretch = true;
   bool FProportional = false;
   bool FSound = true;
-  std::unique_ptr<TAnimEngine> FWaveGenerator;
+  std::unique_ptr<TAnimEngine> FEngine;
   std::unique_ptr<TProject> FProject;
   TBundleLoad FBundle;          // FTempPath, FResfile, FFilename, music and volumes
-  TSoundScheduler FSoundCtr;     // the effects' timers
+  TSoundScheduler FSoundScheduler;     // the effects' timers
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;
 
   std::unique_ptr<TVirtualClock> FVirtualClock;
-  uint32_t LastFrameTick = 0;
   uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
