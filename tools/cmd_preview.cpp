@@ -22,7 +22,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
-#include "forms/uPlayTarget.h"
+#include "player/uPlayTarget.h"
 #include "platform/uDisplayCheck.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
@@ -156,7 +156,7 @@ private:
     FSoundOut = CreateSoundOutput();
     FSoundCtr = TSoundScheduler();
     FSoundCtr.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
-    FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+    FSoundCtr.CheckSoundEffects(*FSoundOut);
   }
 
   void NextFrame() {
@@ -169,7 +169,7 @@ private:
     SetFakeTick(FFrame * kFrameMs);
     try {
       FPlay.Engine->RenderNext();
-      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut);
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
       Warn(e.what());
@@ -283,26 +283,24 @@ private:
   }
 
   void Handle(const TTargetEvent& e) {
-    if (e.Kind == TTargetEventKind::tkQuit) {
+    if (e.Kind == TTargetEventKind::evQuit) {
       FQuit = true;
       return;
     }
-    if (e.Kind != TTargetEventKind::tkKey) return;
-    switch (e.Raw.key.keysym.sym) {
-      case SDLK_q:
-      case SDLK_ESCAPE: FQuit = true; return;
-      case SDLK_SPACE:
+    if (e.Kind != TTargetEventKind::evKey) return;
+    switch (e.Key) {
+      case 'q':
+      case kKeyEscape: FQuit = true; return;
+      case ' ':
         FPaused = !FPaused;
         StartSound();
         break;
-      case SDLK_m: FMask = !FMask; break;
-      case SDLK_c: FClock = !FClock; break;
-      case SDLK_PLUS:
-      case SDLK_EQUALS:
-      case SDLK_KP_PLUS: StepSpeed(1); break;
-      case SDLK_MINUS:
-      case SDLK_KP_MINUS: StepSpeed(-1); break;
-      case SDLK_s: SaveFrame(); break;
+      case 'm': FMask = !FMask; break;
+      case 'c': FClock = !FClock; break;
+      case '+':
+      case '=': StepSpeed(1); break;
+      case '-': StepSpeed(-1); break;
+      case 's': SaveFrame(); break;
       default: return;
     }
     Show();

@@ -287,7 +287,7 @@ TEST_F(SceneTest, ObjectKeysAreSpelledAsTyped) {
   TProject p;
   ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp")) << p.LastError();
   ASSERT_EQ(p.Objects().Count(), 1);
-  EXPECT_EQ(p.Objects().Objects(0)->DIsplayDurationCycle(), 7);
+  EXPECT_EQ(p.Objects().Objects(0)->DisplayDurationCycle(), 7);
 }
 
 TEST_F(SceneTest, WeatherThatDrawsNothingIsNamed) {
