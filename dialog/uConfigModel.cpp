@@ -39,7 +39,13 @@ std::string TConfigModel::FormShow() {
     FTitle = AnsiToUtf8(FProject->Title);
     FDescGreyed = FProject->Description.empty();
     FDesc = AnsiToUtf8(FProject->Description);
-    if (!FProject->Image().Empty()) StretchSmooth(FProject->Image(), BmpPreview);
+    if (!FProject->Image().Empty()) {
+      // The picture's shape inside the preview's box; the dialog centres it there.
+      int32_t w = kPreviewWidth, h = kPreviewHeight;
+      FitProjectSize(true, FProject->Image().Width(), FProject->Image().Height(), w, h);
+      BmpPreview.SetSize(std::max(1, w), std::max(1, h));
+      StretchSmooth(FProject->Image(), BmpPreview);
+    }
   } else {
     FTitle.clear();
     FDesc.clear();

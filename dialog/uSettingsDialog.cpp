@@ -293,9 +293,14 @@ gboolean TSettingsDialog::OnTimer(gpointer p) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean TSettingsDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
+gboolean TSettingsDialog::OnDraw(GtkWidget* w, cairo_t* cr, gpointer p) {
   const TBitmap32& bmp = static_cast<TSettingsDialog*>(p)->FModel.PreviewBitmap();
   if (bmp.Empty()) return FALSE;
+  // The picture keeps its shape: centred in the box, black around it.
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_translate(cr, (TOOLKIT(gtk_widget_get_allocated_width)(w) - bmp.Width()) / 2,
+                  (TOOLKIT(gtk_widget_get_allocated_height)(w) - bmp.Height()) / 2);
   // Cairo only reads the pixels of a source surface.
   cairo_surface_t* s = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<TColor32*>(bmp.Bits())), CAIRO_FORMAT_RGB24, bmp.Width(),

@@ -214,19 +214,20 @@ TEST_F(ConfigModel, TheShownPictureIsTheProjectsScaledDownAndThePreviewMovesIt) 
   EXPECT_EQ(m.DescriptionText(), "Waves at dusk");
   EXPECT_FALSE(m.DescriptionGreyed());
   const TBitmap32& shown = m.PreviewBitmap();
-  ASSERT_EQ(shown.Width(), kPreviewWidth);
+  // The picture's 4:3 inside the 243 x 180 box: its shape is kept.
+  ASSERT_EQ(shown.Width(), 240);
   ASSERT_EQ(shown.Height(), kPreviewHeight);
   TProject p;
   MakeProject(p, "", "");
-  TBitmap32 expected(kPreviewWidth, kPreviewHeight);
+  TBitmap32 expected(240, kPreviewHeight);
   StretchSmooth(p.Image(), expected);
   // The picture went through JPEG in the project file: colours come back close, not equal.
   int far = 0;
   for (int y = 0; y < kPreviewHeight; ++y)
-    for (int x = 0; x < kPreviewWidth; ++x)
+    for (int x = 0; x < 240; ++x)
       for (int s = 0; s < 24; s += 8)
         if (std::abs(int((shown.Pixel(x, y) >> s) & 0xFF) - int((expected.Pixel(x, y) >> s) & 0xFF)) > 48) ++far;
-  EXPECT_LT(far, kPreviewWidth * kPreviewHeight / 50);
+  EXPECT_LT(far, 240 * kPreviewHeight / 50);
 
   // Time is the test's: the waves move by the milliseconds it lets pass.
   struct TFakeTime {
