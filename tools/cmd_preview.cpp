@@ -24,6 +24,8 @@
 #include "engine/uAnimEngine.h"
 #include "player/uPlayTarget.h"
 #include "platform/uDisplayCheck.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uTextObject.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
 #include "sound/uSoundOutput.h"
@@ -226,8 +228,8 @@ private:
     FShown.Assign(frame);
     if (FMask) DrawMaskView(FShown, FPlay.Project->Mask());
     DrawClock(FShown);
-    if (!error.empty()) DrawNotice(FShown, {error}, true);
-    else DrawNotice(FShown, warnings, false);
+    if (!error.empty()) DrawNotice(FShown, {error}, true, CaptionRects());
+    else DrawNotice(FShown, warnings, false, CaptionRects());
     FTarget->Present(FShown, nullptr);
   }
 
@@ -243,6 +245,24 @@ private:
       FClockFace.Init(side, side);
     }
     FClockFace.DrawOnto(frame);
+  }
+
+  // Where the scene's captions are drawn now, as the object overlay places them: the
+  // notice keeps off them.
+  std::vector<TRect> CaptionRects() const {
+    std::vector<TRect> rects;
+    if (!FPlay.Project) return rects;
+    TAnimObjects& objects = FPlay.Project->Objects();
+    for (int32_t i = 0; i < objects.Count(); ++i) {
+      const TAnimObject& o = *objects.Objects(i);
+      if (dynamic_cast<const TTextObject*>(&o) == nullptr || !o.Visible()) continue;
+      const int32_t L = o.IntLeft(), T = o.IntTop();
+      const double sw = o.Scaled() ? o.WidthScale() * o.WidthSize() / 100.0 : 1.0;
+      const double sh = o.Scaled() ? o.HeightScale() * o.HeightSize() / 100.0 : 1.0;
+      rects.push_back({L, T, L + static_cast<int32_t>(o.ObjWidth() * sw + 0.5),
+                       T + static_cast<int32_t>(o.ObjHeight() * sh + 0.5)});
+    }
+    return rects;
   }
 
   // "scene.ini" -> "scene-00123.png" beside it.

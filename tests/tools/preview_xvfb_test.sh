@@ -146,7 +146,11 @@ key space
 shot "$S/typo.png"
 poll 30 differs_from "$S/typo.png" && pass "typo: the last good scene plays on" || fail "typo: the window stands still"
 # The error band: reddish text over a dark band along the bottom.
-red=$(convert "$S/typo.png" -gravity south -crop 100%x15%+0+0 +repage -fx "r > 0.8 && g < 0.6 && b < 0.55 ? 1 : 0" -format "%[fx:mean*w*h]" info:)
+# The band lies along the bottom, or along the top while the example's caption shows at
+# the bottom (it comes and goes).
+red_in() { convert "$S/typo.png" -gravity "$1" -crop 100%x15%+0+0 +repage -fx "r > 0.8 && g < 0.6 && b < 0.55 ? 1 : 0" -format "%[fx:mean*w*h]" info:; }
+red=$(red_in south)
+[ "${red%.*}" -gt 20 ] || red=$(red_in north)
 [ "${red%.*}" -gt 20 ] && pass "typo: the error is drawn ($red red pixels)" || fail "typo: no error drawn"
 # A line without '=' is named as such, not as an unknown key.
 save_by_rename 's/^Amp=4o$/Amp 8/'
