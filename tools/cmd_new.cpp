@@ -104,6 +104,19 @@ std::string Usage() {
          "  text in Line0, Line1, ... instead of the encoded Text key). Keys of every object:\n" +
          KeyNames(CommonObjectKeys()) + "  IMG:\n" + KeyNames(ObjectKindKeys("IMG")) + "  GIF:\n" +
          KeyNames(ObjectKindKeys("GIF")) + "  TXT:\n" + KeyNames(ObjectKindKeys("TXT")) +
+         "  Ranges of the common ones (the rest are pixels, percent or seconds):\n"
+         "    Motion 0..9: 0 still, 1 aimless, 2 bounce, 3 bounce sideways, 4 bounce up and down,\n"
+         "      5 move sideways, 6 move up and down, 7 ellipse, 8 diagonal, 9 random\n"
+         "    InitialDir 0..8: 0 random, 1 left, 2 right, 3 up, 4 down, 5..8 up left, up right,\n"
+         "      down left, down right\n"
+         "    PosLeftType, PosTopType 0..5: 0 custom, 1 min, 2 max, 3 centre, 4 random,\n"
+         "      5 random outside\n"
+         "    DisplayDurationType 0..2: 0 forever, 1 DisplayDurationSec seconds,\n"
+         "      2 until it leaves the screen over an edge of OffScreenOpt (T, B, L, R)\n"
+         "    InitialPos, DisplayDurationCycle, RedisplayTimes: stored, not used in play\n"
+         "    AppearEffect, DisappearEffect 0..1: 0 none, 1 fade (over ...EffectDur seconds)\n"
+         "    Opacity 0..10 (tenths), WidthSize and HeightSize percent of the picture,\n"
+         "    ObjFacing 0 left, 1 right; DirFlip, Redisplay, ResetPos, RestrictArea 0/1\n"
          "  The example scene explains the common ones; 'lumivale-studio info' shows every\n"
          "  key of the objects of a project.\n\n"
          "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"

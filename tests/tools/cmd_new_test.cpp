@@ -277,6 +277,9 @@ TEST_F(SceneTest, ObjectKeysAreSpelledAsTyped) {
   ASSERT_EQ(Studio("new --help", &help), 0);
   EXPECT_NE(help.find("DisplayDurationCycle"), std::string::npos) << help;
   EXPECT_EQ(help.find("DIsplayDurationCycle"), std::string::npos) << help;
+  for (const char* range : {"Motion 0..9", "DisplayDurationType 0..2", "AppearEffect, "
+                            "DisappearEffect 0..1", "Opacity 0..10"})
+    EXPECT_NE(help.find(range), std::string::npos) << range;
   std::string out;
   ASSERT_EQ(Studio("new " + Scene("[Project]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFilename=obj.png\n"
                                   "DisplayDurationCycle=7\n") +
