@@ -7,18 +7,31 @@
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
 #include "core/uAnsiText.h"
+#include "core/uErrors.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
-#include "forms/FConfig.h"
-#include "forms/FStndAlneScr.h"
+#include "dialog/uSettingsDialog.h"
+#include "player/uPlayerWindow.h"
 #include "config/uScrSettings.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"
+#include "project/uBundleReader.h"
 
 using namespace lumi;
+
+// A built program has its bundle appended; the unbuilt player has none.
+static bool CarriesBundle(const std::string& programPath) {
+  int64_t pos = 0;
+  int32_t count = 0;
+  try {
+    return LocateBundle(programPath, pos, count);
+  } catch (const ELumiError&) {
+    return true;  // a damaged bundle is reported by the mode that reads it
+  }
+}
 
 // Every mode that shows something needs a display: without one it says so and ends with 1.
 static bool HaveUsableDisplay() {
@@ -28,11 +41,55 @@ static bool HaveUsableDisplay() {
   return false;
 }
 
-static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
-  if (!HaveUsableDisplay()) return 1;
+// What a command line asks for, from either kind of option: the mode, and for play the
+// player's options and where it plays. Only the screensaver-protocol modes take the
+// single-instance lock; xscreensaver's never do.
+struct TStart {
+  TRunMode Mode = TRunMode::rmNothing;
+  bool TakesLock = false;
+  TPlayerOptions Options;             // rmPlay
+  TTargetKind Target = TTargetKind::tkFullScreen;
+  uint64_t ForeignWindow = 0;         // Target tkForeign
+  std::string HandleArg;              // rmPreview
+  std::string BundleSource;           // rmSettings: the bundle shown
+};
+
+static TStart DecideStart(const std::string& programPath, const TXssOptions& xss) {
+  TStart start;
+  start.Options.ProgramPath = programPath;
+  start.Options.Overrides = xss.Overrides;
+  if (xss.Kind == TXssKind::xkWindowId || xss.Kind == TXssKind::xkRoot || xss.Kind == TXssKind::xkWindow) {
+    start.Mode = TRunMode::rmPlay;
+    start.Options.BundleSource = programPath;
+    // The unbuilt player given a file plays that file (a desktop opens ours with
+    // "lumivale -window FILE").
+    if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
+      start.Options.BundleSource = xss.Rest[0];
+    if (xss.Kind == TXssKind::xkWindow) {
+      start.Options.WindowedMode = true;
+      start.Target = TTargetKind::tkWindow;
+    } else {
+      start.Target = TTargetKind::tkForeign;
+      start.ForeignWindow = xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow();
+    }
+    return start;
+  }
+  const std::vector<std::string>& rest = xss.Rest;
+  const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
+  start.Mode = launch.Mode;
+  start.TakesLock = true;
+  start.HandleArg = launch.HandleArg;
+  start.BundleSource = launch.BundleSource.empty() ? programPath : launch.BundleSource;
+  start.Options.BundleSource = launch.BundleSource;
+  start.Options.WindowedMode = launch.WindowedMode;
+  start.Target = launch.WindowedMode ? TTargetKind::tkWindow : TTargetKind::tkFullScreen;
+  return start;
+}
+
+static int Play(const TStart& start) {
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
-  TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
+  TPlayerWindow form(start.Options, MakePlayTarget(start.Target, start.ForeignWindow));
   return form.Run();
 }
 
@@ -63,67 +120,48 @@ int main(int argc, char** argv) {
     case TXssKind::xkBadOption:
       Warn(xss.BadText + "; " + ExtractFileName(programPath) + " --help lists the options");
       return 1;
-    case TXssKind::xkWindowId:
-    case TXssKind::xkRoot:
-    case TXssKind::xkWindow: {
-      TPlayerOptions o;
-      o.ProgramPath = programPath;
-      o.BundleSource = programPath;
-      // The unbuilt player given a file plays that file (a desktop opens ours with
-      // "lumivale -window FILE").
-      if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
-        o.BundleSource = xss.Rest[0];
-      o.Overrides = xss.Overrides;
-      if (xss.Kind == TXssKind::xkWindow) {
-        o.WindowedMode = true;
-        return Play(o, TTargetKind::tkWindow);
-      }
-      return Play(o, TTargetKind::tkForeign, xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow());
-    }
-    case TXssKind::xkNone:
-      break;
-  }
-
-  const std::vector<std::string>& rest = xss.Rest;
-  const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
-  if (launch.Mode == TRunMode::rmNothing) {
-    Warn(NothingToDoNote(programPath, rest));
-    return 0;
-  }
-  if (launch.Mode == TRunMode::rmPassword) return 0;
-
-  TInstanceLock lock;
-  const std::string lockPath = InstanceLockPath();
-  switch (lock.Acquire(lockPath)) {
-    case TInstanceLock::lrHeldElsewhere:
-      return 0;
-    case TInstanceLock::lrTaken:
-      // Playing unguarded would let two copies run at once; someone else's file must not
-      // decide that.
-      Warn(EscapeControls(lockPath), "the single-instance lock is taken by a link or another user's file; not starting");
-      return 1;
     default:
       break;
   }
 
-  switch (launch.Mode) {
-    case TRunMode::rmPreview:
-      if (!HaveUsableDisplay()) return 1;
-      StartCloseDeadline();
-      return RunStillPreview(launch.HandleArg, programPath);
-    case TRunMode::rmSettings:
-      if (!HaveUsableDisplay()) return 1;
-      // GTK's own loop; SDL is never started in this mode.
-      return RunSettingsDialog(launch.BundleSource.empty() ? programPath : launch.BundleSource,
-                               SettingsFilePath(programPath));
-    case TRunMode::rmPlay: {
-      TPlayerOptions o;
-      o.ProgramPath = programPath;
-      o.BundleSource = launch.BundleSource;
-      o.WindowedMode = launch.WindowedMode;
-      o.Overrides = xss.Overrides;
-      return Play(o, o.WindowedMode ? TTargetKind::tkWindow : TTargetKind::tkFullScreen);
+  if (xss.Kind == TXssKind::xkNone && xss.Rest.empty() && IsDevelopmentPlayer(programPath) &&
+      !CarriesBundle(programPath)) {
+    std::fputs(UnbuiltUsage(ExtractFileName(programPath)).c_str(), stderr);
+    return 2;
+  }
+  const TStart start = DecideStart(programPath, xss);
+  if (start.Mode == TRunMode::rmNothing) {
+    Warn(NothingToDoNote(programPath, xss.Rest));
+    return 0;
+  }
+  if (start.Mode == TRunMode::rmPassword) return 0;
+
+  TInstanceLock lock;
+  if (start.TakesLock) {
+    const std::string lockPath = InstanceLockPath();
+    switch (lock.Acquire(lockPath)) {
+      case TInstanceLock::lrHeldElsewhere:
+        return 0;
+      case TInstanceLock::lrTaken:
+        // Playing unguarded would let two copies run at once; someone else's file must not
+        // decide that.
+        Warn(EscapeControls(lockPath), "the single-instance lock is taken by a link or another user's file; not starting");
+        return 1;
+      default:
+        break;
     }
+  }
+
+  if (!HaveUsableDisplay()) return 1;
+  switch (start.Mode) {
+    case TRunMode::rmPreview:
+      StartCloseDeadline();
+      return RunStillPreview(start.HandleArg, programPath);
+    case TRunMode::rmSettings:
+      // GTK's own loop; SDL is never started in this mode.
+      return RunSettingsDialog(start.BundleSource, SettingsFilePath(programPath));
+    case TRunMode::rmPlay:
+      return Play(start);
     default:
       return 0;
   }

@@ -47,6 +47,13 @@ bool IsDevelopmentPlayer(const std::string& programPath) {
   return name == "lumivale" || name == "StandAloneScr.exe";
 }
 
+std::string UnbuiltUsage(const std::string& programName) {
+  return "usage: " + programName + " FILE.scr    play a built screensaver or program (also -window FILE)\n"
+         "       " + programName + " --help      every mode and option\n"
+         "This is the player without a picture of its own: 'lumivale-studio build' makes a\n"
+         "screensaver of a project by appending it to a copy of this program.\n";
+}
+
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile) {
   const std::string firstArg = args.empty() ? std::string() : args[0];

@@ -43,6 +43,9 @@ bool DecideWindowedMode(bool programIsExe, const std::string& firstArg);
 // The unbuilt player (named "lumivale", or "StandAloneScr.exe" as it is known on the
 // maker's side) plays the bundle of the program file given as first argument.
 bool IsDevelopmentPlayer(const std::string& programPath);
+// What the unbuilt player says when started with nothing to play: it carries no picture
+// of its own, so neither the settings nor a show make sense without a file.
+std::string UnbuiltUsage(const std::string& programName);
 
 
 // The Windows-style decision for one command line: the mode, and for play where the

@@ -103,7 +103,6 @@ public:
   virtual void Play();
   void Play(const TRect& displayRect, int32_t imgWidth, int32_t imgHeight);
   virtual void Stop();
-  void Reset() {}
 
   // One motion step: display cycle, counters, motion rule, facing. The motion thread runs
   // it every 5 ms; offline rendering and tests call it directly.
@@ -209,8 +208,8 @@ public:
   void SetDisplayDurationType(TDisplayDurationType v) { FDisplayDurationType = v; }
   int32_t DisplayDurationSec() const { return FDisplayDurationSec; }
   void SetDisplayDurationSec(int32_t v) { FDisplayDurationSec = v; }
-  int32_t DIsplayDurationCycle() const { return FDisplayDurationCycle; }
-  void SetDIsplayDurationCycle(int32_t v) { FDisplayDurationCycle = v; }
+  int32_t DisplayDurationCycle() const { return FDisplayDurationCycle; }
+  void SetDisplayDurationCycle(int32_t v) { FDisplayDurationCycle = v; }
   TMotion Motion() const { return FMotion; }
   void SetMotion(TMotion v) { FMotion = v; }
   int32_t MotionSpeed() const { return FMotionSpeed; }

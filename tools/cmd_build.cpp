@@ -84,7 +84,8 @@ int Run(const TCommand& self, const TArgs& args) {
   if (soundVol < 0) soundVol = 100;
 
   TProject project;
-  LoadProjectInput(input, project);
+  LoadProjectInput(input, project, TInputFiles::ifExtracted,
+                   allowOutside ? TSceneFiles::sfAnywhere : TSceneFiles::sfInsideOnly);
   // A built program's files come from its own bundle; a project file's may lie anywhere.
   if (!allowOutside && !LocateBundle(input, pos, count)) {
     int refused = 0;

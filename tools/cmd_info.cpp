@@ -7,6 +7,7 @@
 
 #include "codecs/uMaskCodec.h"
 #include "core/uAnsiText.h"
+#include "core/uTextCodec.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
 #include "core/uTempDir.h"
@@ -148,6 +149,28 @@ void PrintHeader(const nlohmann::json& h) {
 // Texts from the file, for the terminal: control characters escaped.
 std::string Shown(const nlohmann::json& text) { return EscapeControls(text.get<std::string>()); }
 
+// A caption's stored Text (encoded) as its lines read: "Hello" / "World".
+std::string CaptionText(const std::string& data) {
+  size_t key = data.rfind("Text=", 0) == 0 ? 0 : data.find("\nText=");
+  if (key == std::string::npos) return {};
+  if (data[key] == '\n') ++key;
+  const size_t from = key + 5, end = data.find_first_of("\r\n", from);
+  std::string plain;
+  try {
+    plain = AnsiToUtf8(DecodeText(data.substr(from, end == std::string::npos ? end : end - from)));
+  } catch (const std::exception&) {
+    return {};
+  }
+  std::string out;
+  for (size_t b = 0; b < plain.size();) {
+    size_t e = plain.find("\r\n", b);
+    if (e == std::string::npos) e = plain.size();
+    out += (out.empty() ? "\"" : " / \"") + EscapeControls(plain.substr(b, e - b)) + "\"";
+    b = e + 2;
+  }
+  return out;
+}
+
 void PrintText(TProject& p) {
   const nlohmann::json j = ProjectJson(p);
   std::printf("title:        %s\n", Shown(j["title"]).c_str());
@@ -188,9 +211,12 @@ void PrintText(TProject& p) {
                 s.SoundOption, s.MinDelay, s.MaxDelay);
   }
   std::printf("objects:      %d\n", p.Objects().Count());
-  for (const auto& o : j["objects"])
+  for (const auto& o : j["objects"]) {
+    const std::string data = o["data"].get<std::string>();
     std::printf("  object %d (%s):\n%s\n", o["index"].get<int>(), Shown(o["type"]).c_str(),
-                EscapeControls(o["data"].get<std::string>(), true).c_str());
+                EscapeControls(data, true).c_str());
+    if (const std::string text = CaptionText(data); !text.empty()) std::printf("  caption text: %s\n", text.c_str());
+  }
   const auto& e = j["extraInfo"];
   std::printf("build screensaver: file \"%s\", music \"%s\" (%s), sound %s\n",
               Shown(e["buildScrFile"]).c_str(), Shown(e["buildScrMusicFile"]).c_str(),

@@ -47,11 +47,15 @@ std::string Ranges(std::span<const TParamRange> ranges) {
   return out;
 }
 
+// Keys as a person types them: the stored "DIsplayDurationCycle" is read in any case, so
+// the help spells it the usual way.
 std::string KeyNames(TObjectKeys keys) {
   std::string names;
   for (const TObjectKey& k : keys) {
     if (!names.empty()) names += ' ';
-    names += k.Name;
+    std::string name = k.Name;
+    if (name.rfind("DIsplay", 0) == 0) name[1] = 'i';
+    names += name;
   }
   return Wrap(names, "    ", "    ");
 }
@@ -75,7 +79,10 @@ std::string Usage() {
   return TNewArgs().Options().Usage("new",
          "Makes a project file from a scene description. The scene is an INI text in UTF-8;\n"
          "relative paths in it are taken from the scene file's folder. Files outside that\n"
-         "folder's tree are refused unless --allow-outside is given. A commented example:\n"
+         "folder's tree are refused unless --allow-outside is given. Write PROJECT.zqp into\n"
+         "the scene's folder: 'build' takes in only files in the project's folder tree, and\n"
+         "new warns when --out leaves it ('build' will then need --allow-outside; 'build',\n"
+         "'render' and the other commands also take the scene file itself). A commented example:\n"
          "data/examples/scene.ini (lumivale-studio new data/examples/scene.ini --out my.zqp).\n\n"
          "[Project]  Title, Description (stored as Windows-1252: other characters become \"?\"),\n"
          "  Picture (required, any picture format), Mask (optional, a picture of the same size).\n"
@@ -87,7 +94,8 @@ std::string Usage() {
          "  hard-edged brush: anti-aliased edges make in-between colours, which are dry land.\n\n"
          "[Wave0]..[Wave7]  integers, 1/0 for switches; a missing key takes its preset:\n" +
          Ranges(WaveRanges()) +
-         "\n[Weather]\n" + Ranges(WeatherRanges(1)) + Range(WeatherRanges(2)[3]) +
+         "\n[Weather]  a missing key is 0; rain needs Param1, Param3 and Param4 to be seen, e.g.\n"
+         "  " + std::string(kVisibleRain) + "\n" + Ranges(WeatherHelpRanges()) +
          "\n[Sound0]..[Sound7]  SoundFile (a WAV or OGG), SoundOption 0 loop from the start,\n"
          "  1 again and again after a random pause of MinDelay..MaxDelay seconds, 2 again and\n"
          "  again every MinDelay seconds.\n\n"
@@ -96,6 +104,19 @@ std::string Usage() {
          "  text in Line0, Line1, ... instead of the encoded Text key). Keys of every object:\n" +
          KeyNames(CommonObjectKeys()) + "  IMG:\n" + KeyNames(ObjectKindKeys("IMG")) + "  GIF:\n" +
          KeyNames(ObjectKindKeys("GIF")) + "  TXT:\n" + KeyNames(ObjectKindKeys("TXT")) +
+         "  Ranges of the common ones (the rest are pixels, percent or seconds):\n"
+         "    Motion 0..9: 0 still, 1 aimless, 2 bounce, 3 bounce sideways, 4 bounce up and down,\n"
+         "      5 move sideways, 6 move up and down, 7 ellipse, 8 diagonal, 9 random\n"
+         "    InitialDir 0..8: 0 random, 1 left, 2 right, 3 up, 4 down, 5..8 up left, up right,\n"
+         "      down left, down right\n"
+         "    PosLeftType, PosTopType 0..5: 0 custom, 1 min, 2 max, 3 centre, 4 random,\n"
+         "      5 random outside\n"
+         "    DisplayDurationType 0..2: 0 forever, 1 DisplayDurationSec seconds,\n"
+         "      2 until it leaves the screen over an edge of OffScreenOpt (T, B, L, R)\n"
+         "    InitialPos, DisplayDurationCycle, RedisplayTimes: stored, not used in play\n"
+         "    AppearEffect, DisappearEffect 0..1: 0 none, 1 fade (over ...EffectDur seconds)\n"
+         "    Opacity 0..10 (tenths), WidthSize and HeightSize percent of the picture,\n"
+         "    ObjFacing 0 left, 1 right; DirFlip, Redisplay, ResetPos, RestrictArea 0/1\n"
          "  The example scene explains the common ones; 'lumivale-studio info' shows every\n"
          "  key of the objects of a project.\n\n"
          "A mistake in the scene (missing picture, unknown key, mask of another size) is named\n"
@@ -117,6 +138,15 @@ int Run(const TCommand& self, const TArgs& args) {
     Warn("warning: " + scene, text);
   }, allowOutside);
   project.SaveToFile(out);
+  // `build` takes in only the files in the project file's folder tree, so a project
+  // written away from its scene needs --allow-outside there; said now, not at build time.
+  if (const auto away = OutsideProjectFiles(project, out, true); !away.empty())
+    Warn("warning: " + out,
+         std::to_string(away.size()) + (away.size() == 1 ? " file" : " files") +
+             " of the scene lie outside the project's folder: 'build " + out +
+             "' will need --allow-outside (checked here against the scene's folder" +
+             (allowOutside ? ", or allowed by --allow-outside" : "") +
+             "); write the project into the scene's folder, or build the scene file itself, to do without it");
   std::printf("%s\n", out.c_str());
   return 0;
 }

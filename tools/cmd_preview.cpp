@@ -22,8 +22,10 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
-#include "forms/uPlayTarget.h"
+#include "player/uPlayTarget.h"
 #include "platform/uDisplayCheck.h"
+#include "objects/uAnimObjects.h"
+#include "objects/uTextObject.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
 #include "sound/uSoundOutput.h"
@@ -142,7 +144,8 @@ private:
     FPlay.Project->Objects().SetThreaded(false);
     FPlay.Engine = std::make_unique<TAnimEngine>();
     FPlay.Engine->UseTimer = true;
-    FPlay.Engine->Start(*FPlay.Project, {FClock, cpTopRight, true});
+    // The clock is laid over in Present, so that `c` shows or hides it without a restart.
+    FPlay.Engine->Start(*FPlay.Project, {false, cpTopRight, true});
     // Frame 0 is the bare picture: a scene (re)started while paused shows its first waves.
     NextFrame();
     StartSound();
@@ -155,7 +158,7 @@ private:
     FSoundOut = CreateSoundOutput();
     FSoundCtr = TSoundScheduler();
     FSoundCtr.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
-    FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+    FSoundCtr.CheckSoundEffects(*FSoundOut);
   }
 
   void NextFrame() {
@@ -168,7 +171,7 @@ private:
     SetFakeTick(FFrame * kFrameMs);
     try {
       FPlay.Engine->RenderNext();
-      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut);
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
       Warn(e.what());
@@ -218,15 +221,48 @@ private:
       return;
     }
     const TBitmap32& frame = FPlay.Engine->GetRenderResult();
-    if (!FMask && error.empty() && warnings.empty()) {
+    if (!FMask && !FClock && error.empty() && warnings.empty()) {
       FTarget->Present(frame, nullptr);
       return;
     }
     FShown.Assign(frame);
     if (FMask) DrawMaskView(FShown, FPlay.Project->Mask());
-    if (!error.empty()) DrawNotice(FShown, {error}, true);
-    else DrawNotice(FShown, warnings, false);
+    DrawClock(FShown);
+    if (!error.empty()) DrawNotice(FShown, {error}, true, CaptionRects());
+    else DrawNotice(FShown, warnings, false, CaptionRects());
     FTarget->Present(FShown, nullptr);
+  }
+
+  // The clock the engine draws with --clock, in the top right corner, an eighth of the
+  // frame's width on each side.
+  void DrawClock(TBitmap32& frame) {
+    if (!FClock || frame.Empty()) return;
+    const int side = std::max(1, (frame.Width() + 4) / 8);
+    if (FClockFace.Width() != side) {
+      FClockFace.SetColor(0xFFFFFF);
+      FClockFace.SetTransparency(180);
+      FClockFace.SetPosition(cpTopRight);
+      FClockFace.Init(side, side);
+    }
+    FClockFace.DrawOnto(frame);
+  }
+
+  // Where the scene's captions are drawn now, as the object overlay places them: the
+  // notice keeps off them.
+  std::vector<TRect> CaptionRects() const {
+    std::vector<TRect> rects;
+    if (!FPlay.Project) return rects;
+    TAnimObjects& objects = FPlay.Project->Objects();
+    for (int32_t i = 0; i < objects.Count(); ++i) {
+      const TAnimObject& o = *objects.Objects(i);
+      if (dynamic_cast<const TTextObject*>(&o) == nullptr || !o.Visible()) continue;
+      const int32_t L = o.IntLeft(), T = o.IntTop();
+      const double sw = o.Scaled() ? o.WidthScale() * o.WidthSize() / 100.0 : 1.0;
+      const double sh = o.Scaled() ? o.HeightScale() * o.HeightSize() / 100.0 : 1.0;
+      rects.push_back({L, T, L + static_cast<int32_t>(o.ObjWidth() * sw + 0.5),
+                       T + static_cast<int32_t>(o.ObjHeight() * sh + 0.5)});
+    }
+    return rects;
   }
 
   // "scene.ini" -> "scene-00123.png" beside it.
@@ -236,7 +272,14 @@ private:
     std::snprintf(suffix, sizeof suffix, "-%05u.png", FFrame);
     const std::string name = ChangeFileExt(FInput, "") + suffix;
     try {
-      SavePngRGB(FPlay.Engine->GetRenderResult(), name);
+      const TBitmap32* frame = &FPlay.Engine->GetRenderResult();
+      TBitmap32 withClock;
+      if (FClock) {
+        withClock.Assign(*frame);
+        DrawClock(withClock);
+        frame = &withClock;
+      }
+      SavePngRGB(*frame, name);
       std::printf("%s frame %u (%.3f s)\n", name.c_str(), FFrame, FFrame * kFrameMs / 1000.0);
       std::fflush(stdout);
     } catch (const ELumiError& e) {
@@ -260,29 +303,24 @@ private:
   }
 
   void Handle(const TTargetEvent& e) {
-    if (e.Kind == TTargetEventKind::tkQuit) {
+    if (e.Kind == TTargetEventKind::evQuit) {
       FQuit = true;
       return;
     }
-    if (e.Kind != TTargetEventKind::tkKey) return;
-    switch (e.Raw.key.keysym.sym) {
-      case SDLK_q:
-      case SDLK_ESCAPE: FQuit = true; return;
-      case SDLK_SPACE:
+    if (e.Kind != TTargetEventKind::evKey) return;
+    switch (e.Key) {
+      case 'q':
+      case kKeyEscape: FQuit = true; return;
+      case ' ':
         FPaused = !FPaused;
         StartSound();
         break;
-      case SDLK_m: FMask = !FMask; break;
-      case SDLK_c:
-        FClock = !FClock;
-        Restart();
-        break;
-      case SDLK_PLUS:
-      case SDLK_EQUALS:
-      case SDLK_KP_PLUS: StepSpeed(1); break;
-      case SDLK_MINUS:
-      case SDLK_KP_MINUS: StepSpeed(-1); break;
-      case SDLK_s: SaveFrame(); break;
+      case 'm': FMask = !FMask; break;
+      case 'c': FClock = !FClock; break;
+      case '+':
+      case '=': StepSpeed(1); break;
+      case '-': StepSpeed(-1); break;
+      case 's': SaveFrame(); break;
       default: return;
     }
     Show();
@@ -292,6 +330,7 @@ private:
   TSceneReloader FReloader;
   int32_t FSpeed;
   bool FClock;
+  TClock FClockFace;
   uint32_t FSeed;
   std::unique_ptr<TPlayTarget> FTarget;  // first in, last out: SDL ends with it
   TPlaying FPlay;

@@ -59,8 +59,9 @@ struct TUnregisterArgs {
 
 const std::string kRegisterUsage = TRegisterArgs().Options().Usage("register", std::string(
     "Installs the built screensaver TARGET for this user, for xscreensaver:\n"
-    "  - copies it to ~/.local/lib/lumivale/NAME.scr (with TARGET's .ini, when there is one\n"
-    "    and the copy has none yet); a screensaver built on Windows (or a bare bundle)\n"
+    "  - copies it to ~/.local/lib/lumivale/NAME.scr, and its settings file (TARGET with\n"
+    "    the extension .ini, as the settings dialog writes it) to NAME.ini when the copy\n"
+    "    has none yet; a screensaver built on Windows (or a bare bundle)\n"
     "    is made into one that runs here on the way, its bundle carried by the player\n"
     "    (see 'convert'; --player names the player file);\n"
     "  - adds it to the programs: list of ~/.xscreensaver (made when missing), keeping\n"
@@ -74,15 +75,18 @@ const std::string kRegisterUsage = TRegisterArgs().Options().Usage("register", s
     "NAME may hold letters, digits, '.', '_', '+' and '-'; it defaults to TARGET's file\n"
     "name without its extension, every other character made '-' (\"Moonlit Lake.scr\"\n"
     "gives Moonlit-Lake). The command prints the NAME it used; 'unregister NAME' takes it\n"
-    "away. xscreensaver's list shows the project's title. Registering again refreshes the\n"
-    "copy and the files.\n"),
+    "away. xscreensaver's list shows the project's title. Registering again replaces the\n"
+    "copy, the settings description and the MATE/Xfce entry, and leaves the programs: entry\n"
+    "and a NAME.ini the copy already has as they are.\n"),
     std::string(kPlayerSearchHelp) +
     "Exit codes: 0 registered, 1 refused (no bundle in TARGET, a file that cannot be written), 2 usage.\n");
 
 const std::string kUnregisterUsage = TUnregisterArgs().Options().Usage("unregister",
     "Takes away what 'register' installed under NAME: the programs: entry of ~/.xscreensaver\n"
     "(every other line kept, the file as it was saved in ~/.xscreensaver.bak), the copy\n"
-    "and its .ini, the settings descriptions and the MATE/Xfce entry. Nothing registered\n"
+    "and its .ini, the settings descriptions and the MATE/Xfce entry, then the folders\n"
+    "register made when they are left empty; each is named as it goes. NAME may also be\n"
+    "given as the file or list shows it (\"My Lake\" for My-Lake). Nothing registered\n"
     "under NAME: nothing changes.\n",
     "Exit codes: 0 done, 1 a file that cannot be changed, 2 usage.\n");
 
@@ -281,9 +285,11 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   TRegisterArgs a;
   if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
   std::string &target = a.Target, &name = a.Name, &configDir = a.ConfigDir, &player = a.Player;
-  if (name.empty()) name = SafeName(ChangeFileExt(ExtractFileName(target), ""));
+  const bool named = !name.empty();
+  if (!named) name = SafeName(ChangeFileExt(ExtractFileName(target), ""));
   if (!ValidName(name))
-    return UsageError(self, "NAME '" + name + "' must be letters, digits, '.', '_', '+' or '-' (give one with --name)");
+    return UsageError(self, "NAME '" + name + "' must be letters, digits, '.', '_', '+' or '-'" +
+                                (named ? " (such as " + SafeName(name) + ")" : std::string(" (give one with --name)")));
   if (!FileExists(target)) return Fail(target + ": no such file");
   TCarrierKind carrier = TCarrierKind::ckNone;
   if (!BundleCarrier(target, carrier))
@@ -343,13 +349,23 @@ int RunRegister(const TCommand& self, const TArgs& args) {
 
   const std::string description = XssDescription(ExtractFileName(p.Copy), XmlText(label));
   WriteWhole(p.Staged, description, 0644);
-  try {
-    WriteWhole(p.Description, description, 0644);
-    std::printf("settings description %s\n", p.Description.c_str());
-  } catch (const std::exception& e) {
-    std::printf("settings description %s\n", p.Staged.c_str());
-    Warn(std::string(e.what()) + "\n  xscreensaver's settings show its options once it is there:\n  sudo install -m 644 " +
-         p.Staged + " " + IncludeTrailingSlash(configDir));
+  const std::string install = "  sudo install -m 644 " + p.Staged + " " + IncludeTrailingSlash(configDir) + "\n";
+  std::error_code dirError;
+  if (fs::is_directory(configDir, dirError) && ::access(configDir.c_str(), W_OK) != 0 && errno == EACCES) {
+    // The folder is root's, as it is on every system: this is the step left to do, not
+    // a failure.
+    std::printf("settings description %s\n"
+                "  %s belongs to root; to have xscreensaver's settings show this screensaver's\n"
+                "  options, put the description there once:\n%s",
+                p.Staged.c_str(), configDir.c_str(), install.c_str());
+  } else {
+    try {
+      WriteWhole(p.Description, description, 0644);
+      std::printf("settings description %s\n", p.Description.c_str());
+    } catch (const std::exception& e) {
+      std::printf("settings description %s\n", p.Staged.c_str());
+      Warn(std::string(e.what()) + "\n  xscreensaver's settings show its options once it is there:\n" + install);
+    }
   }
   WriteWhole(p.Desktop, DesktopEntry(label, p.Copy), 0644);
   std::printf("MATE/Xfce entry %s\n", p.Desktop.c_str());
@@ -357,12 +373,39 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   return 0;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "; registered: A, B" from the copies in ~/.local/lib/lumivale, or "".
+std::string RegisteredNames(const std::string& home) {
+  std::string names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(home + "/.local/lib/lumivale", ec)) {
+    if (e.path().extension() != ".scr") continue;
+    names += (names.empty() ? "; registered: " : ", ") + e.path().stem().string();
+  }
+  return names;
+}
+
 int RunUnregister(const TCommand& self, const TArgs& args) {
   TUnregisterArgs a;
   if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
-  const std::string &name = a.Name, &configDir = a.ConfigDir;
-  if (!ValidName(name)) return UsageError(self, "NAME '" + name + "' is no registered name");
-  const TPlaces p = PlacesFor(HomeDir(), name, configDir);
+  std::string &name = a.Name, &configDir = a.ConfigDir;
+  const std::string home = HomeDir();
+  // The name as xscreensaver's list or the file shows it ("My Lake") stands for the NAME
+  // register made of it ("My-Lake").
+  if (!ValidName(name) || !FileExists(PlacesFor(home, name, configDir).Copy)) {
+    const std::string safe = SafeName(name);
+    if (safe != name && FileExists(PlacesFor(home, safe, configDir).Copy)) {
+      std::printf("'%s' is registered as %s\n", EscapeControls(name).c_str(), safe.c_str());
+      name = safe;
+    } else if (!ValidName(name)) {
+      return UsageError(self, "NAME '" + name + "' is no registered name" + RegisteredNames(home));
+    }
+  }
+  const TPlaces p = PlacesFor(home, name, configDir);
 
   std::string old;
   if (ReadXssFile(p.XssFile, old)) {
@@ -379,17 +422,32 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
     }
   }
   int status = 0;
-  for (const std::string& f : {p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Staged, p.Desktop}) {
+  bool any = false;
+  for (const std::string& f : {p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Staged, p.Desktop, p.Description}) {
+    const bool there = Exists(f);
     std::string failed;
     if (!RemoveFile(f, failed)) {
+      if (f == p.Description) {
+        Warn("cannot remove " + failed + "\n  sudo rm " + p.Description);
+        continue;
+      }
       Warn("cannot remove " + failed);
       status = 1;
+    } else if (there) {
+      std::printf("removed %s\n", f.c_str());
+      any = true;
     }
   }
-  std::string failed;
-  if (!RemoveFile(p.Description, failed))
-    Warn("cannot remove " + failed + "\n  sudo rm " + p.Description);
-  ::rmdir(p.LibDir.c_str());  // only when empty
+  // The folders register made go when nothing else is left in them.
+  const std::string data = DataHome(home);
+  for (const std::string& d : {p.LibDir, home + "/.local/lib/lumivale", ExtractFilePath(p.Staged),
+                               data + "/lumivale", ExtractFilePath(p.Desktop)}) {
+    std::string folder = d;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (::rmdir(folder.c_str()) == 0) std::printf("removed the empty folder %s\n", folder.c_str());
+  }
+  if (!any && status == 0)
+    std::printf("nothing was registered as %s%s\n", name.c_str(), RegisteredNames(home).c_str());
   return status;
 }
 

@@ -1,6 +1,7 @@
 // lumivale-studio render: plays a project offline on a virtual clock and writes every
 // frame as a PNG. Time and randomness are fixed by the arguments, so two runs with the
 // same arguments write the same bytes.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "engine/uVirtualClock.h"
 #include "objects/uAnimObject.h"
 #include "objects/uAnimObjects.h"
+#include "objects/uGifObject.h"
 #include "objects/uObjectFileBase.h"
 #include "project/uBundleReader.h"
 #include "project/uWaveParams.h"
@@ -72,23 +74,45 @@ struct TRenderArgs {
   bool Loop = false;
   TVideoFormat Video = TVideoFormat::vfNone;
   uint32_t Seed = 1;
-  int32_t Width = 0, Height = 0;  // 0: keep the project's size
-  bool Proportional = false;
+  int32_t Width = 0, Height = 0;  // 0: keep the project's size, or (with the other) its shape
+  bool SizeGiven = false, Proportional = false, Stretch = false;
   int32_t Speed = 100;
   int32_t ClockCorner = -1;  // -1: no clock
   std::optional<TTimeOfDay> ClockTime;
 };
 
-// "WxH" with positive W and H whose pixels fit in one bitmap.
+// "WxH", or "W", "Wx" or "xH" (the other side follows the picture's shape), with positive
+// sides whose pixels fit in one bitmap.
 std::string ReadSize(const std::string& v, TRenderArgs& out) {
   const size_t x = v.find_first_of("xX");
-  auto w = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(0, x));
-  auto h = x == std::string::npos ? std::nullopt : ParseNumber<int32_t>(v.substr(x + 1));
-  if (!w || !h || *w < 1 || *h < 1 || static_cast<int64_t>(*w) * *h > kMaxBitmapPixels)
-    return "--size must be WxH with positive W and H, not '" + v + "'";
+  const std::string ws = v.substr(0, x), hs = x == std::string::npos ? std::string() : v.substr(x + 1);
+  const auto w = ws.empty() ? std::optional<int32_t>(0) : ParseNumber<int32_t>(ws);
+  const auto h = hs.empty() ? std::optional<int32_t>(0) : ParseNumber<int32_t>(hs);
+  const bool bad = !w || !h || (!ws.empty() && *w < 1) || (!hs.empty() && *h < 1) || (ws.empty() && hs.empty());
+  if (bad || static_cast<int64_t>(*w) * *h > kMaxBitmapPixels || std::max(*w, *h) > kMaxBitmapPixels)
+    return "--size must be WxH, W or xH with positive W and H, not '" + v + "'";
   out.Width = *w;
   out.Height = *h;
+  out.SizeGiven = true;
   return {};
+}
+
+// The size to fit the picture (pw x ph) to: a side left out follows the picture's shape.
+// A size of another shape is noted once (note), unless --stretch or --proportional asked
+// for it: a moon squashed into an oval is rarely what was meant.
+void ResolveSize(const TRenderArgs& a, int32_t pw, int32_t ph, int32_t& w, int32_t& h, bool note) {
+  w = a.Width;
+  h = a.Height;
+  if (!a.SizeGiven || pw < 1 || ph < 1) return;
+  if (w == 0) w = std::max<int32_t>(1, static_cast<int32_t>((static_cast<int64_t>(h) * pw + ph / 2) / ph));
+  if (h == 0) h = std::max<int32_t>(1, static_cast<int32_t>((static_cast<int64_t>(w) * ph + pw / 2) / pw));
+  if (!note || a.Stretch || a.Proportional || a.Width == 0 || a.Height == 0) return;
+  // Off by more than the rounding of one side: another shape.
+  const int64_t skew = std::llabs(static_cast<int64_t>(w) * ph - static_cast<int64_t>(h) * pw);
+  if (skew * 2 > std::max<int64_t>(pw, ph))
+    Warn("note: --size " + std::to_string(w) + "x" + std::to_string(h) + " changes the picture's shape (" +
+         std::to_string(pw) + "x" + std::to_string(ph) + "): it is stretched; --size " + std::to_string(w) +
+         " keeps the shape, --stretch stretches without this note");
 }
 
 // The options of render, declared once: they read the arguments and write the help.
@@ -108,14 +132,17 @@ TToolOptions RenderOptions(TRenderArgs& out) {
       .Flag("--loop", out.Loop)
       .Help("video: end where the start begins, so that the video plays in a\n"
             "seamless loop; the length becomes the nearest one at which every\n"
-            "wave comes round (refused for rain, snow, objects and the clock,\n"
-            "which never repeat)")
+            "wave comes round, printed (refused for rain, snow, objects that\n"
+            "move, fade or animate, and the clock, which never repeat)")
       .Number("--seed", "S", out.Seed, 0u, UINT32_MAX)
       .Help("seed of the random generator (default 1)")
       .Value("--size", "WxH", [&out](const std::string& v) { return ReadSize(v, out); })
-      .Help("fit the project to W x H first")
+      .Help("fit the project to W x H first; W alone (or Wx, xH) keeps the\n"
+            "picture's shape")
+      .Flag("--stretch", out.Stretch)
+      .Help("with --size WxH: stretch to another shape without a note")
       .Flag("--proportional", out.Proportional)
-      .Help("with --size: keep the aspect ratio")
+      .Help("with --size: keep the aspect ratio inside W x H")
       .Number("--speed", "PERCENT", out.Speed, kMinSpeed, kMaxSpeed)
       .Help("master speed, 100 = normal (default 100)")
       .Value("--clock", "CORNER",
@@ -144,7 +171,8 @@ const std::string kUsage = [] {
 std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
   const TToolOptions options = RenderOptions(out);
   if (std::string error = options.Read(args); !error.empty()) return error;
-  if (out.Proportional && out.Width == 0) return "--proportional needs --size";
+  if (out.Proportional && !out.SizeGiven) return "--proportional needs --size";
+  if (out.Stretch && !out.SizeGiven) return "--stretch needs --size";
   if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";
   out.Video = VideoFormatOf(out.OutDir);
   if (out.Video != TVideoFormat::vfNone) {
@@ -199,7 +227,8 @@ void WarnMissingObjectFiles(TProject& project) {
 // is rendered twice: once for its palette, once for its frames).
 class TOfflinePlay {
 public:
-  explicit TOfflinePlay(const TRenderArgs& a) {
+  // notes: say what the arguments do that may not be meant (the first play of a run).
+  explicit TOfflinePlay(const TRenderArgs& a, bool notes = true) {
     // Fixed time and randomness: every Randomize seeds with S, the tick counter is virtual.
     SetRandomizeOverride(a.Seed);
     RandSeed(a.Seed);
@@ -207,7 +236,9 @@ public:
     LoadProjectInput(a.Input, FProject);
     if (FProject.Image().Empty()) throw ELumiError(a.Input + ": the project has no picture");
     WarnMissingObjectFiles(FProject);
-    if (a.Width > 0) ResizeProject(a.Proportional, FProject, a.Width, a.Height);
+    int32_t w = 0, h = 0;
+    ResolveSize(a, FProject.Image().Width(), FProject.Image().Height(), w, h, notes);
+    if (w > 0 && h > 0) ResizeProject(a.Proportional, FProject, w, h);
     FProject.SetMasterSpeed(a.Speed);
     // No motion threads: the objects step on this thread (StepObjects).
     FProject.Objects().SetThreaded(false);
@@ -239,13 +270,24 @@ private:
 // frame k is the PNG frame k + 1 of the same clock, and shows the waves moved by k frames.
 uint32_t VideoTick(int64_t k, int32_t fps) { return static_cast<uint32_t>((k * 1000 + fps / 2) / fps); }
 
+// An object that looks the same in every frame: a picture or caption that never moves,
+// fades or leaves. Such objects do not keep a clip from coming round.
+bool StandsStill(const TAnimObject& obj) {
+  if (dynamic_cast<const TGifObject*>(&obj) != nullptr) return false;
+  return obj.Motion() == mStill && obj.AppearEffect() == eNone &&
+         obj.DisappearEffect() == eNone && obj.DisplayDurationType() == ddForever && obj.DisplaySec() == 0;
+}
+
 // The frame count nearest to `wanted` after which every wave in the mask is back at its
 // start phase, so that the frame after the last is the first again. Throws when the
 // scene holds something that never repeats or the waves take too long to come round.
 int64_t LoopFrames(TOfflinePlay& play, int64_t wanted, int32_t fps) {
   TProject& p = play.Project();
   if (p.Weather().HasWeather()) throw ELumiError("--loop: rain and snow never repeat; this scene cannot loop");
-  if (p.Objects().Count() > 0) throw ELumiError("--loop: the scene's objects move on their own; it cannot loop");
+  for (int32_t i = 0; i < p.Objects().Count(); ++i)
+    if (!StandsStill(*p.Objects().Objects(i)))
+      throw ELumiError("--loop: object " + std::to_string(i) +
+                       " moves, fades or animates on its own; this scene cannot loop");
   if (play.Engine().ShowClock) throw ELumiError("--loop: the clock never repeats; leave --clock out");
   std::array<bool, kWaveSetCount> used{};
   const TBitmap32& mask = p.Mask();
@@ -283,12 +325,10 @@ int RenderVideo(const TRenderArgs& a) {
     TOfflinePlay play(a);
     if (a.Loop) {
       frames = LoopFrames(play, frames, a.Fps);
-      if (frames != static_cast<int64_t>(a.Seconds) * a.Fps) {
-        char line[120];
-        std::snprintf(line, sizeof line, "--loop: %lld frames (%.2f s), where the waves come round",
-                      static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
-        Warn(line);
-      }
+      char line[120];
+      std::snprintf(line, sizeof line, "--loop: %lld frames (%.2f s), where the waves come round",
+                    static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
+      Warn(line);
     }
     video = std::make_unique<TVideoWriter>(a.OutDir, a.Video, play.Frame().Width(), play.Frame().Height(), a.Fps);
     if (video->NeedsStudy()) {
@@ -300,7 +340,7 @@ int RenderVideo(const TRenderArgs& a) {
       }
     }
   }
-  TOfflinePlay play(a);
+  TOfflinePlay play(a, false);
   TProgressLine progress("rendering", "frames", frames);
   for (int64_t k = 0; k < frames; ++k) {
     play.Advance(VideoTick(k + 1, a.Fps));

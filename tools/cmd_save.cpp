@@ -13,14 +13,16 @@ namespace {
 
 struct TSaveArgs {
   std::string Input, Output;
-  bool Catalog = false;
+  bool Catalog = false, AllowOutside = false;
   TToolOptions Options() {
     TToolOptions options;
     options.Positional("INPUT", Input)
         .Positional("OUTPUT", Output)
         .Flag("--catalog", Catalog)
         .Help("also enter OUTPUT (as an absolute path) into the studio catalogue,\n"
-              "Driftmere.ini in the common folder ($XDG_DATA_HOME/Quorvane/Common/)");
+              "Driftmere.ini in the common folder ($XDG_DATA_HOME/Quorvane/Common/)")
+        .Flag("--allow-outside", AllowOutside)
+        .Help("a scene INPUT may name files outside its folder (as with 'new')");
     return options;
   }
 };
@@ -28,7 +30,7 @@ struct TSaveArgs {
 const std::string kUsage = TSaveArgs().Options().Usage(
     "save",
     "Loads INPUT as 'info' does and writes it to OUTPUT as a project file. A file\n"
-    "this program wrote comes back byte for byte.\n",
+    "this program wrote comes back byte for byte. A scene file is read as 'new' reads it.\n",
     "Exit status: 0 success, 1 INPUT refused or OUTPUT or the catalogue not written,\n"
     "2 bad usage.\n");
 
@@ -41,7 +43,8 @@ int Run(const TCommand& self, const TArgs& args) {
   if (catalog)
     if (std::string fault = TConfig::CatalogNameFault(output); !fault.empty()) return Fail("OUTPUT not catalogued: " + fault);
   TProject project;
-  LoadProjectInput(input, project, TInputFiles::ifAsStored);
+  LoadProjectInput(input, project, TInputFiles::ifAsStored,
+                   a.AllowOutside ? TSceneFiles::sfAnywhere : TSceneFiles::sfInsideOnly);
   // The catalogue is read from anywhere: it keeps the file by its absolute path.
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(output, ec);

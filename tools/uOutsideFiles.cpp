@@ -58,7 +58,9 @@ std::vector<std::string> OutsideProjectFiles(TProject& project, const std::strin
     }
     if (!LiesWithin(file, allowed))
       faults.push_back(where + ": file '" + EscapeControls(file) + "' lies outside the project's folder " +
-                       Resolved(dir) + "; " + OutsideAdvice());
+                       Resolved(dir) + "; " + OutsideAdvice() +
+                       " (a project that 'new' wrote outside its scene's folder needs it too, as 'new' warned;"
+                       " or build the scene file itself)");
   };
   TAnimObjects& objects = project.Objects();
   for (int32_t i = 0; i < objects.Count(); ++i) {

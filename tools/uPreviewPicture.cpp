@@ -23,7 +23,8 @@ void DrawMaskView(TBitmap32& frame, const TBitmap32& mask) {
   }
 }
 
-void DrawNotice(TBitmap32& frame, const std::vector<std::string>& lines, bool error) {
+void DrawNotice(TBitmap32& frame, const std::vector<std::string>& lines, bool error,
+                const std::vector<TRect>& keepClear) {
   if (frame.Empty() || lines.empty()) return;
   cairo_surface_t* surface = CreateCairoSurface(frame);
   cairo_t* cr = cairo_create(surface);
@@ -44,13 +45,17 @@ void DrawNotice(TBitmap32& frame, const std::vector<std::string>& lines, bool er
     wrapped.back() += " ...";
   }
   const double band = step * static_cast<double>(wrapped.size()) + size;
+  const bool covers = std::any_of(keepClear.begin(), keepClear.end(), [&](const TRect& r) {
+    return r.Right > 0 && r.Left < w && r.Bottom > h - band && r.Top < h && r.Right > r.Left && r.Bottom > r.Top;
+  });
+  const double top = covers ? 0 : h - band;
   cairo_set_source_rgba(cr, 0, 0, 0, 0.72);
-  cairo_rectangle(cr, 0, h - band, w, band);
+  cairo_rectangle(cr, 0, top, w, band);
   cairo_fill(cr);
   if (error) cairo_set_source_rgb(cr, 1.0, 0.45, 0.4);
   else cairo_set_source_rgb(cr, 1.0, 0.85, 0.4);
   for (size_t k = 0; k < wrapped.size(); ++k) {
-    cairo_move_to(cr, size, h - band + size * 0.5 + step * static_cast<double>(k) + size);
+    cairo_move_to(cr, size, top + size * 0.5 + step * static_cast<double>(k) + size);
     cairo_show_text(cr, wrapped[k].c_str());
   }
   cairo_destroy(cr);

@@ -59,6 +59,30 @@ std::span<const TParamRange> WeatherRanges(int32_t weatherType) {
   return weatherType == 2 ? std::span<const TParamRange>(kRain) : std::span<const TParamRange>(kSnow);
 }
 
+std::span<const TParamRange> WeatherHelpRanges() {
+  static const TParamRange kParam3 = {"Param3", 0, 180, "0",
+                                      "snow: largest flake size 0..8 in pixels (flakes are S-2..S); rain: fall "
+                                      "angle in degrees (90 straight down, less drifts left, more right)",
+                                      ""};
+  static const TParamRange kHelp[] = {kWeatherCommon[0], kWeatherCommon[1], kWeatherCommon[2], kParam3, kParam4,
+                                      kParam5};
+  return kHelp;
+}
+
+std::vector<std::string> UnseenWeather(int32_t weatherType, const std::array<int32_t, 4>& p) {
+  std::vector<std::string> out;
+  if (weatherType != 1 && weatherType != 2) return out;
+  const bool rain = weatherType == 2;
+  if (p[0] <= 0) out.push_back(std::string("Param1: ") + std::to_string(p[0]) + " " + (rain ? "drops" : "flakes") +
+                               " draw nothing (give a number of them, e.g. 300)");
+  if (rain && p[1] == 0) out.push_back("Param2: 0 falls at 10 % of the normal speed (10 is 100 %)");
+  if (rain && p[3] <= 0)
+    out.push_back("Param4: " + std::to_string(p[3]) + " makes streaks of no length: no rain is drawn (10 is natural)");
+  if (rain && (p[2] % 180 == 0))
+    out.push_back("Param3: " + std::to_string(p[2]) + " blows the rain flat (90 falls straight down)");
+  return out;
+}
+
 const TParamRange* FindRange(std::span<const TParamRange> ranges, const std::string& key) {
   for (const TParamRange& r : ranges)
     if (SameText(r.Key, key)) return &r;

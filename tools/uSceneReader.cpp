@@ -11,6 +11,7 @@
 #include "codecs/uPictureLoader.h"
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
+#include "core/uFileRead.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
 #include "core/uTextCodec.h"
@@ -49,12 +50,46 @@ public:
     const auto dir = std::filesystem::absolute(ExtractFilePath(FFileName).empty() ? "." : ExtractFilePath(FFileName), ec);
     FDir = ec ? ExtractFilePath(FFileName) : dir.lexically_normal().string();
     if (!FDir.empty() && FDir.back() != '/') FDir += '/';
+    // The text as written, so that a mistake names its line (the INI store keeps none).
+    try {
+      const std::string text = ReadFileWhole(FFileName, TMemIniFile::kMaxFileSize);
+      for (size_t b = 0, e; b < text.size(); b = e + 1) {
+        e = text.find('\n', b);
+        if (e == std::string::npos) e = text.size();
+        FLines.push_back(TrimWhite(text.substr(b, e - b)));
+      }
+    } catch (const ELumiError&) {
+    }
   }
 
   [[noreturn]] void Fail(const std::string& section, const std::string& key, const std::string& why) const {
     std::string where = "[" + section + "]";
     if (!key.empty()) where += " " + key;
-    throw ELumiError(FFileName + ": " + where + ": " + why);
+    const int line = LineOf(section, key);
+    throw ELumiError(FFileName + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + where + ": " + why);
+  }
+
+  // The line (from 1) of the key in the section, or of the section's header for no key; 0
+  // when not found (a key that is missing).
+  int LineOf(const std::string& section, const std::string& key) const {
+    bool inside = false;
+    for (size_t i = 0; i < FLines.size(); ++i) {
+      const std::string& l = FLines[i];
+      if (!l.empty() && l[0] == '[') {
+        const size_t close = l.find(']');
+        inside = close != std::string::npos && SameText(TrimWhite(l.substr(1, close - 1)), section);
+        if (inside && key.empty()) return static_cast<int>(i + 1);
+        continue;
+      }
+      if (inside && !key.empty() && SameText(TrimWhite(l.substr(0, l.find('='))), key)) return static_cast<int>(i + 1);
+    }
+    return 0;
+  }
+
+  // A line in the section that holds no '=' and reads as this key ("Amp 8").
+  bool WithoutEquals(const std::string& section, const std::string& key) const {
+    const int line = LineOf(section, key);
+    return line > 0 && FLines[static_cast<size_t>(line - 1)].find('=') == std::string::npos;
   }
 
   const TMemIniFile& Ini() const { return FIni; }
@@ -90,6 +125,7 @@ public:
                 bool (*extra)(const std::string&) = nullptr) const {
     for (const auto& key : FIni.ReadSection(s)) {
       bool ok = std::any_of(allowed.begin(), allowed.end(), [&](const std::string& a) { return SameText(a, key); });
+      if (!ok && WithoutEquals(s, key)) Fail(s, key, "the line has no '=' (write Key=Value, e.g. Amp=8)");
       if (!ok && !(extra && extra(key))) Fail(s, key, "unknown key");
     }
   }
@@ -97,6 +133,7 @@ public:
 private:
   std::string FFileName, FDir;
   TMemIniFile FIni;
+  std::vector<std::string> FLines;  // trimmed
   std::vector<std::string>& FFiles;
   bool FAllowOutside = false;
 };
@@ -202,6 +239,8 @@ void ReadWeather(const TScene& sc, TProject& project, TWarnings& warn) {
   w.SetParam4(sc.Int(s, "Param4", 0));
   w.SetParam5(sc.Int(s, "Param5", 0));
   CheckRanges(sc, s, WeatherRanges(w.WeatherType()), warn);
+  for (const std::string& text : UnseenWeather(w.WeatherType(), {w.Param1(), w.Param2(), w.Param3(), w.Param4()}))
+    warn.Add("[" + s + "] " + text);
 }
 
 void ReadSounds(const TScene& sc, TProject& project) {
@@ -247,7 +286,7 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
       if (!k->HoldsText()) sc.Int(s, key, 0);  // fails on a value that is not an integer
       if (k->Field.Form == kfFileName) value = sc.ExistingFile(s, key);
       else if (k->Field.Form == kfName) value = warn.Ansi(s, key, value);
-      out.WriteString(o, key, value);
+      out.WriteString(o, k->Name, value);  // stored as the object description spells it
     }
     if (caption && !lines.empty()) {
       if (sc.Has(s, "Text")) sc.Fail(s, "Text", "give either Text or Line0, Line1, ..., not both");

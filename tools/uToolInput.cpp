@@ -1,12 +1,19 @@
 #include "tools/uToolInput.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
 #include "core/uErrors.h"
+#include "core/uFileRead.h"
+#include "core/uIniFiles.h"
 #include "core/uMessages.h"
+#include "core/uPaths.h"
 #include "core/uTempDir.h"
 #include "project/uBundleReader.h"
+#include "project/uFileIO.h"
+#include "tools/uSceneReader.h"
 
 namespace lumi::tool {
 
@@ -24,9 +31,37 @@ TExtracted& Extracted() {
   return e;
 }
 
+void ReadSceneInput(const std::string& path, TProject& project, TSceneFiles sceneFiles) {
+  TSceneRead read;
+  ReadScene(path, project, read, [&path](const std::string& text) {
+    Warn("warning: " + path, text);
+  }, sceneFiles == TSceneFiles::sfAnywhere);
+}
+
 }  // namespace
 
-void LoadProjectInput(const std::string& path, TProject& project, TInputFiles files) {
+bool IsSceneInput(const std::string& path) {
+  if (SameText(ExtractFileExt(path), ".ini")) return true;
+  // A project begins with its magic; anything else may be a scene without the extension.
+  const int fd = OpenForReading(path);
+  if (fd < 0) return false;
+  char head[sizeof kProjectMagic - 1] = {};
+  ssize_t got = -1;
+  try {
+    CheckRegularFile(fd, path);
+    got = ::read(fd, head, sizeof head);
+  } catch (const ELumiError&) {
+  }
+  ::close(fd);
+  if (got < 0 || std::string(head, static_cast<size_t>(got)) == kProjectMagic) return false;
+  try {
+    return TMemIniFile(path, 1u << 20).SectionExists("Project");
+  } catch (const ELumiError&) {
+    return false;
+  }
+}
+
+void LoadProjectInput(const std::string& path, TProject& project, TInputFiles files, TSceneFiles sceneFiles) {
   int64_t pos = 0;
   int32_t count = 0;
   bool bundle = false;
@@ -38,8 +73,14 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
     throw ELumiError(msg.rfind(path + ": ", 0) == 0 ? msg : path + ": " + msg);
   }
   if (!bundle) {
-    if (!project.LoadFromFile(path))
-      throw ELumiError(path + ": " + (project.LastError().empty() ? "cannot load" : project.LastError()));
+    if (IsSceneInput(path)) return ReadSceneInput(path, project, sceneFiles);
+    if (!project.LoadFromFile(path)) {
+      std::string why = project.LastError().empty() ? "cannot load" : project.LastError();
+      if (why == kIncorrectProjectFile)
+        why += " Expected a project file (.zqp), a built screensaver or program, or a scene file (.ini);"
+               " 'lumivale-studio new SCENE.ini --out PROJECT.zqp' makes a project from a scene";
+      throw ELumiError(path + ": " + why);
+    }
     return;
   }
   // A program file: its file 1 is the project, extracted into a folder of this run's own.

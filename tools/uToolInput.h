@@ -1,7 +1,8 @@
 #pragma once
-// How the tool's commands read their INPUT: a project file, or (with the bundle work) a
-// program file carrying a bundle, whose file 1 is the project. Throws ELumiError with a
-// message that names the file and the reason.
+// How the tool's commands read their INPUT: a project file, a program file carrying a
+// bundle (whose file 1 is the project), or a scene file, read in memory as `new` reads it
+// (its checks, and its warnings on stderr). Throws ELumiError with a message that names
+// the file and the reason; a file that is none of these says what was expected.
 #include <string>
 
 #include "project/uZQProject.h"
@@ -14,7 +15,17 @@ enum class TInputFiles {
                 // not refer to this run's temporary files, which are gone when the tool ends
 };
 
+enum class TSceneFiles {
+  sfAnywhere,     // a scene may name files anywhere: nothing is packed (render, info, thumbnail)
+  sfInsideOnly,   // `new`'s rule: files outside the scene's folder are refused (build, save)
+};
+
 void LoadProjectInput(const std::string& path, TProject& project,
-                      TInputFiles files = TInputFiles::ifExtracted);
+                      TInputFiles files = TInputFiles::ifExtracted,
+                      TSceneFiles sceneFiles = TSceneFiles::sfAnywhere);
+
+// True when `path` is a scene description rather than a project: an .ini file, or a text
+// that is no project and holds a [Project] section.
+bool IsSceneInput(const std::string& path);
 
 }  // namespace lumi::tool

@@ -11,9 +11,30 @@ pass() { echo "ok: $*"; }
 rm -rf "$WORK"
 mkdir -p "$WORK"
 PREFIX="$WORK/prefix"
+
+# The README's order: scripts/demo, then cmake --install from its build folder. Built from
+# nothing, the targets the demo builds must make every file the install copies from the
+# build folder (ninja lists the commands a target needs whether they ran already or not).
+demo_targets=$(sed -n 's/^cmake --build build .*--target //p' "$SRC/scripts/demo")
+if [ -f "$BUILD/build.ninja" ] && [ -n "$demo_targets" ]; then
+  # shellcheck disable=SC2086
+  ninja -C "$BUILD" -t commands $demo_targets >"$WORK/demo-commands.txt" 2>&1 || fail "ninja -t commands $demo_targets"
+  for f in $(grep -o "\"$BUILD/[^\"\$]*\"" "$BUILD/cmake_install.cmake" | tr -d '"' | grep -v 'cmake_install.cmake$' | sort -u); do
+    rel=${f#"$BUILD/"}
+    rel=${rel%/}
+    if grep -qE -- "(^| )($BUILD/)?$rel( |\$)" "$WORK/demo-commands.txt"; then
+      pass "the demo's build ($demo_targets) makes $rel"
+    else
+      fail "the demo's build ($demo_targets) does not make $rel, which the install copies"
+    fi
+  done
+else
+  fail "no ninja build or no --target line in scripts/demo"
+fi
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.txt" 2>&1 || { cat "$WORK/install.txt"; echo "FAIL: install"; exit 1; }
 for f in bin/lumivale bin/lumivale-studio lib/lumivale/VXScr.dat \
-         share/xscreensaver/config/lumivale.xml share/applications/screensavers/lumivale-screensaver.desktop \
+         share/xscreensaver/config/lumivale.xml share/doc/lumivale/examples/lumivale-screensaver.desktop \
+         share/metainfo/org.lumivale.Player.metainfo.xml \
          share/man/man6/lumivale.6 share/man/man1/lumivale-studio.1 \
          share/mime/packages/lumivale.xml share/thumbnailers/lumivale.thumbnailer share/applications/lumivale.desktop; do
   [ -f "$PREFIX/$f" ] && pass "installed $f" || fail "missing $f"

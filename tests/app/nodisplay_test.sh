@@ -2,7 +2,7 @@
 # The player as a person starts it where no window can be shown: with DISPLAY unset and
 # with a DISPLAY whose server never answers. Every case ends by itself within 3 s with its
 # exit code and one line on stderr that says why; so do the arguments that select no mode
-# and --version.
+# and --version, and the unbuilt player started with nothing to play (a usage, exit 2).
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
 . "$SRC/tests/app/test_common.sh"
 prepare_builds
@@ -41,6 +41,8 @@ cases=(
   "no mode|-|$WORK/Lake.scr /x|0|\"/x\" selects no mode"
   "missing file|-|$PLAYER $WORK/missing.scr|0|\"$WORK/missing.scr\" is neither a file to play nor a mode"
   "player --version|-|$PLAYER --version|0|lumivale [0-9]"
+  "unbuilt player, no argument|-|$PLAYER|2|usage: lumivale FILE.scr"
+  "unbuilt player, no argument, silent server|127.0.0.1:$((PORT - 6000))|$PLAYER|2|lumivale --help"
   "built --version|127.0.0.1:$((PORT - 6000))|$WORK/Lake.scr --version|0|lumivale [0-9]"
   "studio --version|-|$STUDIO --version|0|lumivale-studio [0-9]"
 )

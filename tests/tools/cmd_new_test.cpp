@@ -269,12 +269,77 @@ TEST_F(SceneTest, HelpExplainsMaskWavesWeatherAndObjects) {
   }
 }
 
+// Rain left at the presets draws nothing: each key that keeps it unseen is named. The
+// values the help and the example give show rain, and the help lists Param3 once.
+// The help spells keys as people type them; a key typed so is read into the stored one.
+TEST_F(SceneTest, ObjectKeysAreSpelledAsTyped) {
+  std::string help;
+  ASSERT_EQ(Studio("new --help", &help), 0);
+  EXPECT_NE(help.find("DisplayDurationCycle"), std::string::npos) << help;
+  EXPECT_EQ(help.find("DIsplayDurationCycle"), std::string::npos) << help;
+  for (const char* range : {"Motion 0..9", "DisplayDurationType 0..2", "AppearEffect, "
+                            "DisappearEffect 0..1", "Opacity 0..10"})
+    EXPECT_NE(help.find(range), std::string::npos) << range;
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene("[Project]\nPicture=pic.png\n[Obj0]\nObjType=IMG\nFilename=obj.png\n"
+                                  "DisplayDurationCycle=7\n") +
+                       " --out " + Quote(Dir / "p.zqp"),
+                   &out),
+            0)
+      << out;
+  TProject p;
+  ASSERT_TRUE(p.LoadFromFile(Dir / "p.zqp")) << p.LastError();
+  ASSERT_EQ(p.Objects().Count(), 1);
+  EXPECT_EQ(p.Objects().Objects(0)->DisplayDurationCycle(), 7);
+}
+
+TEST_F(SceneTest, WeatherThatDrawsNothingIsNamed) {
+  const std::string pic = "[Project]\nPicture=pic.png\n";
+  struct TCase {
+    const char* name;
+    std::string weather;
+    std::vector<std::string> named, quiet;
+  };
+  const TCase cases[] = {
+      {"rain at the presets", "WeatherType=2\n", {"Param1: 0", "Param2: 0", "Param3: 0", "Param4: 0"}, {}},
+      {"rain without streaks", "WeatherType=2\nParam1=300\nParam2=10\nParam3=90\n", {"Param4: 0"},
+       {"Param1:", "Param2:", "Param3:"}},
+      {"snow without flakes", "WeatherType=1\nParam3=4\n", {"Param1: 0"}, {"Param2:", "Param4:"}},
+      {"no weather", "WeatherType=0\n", {}, {"Param1:", "Param4:"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_EQ(Studio("new " + Scene(pic + "[Weather]\n" + c.weather) + " --out " + Quote(Dir / "p.zqp"), &out), 0);
+    for (const std::string& key : c.named) EXPECT_NE(out.find("[Weather] " + key), std::string::npos) << out;
+    for (const std::string& key : c.quiet) EXPECT_EQ(out.find("[Weather] " + key), std::string::npos) << out;
+  }
+
+  std::string help;
+  ASSERT_EQ(Studio("new --help", &help), 0);
+  const size_t at = help.find("WeatherType=2 Param1=");
+  ASSERT_NE(at, std::string::npos) << help;
+  std::string visible = help.substr(at, help.find('\n', at) - at), scene = pic + "[Weather]\n";
+  for (char& ch : visible)
+    if (ch == ' ') ch = '\n';
+  std::string out;
+  ASSERT_EQ(Studio("new " + Scene(scene + visible + "\n") + " --out " + Quote(Dir / "p.zqp"), &out), 0);
+  EXPECT_EQ(out.find("warning"), std::string::npos) << visible << "\n" << out;
+  size_t param3 = 0;
+  for (size_t i = help.find("    Param3 "); i != std::string::npos; i = help.find("    Param3 ", i + 1)) ++param3;
+  EXPECT_EQ(param3, 1u) << help;
+  EXPECT_NE(help.find("snow: largest flake size"), std::string::npos);
+  EXPECT_NE(help.find("rain: fall angle"), std::string::npos);
+}
+
 // The example scene shipped with the sources turns into a project, builds and plays.
 TEST_F(SceneTest, TheExampleSceneMakesAProjectThatBuildsAndRenders) {
   const std::string scene = std::string(LUMI_SOURCE_DIR) + "/data/examples/scene.ini";
   std::string out;
   ASSERT_EQ(Studio("new " + Quote(scene) + " --out " + Quote(Dir / "bay.zqp"), &out), 0) << out;
-  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+  // Nothing to say about the scene; only that the project lies away from its files.
+  EXPECT_EQ(out.find("warning: " + scene), std::string::npos) << out;
+  EXPECT_NE(out.find("will need --allow-outside"), std::string::npos) << out;
   TProject p;
   ASSERT_TRUE(p.LoadFromFile(Dir / "bay.zqp")) << p.LastError();
   EXPECT_EQ(p.Title, "Moonlit bay");

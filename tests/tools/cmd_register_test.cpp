@@ -236,6 +236,62 @@ TEST_F(RegisterTest, UnwritableDescriptionFolderIsReportedNotFatal) {
   EXPECT_TRUE(Exists(Copy()));
 }
 
+// As a normal user the system's description folder is root's: the description waits in
+// the user's own folder and the sudo line is the step left to do, not a failure.
+TEST_F(RegisterTest, ARootFolderForTheDescriptionIsTheExpectedStep) {
+  TSecondUser other;
+  if (!other.Ready()) GTEST_SKIP() << other.Reason();
+  TSharedDir shared;
+  MakeBuilt(shared / "Lake.scr");
+  ::chmod((shared / "Lake.scr").c_str(), 0644);
+  const std::string rootDir = shared / "config";
+  ASSERT_EQ(::mkdir(rootDir.c_str(), 0755), 0);
+  const std::string said = shared / "said.txt";
+  ASSERT_TRUE(other.AsUser([&] {
+    std::string out;
+    const int status = test::Run(Quote(StudioPath()) + " register " + Quote(shared / "Lake.scr") + " --config-dir " +
+                                     Quote(rootDir),
+                                 &out);
+    WriteFile(said, out);
+    return status == 0;
+  })) << ReadFile(said);
+  const std::string out = ReadFile(said);
+  EXPECT_NE(out.find("belongs to root"), std::string::npos) << out;
+  EXPECT_NE(out.find("sudo install -m 644 " + other.Home() + "/.local/share/lumivale/xscreensaver/lake.scr.xml " +
+                     rootDir + "/"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Permission denied"), std::string::npos) << out;
+  EXPECT_EQ(out.find("lumivale-studio:"), std::string::npos) << "no warning line: " << out;
+}
+
+// unregister takes the NAME as xscreensaver's list or the file shows it, names what it
+// takes away, and leaves no empty folder of register's behind; register --name with such
+// a name suggests the NAME it would make instead of asking for --name.
+TEST_F(RegisterTest, UnregisterTakesTheShownNameAndLeavesNoEmptyFolder) {
+  MakeBuilt(dir / "My Lake.scr");
+  std::string out;
+  ASSERT_EQ(Studio("register " + Quote(dir / "My Lake.scr") + " --config-dir " + Quote(config), &out), 0) << out;
+  ASSERT_NE(out.find("registered as My-Lake "), std::string::npos) << out;
+  EXPECT_EQ(Unregister(Quote("My Lake"), &out), 0) << out;
+  const std::string lib = home + "/.local/lib/lumivale";
+  EXPECT_NE(out.find("removed " + lib + "/My-Lake.scr"), std::string::npos) << out;
+  EXPECT_NE(out.find("removed the empty folder " + lib + "\n"), std::string::npos) << out;
+  EXPECT_FALSE(Exists(lib));
+  EXPECT_FALSE(Exists(home + "/.local/share/lumivale"));
+  EXPECT_FALSE(Exists(home + "/.local/share/applications/screensavers"));
+  EXPECT_TRUE(Exists(home + "/.local/lib")) << "a folder register did not make stays";
+
+  // Nothing registered under the name: a usage error that names what is registered.
+  ASSERT_EQ(Register("", &out), 0) << out;
+  EXPECT_EQ(Unregister(Quote("No Such"), &out), 2) << out;
+  EXPECT_NE(out.find("registered: Lake"), std::string::npos) << out;
+
+  EXPECT_EQ(Register(" --name " + Quote("My Lake"), &out), 2) << out;
+  EXPECT_EQ(out.find("give one with --name"), std::string::npos) << out;
+  EXPECT_NE(out.find("My-Lake"), std::string::npos) << out;
+}
+
 // A ~/.xscreensaver that is there but cannot be read (a link into a home on a disk that is
 // not mounted) is neither replaced by our entry alone nor removed by unregister.
 TEST_F(RegisterTest, AnUnreadableListIsNeverRewritten) {

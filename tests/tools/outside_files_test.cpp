@@ -91,6 +91,33 @@ TEST_F(OutsideFiles, BuildRefusesAProjectsStoredPathsOutsideItsFolder) {
   EXPECT_TRUE(Exists(Dir / "p.scr"));
 }
 
+// A project written away from its scene: new says at once that build will need
+// --allow-outside, and build's refusal says why; the scene file itself builds as it is.
+TEST_F(OutsideFiles, NewWarnsWhenTheProjectLeavesTheScenesFolder) {
+  const std::string scene = kPic + "[Obj0]\nObjType=IMG\nFilename=obj.png\n";
+  WriteFile(Dir / "scene/scene.ini", scene);
+  ::mkdir((Dir / "out").c_str(), 0700);
+  std::string out;
+  ASSERT_EQ(Studio("new " + Quote(Dir / "scene/scene.ini") + " --out " + Quote(Dir / "out/bay.zqp"), &out), 0) << out;
+  EXPECT_NE(out.find("warning: " + Dir / "out/bay.zqp"), std::string::npos) << out;
+  EXPECT_NE(out.find("'build " + Dir / "out/bay.zqp" + "' will need --allow-outside"), std::string::npos) << out;
+
+  const std::string build = "build " + Quote(Dir / "out/bay.zqp") + " --out " + Quote(Dir / "p.scr") + " --player " +
+                            Quote(Dir / "player");
+  EXPECT_EQ(Studio(build, &out), 1) << out;
+  EXPECT_NE(out.find("as 'new' warned"), std::string::npos) << out;
+  EXPECT_EQ(Studio(build + " --allow-outside", &out), 0) << out;
+  EXPECT_EQ(Studio("build " + Quote(Dir / "scene/scene.ini") + " --out " + Quote(Dir / "q.scr") + " --player " +
+                       Quote(Dir / "player"),
+                   &out),
+            0)
+      << out;
+
+  // Written into the scene's folder (or below it), the project needs nothing and new is quiet.
+  EXPECT_EQ(New(scene, "", &out), 0) << out;
+  EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
 // A name the player refuses when it unpacks the bundle is refused by the build already.
 TEST_F(OutsideFiles, BuildRefusesANameThePlayerWouldRefuse) {
   WritePng(Dir / "scene/pic.p\033ng", 4, 4, 0xFF00FF00);

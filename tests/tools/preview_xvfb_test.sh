@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # lumivale-studio preview on a real X server (its own Xvfb): it shows the example scene,
 # follows a save by rename within a moment, keeps playing the last good scene with the
-# error drawn over it, shows the mask, saves the frame `render` makes at that moment, and
-# ends on q.
-STUDIO=$1 SRC=$2 WORK=$3
+# error drawn over it (naming its line), shows the mask, saves the frame `render` makes at
+# that moment, shows the clock without starting again, and ends on q, Escape or the close
+# button.
+STUDIO=$1 SRC=$2 WORK=$3 XWIN=$4
 . "$SRC/tests/app/test_common.sh"
 
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
@@ -138,14 +139,24 @@ fi
 save_by_rename 's/^Amp=40$/Amp=4o/'
 poll 30 has_window "error - lumivale-studio preview$" && pass "typo: the title says error" ||
   fail "typo: no error in the title"
-grep -q "\[Wave0\] Amp" "$WORK/err" && pass "typo: the error names [Wave0] Amp" || fail "typo: $(tail -2 "$WORK/err")"
+typo_line=$(grep -n '^Amp=4o$' "$SCENE" | cut -d: -f1)
+grep -q "scene.ini:$typo_line: \[Wave0\] Amp" "$WORK/err" && pass "typo: the error names line $typo_line, [Wave0] Amp" ||
+  fail "typo: $(tail -2 "$WORK/err")"
 key space
 shot "$S/typo.png"
 poll 30 differs_from "$S/typo.png" && pass "typo: the last good scene plays on" || fail "typo: the window stands still"
 # The error band: reddish text over a dark band along the bottom.
-red=$(convert "$S/typo.png" -gravity south -crop 100%x15%+0+0 +repage -fx "r > 0.8 && g < 0.6 && b < 0.55 ? 1 : 0" -format "%[fx:mean*w*h]" info:)
+# The band lies along the bottom, or along the top while the example's caption shows at
+# the bottom (it comes and goes).
+red_in() { convert "$S/typo.png" -gravity "$1" -crop 100%x15%+0+0 +repage -fx "r > 0.8 && g < 0.6 && b < 0.55 ? 1 : 0" -format "%[fx:mean*w*h]" info:; }
+red=$(red_in south)
+[ "${red%.*}" -gt 20 ] || red=$(red_in north)
 [ "${red%.*}" -gt 20 ] && pass "typo: the error is drawn ($red red pixels)" || fail "typo: no error drawn"
-save_by_rename 's/^Amp=4o$/Amp=5/'
+# A line without '=' is named as such, not as an unknown key.
+save_by_rename 's/^Amp=4o$/Amp 8/'
+no_equals() { grep -q "scene.ini:$typo_line: \[Wave0\] Amp 8: the line has no '='" "$WORK/err"; }
+poll 30 no_equals && pass "a line without '=': says so" || fail "a line without '=': $(tail -1 "$WORK/err")"
+save_by_rename 's/^Amp 8$/Amp=5/'
 poll 30 has_window "speed 100 % - lumivale-studio preview$" && pass "fixed: the error is gone" || fail "fixed: still an error"
 
 # + and -: the speed table's steps, in the title.
@@ -155,8 +166,44 @@ key minus
 key minus
 poll 30 has_window "speed 90 % - lumivale-studio preview$" && pass "-: speed 90 %" || fail "-: $(xdotool getwindowname "$WID")"
 
-key q
-wait_exit $pid 30
-[ "$RC" = 0 ] && pass "q ends it, status 0" || fail "q: status $RC"
+# c shows the clock over the scene as it plays on: no restart from frame 0.
+saved_frame() {  # the number of the frame s saves now
+  local before
+  before=$(lines "$WORK/out")
+  key s
+  poll 30 more_lines "$WORK/out" "$before" || return 1
+  tail -1 "$WORK/out" | awk '{ print $3 }'
+}
+n1=$(saved_frame)
+shot "$S/noclock.png"
+key c
+clock_shown() { shot "$S/clock.png" && [ "$(ae "$S/noclock.png" "$S/clock.png")" != 0 ]; }
+poll 30 clock_shown || fail "c: nothing changed"
+n2=$(saved_frame)
+[ -n "$n1" ] && [ -n "$n2" ] && [ "$n2" -ge "$n1" ] && pass "c: the scene plays on (frame $n1, then $n2)" ||
+  fail "c: the scene started again (frame $n1, then $n2)"
+key c
+
+# q, Escape and the window's close button end it at once, with status 0.
+close_by() {  # how
+  case $1 in
+    close) "$XWIN" --close "$WID" ;;
+    *) key "$1" ;;
+  esac
+}
+for how in q Escape close; do
+  if [ "$how" != q ]; then
+    "$STUDIO" preview "$SCENE" >"$WORK/out" 2>"$WORK/err" &
+    pid=$!
+    poll 60 has_window "lumivale-studio preview$" || { fail "$how: no preview window"; continue; }
+    WID=$(window "lumivale-studio preview$")
+  fi
+  start=$(date +%s%N)
+  close_by $how
+  wait_exit $pid 30
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  # The close itself takes a fraction of a second; the bound only tells it from a wait.
+  [ "$RC" = 0 ] && [ $ms -lt 1000 ] && pass "$how ends it in $ms ms, status 0" || fail "$how: status $RC after $ms ms"
+done
 
 [ $FAILS = 0 ] || exit 1

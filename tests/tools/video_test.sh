@@ -69,6 +69,40 @@ if "$STUDIO" render "$WORK/loop.zqp" --out "$WORK/loop.mp4" --seconds 3 --fps 25
 else
   fail "--loop refused a scene of waves alone: $(cat "$WORK/loop.err")"
 fi
+grep -q -- "--loop: $n frames" "$WORK/loop.err" && pass "--loop prints the length it chose" ||
+  fail "--loop does not say its length: $(cat "$WORK/loop.err")"
+# A caption that stands still does not keep the clip from coming round; one that fades does.
+cp -r "$WORK/loop" "$WORK/caption"
+printf '[Obj0]\nObjType=TXT\nLine0=Still\nFontSize=12\n' >>"$WORK/caption/scene.ini"
+"$STUDIO" new "$WORK/caption/scene.ini" --out "$WORK/caption.zqp" >/dev/null 2>&1 || fail "caption scene"
+"$STUDIO" render "$WORK/caption.zqp" --out "$WORK/caption.mp4" --seconds 2 --fps 25 --loop >/dev/null 2>"$WORK/caption.err" &&
+  grep -q -- "--loop: [0-9]* frames" "$WORK/caption.err" && pass "--loop with a still caption" ||
+  fail "--loop refused a still caption: $(cat "$WORK/caption.err")"
+printf 'AppearEffect=1\n' >>"$WORK/caption/scene.ini"
+"$STUDIO" new "$WORK/caption/scene.ini" --out "$WORK/caption.zqp" >/dev/null 2>&1 || fail "fading caption scene"
+"$STUDIO" render "$WORK/caption.zqp" --out "$WORK/fade.mp4" --seconds 2 --fps 25 --loop >/dev/null 2>"$WORK/fade.err"
+[ $? = 1 ] && grep -q "object 0" "$WORK/fade.err" && pass "--loop with a fading caption: refused" ||
+  fail "--loop with a fading caption: $(cat "$WORK/fade.err")"
+
+# --size keeps the picture's shape (the example is 1920x1080) unless told otherwise, and a
+# size of another shape is noted once, in the PNG frames and a GIF alike.
+png_size() { python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' "$1"; }
+for row in "480 480x270" "480x 480x270" "x270 480x270" "480x320 480x320 note" "480x320 480x320 --stretch"; do
+  set -- $row
+  rm -rf "$WORK/sized"
+  extra=; [ "${3:-}" = --stretch ] && extra=--stretch
+  "$STUDIO" render "$WORK/bay.zqp" --out "$WORK/sized" --frames 1 --size "$1" $extra >/dev/null 2>"$WORK/sized.err" ||
+    { fail "--size $1: $(cat "$WORK/sized.err")"; continue; }
+  got=$(png_size "$WORK/sized/frame_00001.png")
+  notes=$(grep -c "changes the picture's shape" "$WORK/sized.err")
+  want_notes=0; [ "${3:-}" = note ] && want_notes=1
+  [ "$got" = "$2" ] && [ "$notes" = "$want_notes" ] && pass "--size $1 $extra: $got, $notes note" ||
+    fail "--size $1 $extra: $got (want $2), $notes notes (want $want_notes): $(cat "$WORK/sized.err")"
+done
+"$STUDIO" render "$WORK/bay.zqp" --out "$WORK/squashed.gif" --seconds 1 --fps 5 --size 480x320 >/dev/null 2>"$WORK/gif.err"
+[ "$(grep -c "changes the picture's shape" "$WORK/gif.err")" = 1 ] && grep -q -- "--size 480 keeps" "$WORK/gif.err" &&
+  pass "a GIF of another shape: noted once" || fail "a GIF of another shape: $(cat "$WORK/gif.err")"
+
 "$STUDIO" render "$WORK/bay.zqp" --out "$WORK/snow.mp4" --seconds 2 --loop >/dev/null 2>"$WORK/snow.err"
 rc=$?
 [ $rc = 1 ] && grep -q "cannot loop" "$WORK/snow.err" && [ ! -e "$WORK/snow.mp4" ] && pass "--loop with snow: refused" ||

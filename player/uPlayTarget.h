@@ -1,7 +1,10 @@
 #pragma once
 // TPlayTarget: where the player's frames go. The player window's life is the same for
 // every target; what differs between full screen, a program window, a foreign X11 window
-// and memory lives behind this interface, and only MakePlayTarget picks one.
+// and memory lives behind this interface, and only MakePlayTarget picks one. Each target
+// is a file of its own (player/uFullScreenTarget, uWindowTarget, uForeignTarget over
+// uSdlTarget, uMemoryTarget); nothing of SDL shows here: events carry kinds and key codes
+// of our own.
 //
 //   full screen       every monitor (one window each, the primary's frame copied to the
 //                     others as a screen of that size would show it); cursor hidden; any
@@ -24,10 +27,8 @@
 //   Reveal()                     end of the show, played or failed: the window is visible.
 //   loop: PollEvent / WaitEvent, Alive, FrameBuffer, Present(frame, changed rectangles)
 //   Leave()                      the close: undo what StartPlay changed (the cursor).
-// The window closes when PollEvent gives tkQuit, when input counts (InputEnds) or when
+// The window closes when PollEvent gives evQuit, when input counts (InputEnds) or when
 // Alive answers false. The target is destroyed last (its windows go, SDL ends).
-#include <SDL.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,11 +60,22 @@ struct TFrameBuffer {
   bool Kept = false;           // the same pixels as last time, holding what was written there
 };
 
-enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther };
+// What an event is: the window closed (evQuit), a key, a mouse button or a move, or an
+// event queued by another part of the program (evQueued: the sound output's).
+enum class TTargetEventKind { evNone, evQuit, evKey, evButton, evMotion, evQueued };
+
+// The key of an evKey event: the character it types unshifted, in lower case, for letters,
+// digits, space and punctuation ('q', ' ', '='); the keypad's plus and minus as '+' and
+// '-'; kKeyEscape; kKeyOther for a key that types nothing.
+constexpr uint32_t kKeyOther = 0;
+constexpr uint32_t kKeyEscape = 27;
+
 struct TTargetEvent {
-  TTargetEventKind Kind = TTargetEventKind::tkNone;
-  int X = 0, Y = 0;  // tkMotion: the position in the window
-  SDL_Event Raw{};   // tkOther: for whoever else listens (the sound output); tkKey: the key
+  TTargetEventKind Kind = TTargetEventKind::evNone;
+  int X = 0, Y = 0;    // evMotion: the position in the window
+  uint32_t Key = kKeyOther;  // evKey
+  uint32_t Type = 0;   // evQueued: the event's type number, for whoever listens (the sound
+  int32_t Code = 0;    // output), and the code a registered type carries (0 for others)
 };
 
 class TPlayTarget {
@@ -77,7 +89,7 @@ public:
   // Whether keys, buttons and moves may end the run.
   virtual bool InputEnds() const = 0;
   // One pending event (window-system events the target handles itself come back as
-  // tkNone); false when none is pending. WaitEvent waits up to timeoutMs for one.
+  // evNone); false when none is pending. WaitEvent waits up to timeoutMs for one.
   virtual bool PollEvent(TTargetEvent& e) = 0;
   virtual bool WaitEvent(TTargetEvent& e, int timeoutMs) = 0;
   // False once the target is gone (a foreign window destroyed): the window closes.
@@ -109,60 +121,5 @@ public:
 enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
-
-// No display: each frame presented is kept (written there through FrameBuffer, or copied;
-// OnFrame sees it first); Alive turns false once frameLimit frames were presented (0:
-// never).
-class TMemoryTarget final : public TPlayTarget {
-public:
-  TMemoryTarget(int width, int height, int frameLimit = 0)
-      : FWidth(width), FHeight(height), FLimit(frameLimit) {}
-
-  std::function<void(const TBitmap32& frame)> OnFrame;
-  const TBitmap32& LastFrame() const { return FLast; }
-  int Frames() const { return FFrames; }
-  const TPlayInfo& Info() const { return FInfo; }
-
-  std::string Create(const std::string&) override { return {}; }
-  TFitRule FitRule() const override {
-    const int w = FWidth, h = FHeight;
-    return [w, h](int, int) { return TFitSize{w, h}; };
-  }
-  void StartPlay(const TPlayInfo& info) override { FInfo = info; }
-  bool InputEnds() const override { return false; }
-  bool PollEvent(TTargetEvent&) override { return false; }
-  bool WaitEvent(TTargetEvent&, int) override { return false; }
-  bool Alive() override { return FLimit == 0 || FFrames < FLimit; }
-  TFrameBuffer FrameBuffer(int w, int h) override {
-    if (w != FWidth || h != FHeight) return {};
-    const bool kept = FLent && FLast.Width() == w && FLast.Height() == h;
-    FLast.SetSize(w, h);
-    FLent = true;
-    return {&FLast, kept};
-  }
-  void Present(const TBitmap32& frame, const std::vector<TRect>*) override {
-    if (OnFrame) OnFrame(frame);
-    if (frame.Bits() != FLast.Bits()) {
-      FLast.Assign(frame);
-      FLent = false;
-    }
-    ++FFrames;
-  }
-  void PresentStill(const TBitmap32* picture) override {
-    if (picture) FLast.Assign(*picture);
-    else FLast.SetSize(0, 0);
-    FLent = false;
-  }
-  bool NeedsRepaint() override { return false; }
-  int Width() override { return FWidth; }
-  int Height() override { return FHeight; }
-
-private:
-  int FWidth, FHeight, FLimit;
-  int FFrames = 0;
-  bool FLent = false;  // FLast holds the frame the engine wrote there
-  TPlayInfo FInfo;
-  TBitmap32 FLast;
-};
 
 }  // namespace lumi

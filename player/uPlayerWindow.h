@@ -1,6 +1,6 @@
 #pragma once
-// TfmStndAlneScr: the one window of the play mode. Run() reads as the window's life, the
-// same for every target (forms/uPlayTarget.h: full screen, a program window, a foreign
+// TPlayerWindow: the one window of the play mode. Run() reads as the window's life, the
+// same for every target (player/uPlayTarget.h: full screen, a program window, a foreign
 // X11 window, memory):
 //   create   the target's window(s), hidden, while the loader reads the bundle
 //   show     the loader fits the project to the target and starts the engine; music,
@@ -8,25 +8,27 @@
 //   loop     {pending events, one frame, the rest of the frame period} until the close
 //   close    undoes what show changed; destroy: the run's temporary folder goes
 //
-// Everything runs on the GUI thread except the show's loading (forms/uShowLoader.h): the
+// Everything runs on the GUI thread except the show's loading (player/uShowLoader.h): the
 // bundle, the project, the settings and the engine's start run on a thread of their own
 // from the start of Run until show takes them, while the window is created. Input (where
 // the target lets it count), a quit or window-close event, the target's end and
 // SIGTERM/SIGINT/SIGHUP all end the loop through the one close sequence, which undoes what
-// show changed and deletes the project and sound files. A close can come from inside a
-// frame (the sound scheduler lets events through): the frame then stops touching what the
-// close destroyed. A show that fails leaves the window black with the reason drawn on it,
-// which input closes as usual.
+// show changed and deletes the project and sound files. Events are handled only at the top
+// of each pass of the loop, never from inside a frame, so a frame runs from the engine to
+// the present without anything closing under it. A frame that fails is dropped and its
+// reason told once on stderr. A show that fails leaves the window black with the reason
+// drawn on it, which input closes as usual. The destructor takes the window down in one
+// written order: the loader, the engine, the project, the sound output, the target.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "forms/uPlayTarget.h"
-#include "forms/uPlayerParts.h"
-#include "forms/uScrInput.h"
+#include "player/uPlayTarget.h"
+#include "player/uBundleFiles.h"
+#include "player/uScrInput.h"
 #include "config/uScrSettings.h"
-#include "forms/uShowLoader.h"
+#include "player/uShowLoader.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
 
@@ -48,12 +50,12 @@ struct TPlayerOptions {
   uint32_t VirtualFrameMs = 0;
 };
 
-class TfmStndAlneScr {
+class TPlayerWindow {
 public:
-  TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
-  ~TfmStndAlneScr();
-  TfmStndAlneScr(const TfmStndAlneScr&) = delete;
-  TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
+  TPlayerWindow(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
+  ~TPlayerWindow();
+  TPlayerWindow(const TPlayerWindow&) = delete;
+  TPlayerWindow& operator=(const TPlayerWindow&) = delete;
 
   // Create, show, the message loop until the window closes, destroy. Answers the exit code.
   int Run();
@@ -82,46 +84,46 @@ private:
   // The loop's steps.
   void HandlePendingEvents();
   void HandleEvent(const TTargetEvent& e);
-  bool AppIdle();  // one frame; false when none was drawn (closed, or its work raised)
+  bool AppIdle();  // one frame; false when none was drawn (its work raised)
   void DrawFrame();
   void PaceFrame();  // sleeps the rest of the frame period
   void WaitForEvent();
+  void ReportFrameFault(const std::string& reason);
   void InitSoundEffects();
   void CheckSoundEffects();
   void ReportStats(uint32_t started) const;
 
   TPlayerOptions FOptions;
-  // First, so that it goes last: the sound output and the engine go before SDL ends.
   std::unique_ptr<TPlayTarget> FTarget;
   std::string FLoadError;     // why the show failed (drawn in the window), or empty
   TBitmap32 FMessagePicture;
   TScrInput FInput;
-  bool FIdleInstalled = false;   // frames are drawn (from show to close)
+  bool FPlaying = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
 
   bool FStretch = true;
   bool FProportional = false;
   bool FSound = true;
-  std::unique_ptr<TAnimEngine> FWaveGenerator;
+  std::unique_ptr<TAnimEngine> FEngine;
   std::unique_ptr<TProject> FProject;
   TBundleLoad FBundle;          // FTempPath, FResfile, FFilename, music and volumes
-  TSoundScheduler FSoundCtr;     // the effects' timers
+  TSoundScheduler FSoundScheduler;     // the effects' timers
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;
 
   std::unique_ptr<TVirtualClock> FVirtualClock;
-  uint32_t LastFrameTick = 0;
   uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
   uint64_t FFirstFrameNs = 0, FLastFrameNs = 0;  // LUMI_STATS: the rate is taken between them
+  bool FFrameFaultTold = false;  // a failed frame's reason went to stderr
 
-  // Last, so that it goes first: a load still under way is waited for and cleaned up.
-  TShowLoader FLoader;
+  // Bundle, project, settings and engine made off the GUI thread while the window is created.
+  std::unique_ptr<TShowLoader> FLoader;
 };
 
 }  // namespace lumi
