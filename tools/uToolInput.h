@@ -4,6 +4,7 @@
 // message that names the file and the reason.
 #include <string>
 
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi::tool {
@@ -16,5 +17,14 @@ enum class TInputFiles {
 
 void LoadProjectInput(const std::string& path, TProject& project,
                       TInputFiles files = TInputFiles::ifExtracted);
+// The same for a caller that loads again and again (preview): a bundle's extracted files
+// go into `load`, and live as long as the caller keeps it, instead of until the tool ends.
+void LoadProjectInput(const std::string& path, TProject& project, TBundleLoad& load);
+
+// For the commands that pass a bundle on to the player (convert, register): the bundle
+// of `path` must be one the player can play, a header that lists the project and a
+// project that loads (read for its header fields only: no picture is decoded). Answers
+// the project's title; throws ELumiError naming the file and the fault.
+std::string CheckBundledProject(const std::string& path);
 
 }  // namespace lumi::tool
