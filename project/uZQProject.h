@@ -46,7 +46,7 @@ public:
   bool LoadFromFile(const std::string& fileName);
   // A player that knows the picture's shown size only later: while set, LoadFromFile
   // leaves the picture undecoded (Image() empty; OrgWidth and OrgHeight are its stored
-  // size, and the mask is fitted to that) until DecodePicture.
+  // size, which the mask must have) until DecodePicture.
   bool DeferPicture = false;
   // A command that shows no water and no stored thumbnail (info, register, thumbnail):
   // while cleared, LoadFromFile decodes neither; Mask() and Thumbnail() stay empty and

@@ -190,7 +190,9 @@ struct TVideoWriter::TImpl {
     Codec->color_primaries = AVCOL_PRI_BT709;
     Codec->color_trc = AVCOL_TRC_BT709;
 
-    // The output file: a temporary beside the target, renamed over it by Finish.
+    // The output file: a temporary beside the target, renamed over it by Finish. One that
+    // a killed render left there (hundreds of MB) goes now.
+    RemoveStaleTemporaries(FileName);
     File = std::make_unique<TAtomicFile>(FileName);
 
     Check(avformat_alloc_output_context2(&Fmt, muxer, nullptr, nullptr), "cannot start the file");

@@ -29,8 +29,14 @@ protected:
   std::string AtOnce(int count, const std::string& args) {
     std::string script;
     for (int i = 0; i < count; ++i) {
-      std::string a = args;
-      for (size_t at; (at = a.find("{}")) != std::string::npos;) a.replace(at, 2, std::to_string(i));
+      std::string a;
+      for (size_t from = 0;;) {
+        const size_t at = args.find("{}", from);
+        a += args.substr(from, at == std::string::npos ? std::string::npos : at - from);
+        if (at == std::string::npos) break;
+        a += std::to_string(i);
+        from = at + 2;
+      }
       script += Quote(StudioPath()) + " " + a + " >/dev/null 2>&1 & p" + std::to_string(i) + "=$!\n";
     }
     for (int i = 0; i < count; ++i) script += "wait $p" + std::to_string(i) + "; printf %s $?\n";
@@ -67,6 +73,20 @@ TEST_F(SharedFiles, CatalogueRunsAtOnceKeepEveryEntry) {
   const std::string catalogue = ReadFile(Dir / "data/Quorvane/Common/Driftmere.ini");
   for (int i = 0; i < 10; ++i)
     EXPECT_NE(catalogue.find("out" + std::to_string(i) + ".zqp"), std::string::npos) << i << "\n" << catalogue;
+}
+
+// A render killed while it wrote its video leaves hundreds of MB beside the target: the
+// next render of that file removes them.
+TEST_F(SharedFiles, ARenderRemovesTheTemporaryOfAKilledOne) {
+  WriteFile(Dir / "in.zqp", FixtureProjectBytes());
+  const std::string stale = Dir / ".clip.mp4.tmp-Ab12Cd";
+  WriteFile(stale, "part of a video");
+  std::string out;
+  ASSERT_EQ(Studio("render " + Quote(Dir / "in.zqp") + " --out " + Quote(Dir / "clip.mp4") + " --seconds 1 --fps 5", &out),
+            0)
+      << out;
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(Dir / "clip.mp4"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the scene has a mistake.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -185,6 +187,20 @@ TEST(SceneReloadInput, AFolderMadeAgainIsWatchedAgain) {
     SaveByRename(scene + "/scene.ini", "[Project]\nPicture=picture.png\n[Wave0]\nAmp=7\n");
     ASSERT_TRUE(LoadsWithin(r)) << r.Error();
     EXPECT_EQ(r.TakeProject()->WaveParam(0).Amp(), 7);
+  }
+}
+
+// Something other than a file in the scene's place is named as what it is.
+TEST(SceneReloadInput, APipeOrAFolderInTheScenesPlaceIsNamed) {
+  TTempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "folder.ini");
+  for (const auto& [name, what] : {std::pair{"pipe.ini", "is a named pipe"}, std::pair{"folder.ini", "is a folder"},
+                                   std::pair{"missing.ini", "no such file"}}) {
+    SCOPED_TRACE(name);
+    TSceneReloader r(dir / name);
+    ASSERT_EQ(r.Load(), TReload::rlFailed);
+    EXPECT_NE(r.Error().find(what), std::string::npos) << r.Error();
   }
 }
 
