@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/uErrors.h"
@@ -21,6 +22,40 @@ using THandle = std::unique_ptr<void, THandleCloser>;
 // Pixels 0xAARRGGBB in little-endian memory are the bytes B, G, R, A.
 constexpr int kPixelFormatIn = TJPF_BGRX;
 constexpr int kPixelFormatOut = TJPF_BGRA;  // the decoder fills the fourth byte with 0xFF
+
+// The scans (SOS segments) of a stream, counted by walking its segments and stepping
+// over the entropy-coded data; stops at the end of the image or of the bytes.
+int CountScans(const uint8_t* d, size_t n) {
+  int scans = 0;
+  size_t i = 2;  // after SOI
+  while (i + 1 < n) {
+    if (d[i] != 0xFF || d[i + 1] == 0xFF) {  // stray bytes or fill before a marker
+      ++i;
+      continue;
+    }
+    const uint8_t m = d[i + 1];
+    if (m == 0xD9) break;
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // markers without a length
+      i += 2;
+      continue;
+    }
+    if (i + 3 >= n) break;
+    i += 2 + ((static_cast<size_t>(d[i + 2]) << 8) | d[i + 3]);
+    if (m != 0xDA) continue;
+    ++scans;
+    // The coded data runs to the next marker that is neither a stuffed zero nor a restart.
+    while (i + 1 < n && !(d[i] == 0xFF && d[i + 1] != 0 && !(d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7))) ++i;
+  }
+  return scans;
+}
+
+// Every scan of a progressive stream passes over the whole picture's coefficients, so a
+// small file of many scans costs seconds. Encoders make about ten; the largest picture
+// may have 32, a smaller one more in proportion, never above the decoder's own limit.
+int MaxScans(int width, int height) {
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  return static_cast<int>(std::clamp<int64_t>(32 * kMaxBitmapPixels / std::max<int64_t>(pixels, 1), 32, 500));
+}
 
 }  // namespace
 
@@ -63,6 +98,9 @@ void DecodeJpegAtLeast(const uint8_t* data, size_t size, int minWidth, int minHe
   if (!h) throw ELumiError("JPEG decoder: cannot initialise");
   int w = 0, ht = 0;
   Header(h.get(), data, size, w, ht);
+  if (const int scans = CountScans(data, size); scans > MaxScans(w, ht))
+    throw ELumiError("JPEG picture of " + std::to_string(w) + " x " + std::to_string(ht) + " has " +
+                     std::to_string(scans) + " scans, more than the " + std::to_string(MaxScans(w, ht)) + " allowed");
   if (minWidth > 0 && minHeight > 0) {
     int n = 0;
     const tjscalingfactor* f = tjGetScalingFactors(&n);

@@ -38,7 +38,11 @@ void EncodeMask(const TBitmap32& mask, TDynIntArray& data) {
   }
 }
 
-void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
+namespace {
+
+// The raster's pixel count after checking the size and every run, before anything is
+// allocated: a corrupt array costs no memory.
+int64_t CheckedPixels(const TDynIntArray& data) {
   if (data.size() < 2)
     throw ELumiError("mask has " + std::to_string(data.size()) + " words, needs at least 2 (width and height)");
   const int32_t w = data[0], h = data[1];
@@ -48,7 +52,6 @@ void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
   if (total > kMaxBitmapPixels)
     throw ELumiError("mask size " + std::to_string(w) + " x " + std::to_string(h) + " exceeds " +
                      std::to_string(kMaxBitmapPixels) + " pixels");
-  // Check every run before allocating, so a corrupt array costs no memory.
   int64_t sum = 0;
   for (size_t k = 2; k < data.size(); ++k) {
     const int32_t code = data[k];
@@ -58,7 +61,14 @@ void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
       throw ELumiError("mask run " + std::to_string(k - 2) + " reaches past the last of the " +
                        std::to_string(total) + " pixels");
   }
-  mask.SetSize(w, h);
+  return total;
+}
+
+}  // namespace
+
+void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
+  const int64_t total = CheckedPixels(data);
+  mask.SetSize(data[0], data[1]);
   TColor32* p = mask.Bits();
   for (size_t k = 2; k < data.size(); ++k) {
     const int32_t code = data[k];
@@ -69,6 +79,24 @@ void DecodeMask(const TDynIntArray& data, TBitmap32& mask) {
   }
   // Only what no run reached is cleared: one pass over the pixels, not two.
   std::fill(p, mask.Bits() + total, TColor32{0});
+}
+
+}  // namespace lumi
+
+namespace lumi {
+
+std::array<int64_t, 7> MaskAreas(const TDynIntArray& data) {
+  const int64_t total = CheckedPixels(data);
+  std::array<int64_t, 7> areas{};
+  int64_t painted = 0;
+  for (size_t k = 2; k < data.size(); ++k) {
+    const int64_t len = data[k] / 10;
+    const int idx = data[k] % 10;
+    areas[static_cast<size_t>(idx >= 1 && idx <= 6 ? idx : 0)] += len;
+    painted += len;
+  }
+  areas[0] += total - painted;
+  return areas;
 }
 
 }  // namespace lumi

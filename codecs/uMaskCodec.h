@@ -44,4 +44,9 @@ void EncodeMask(const TBitmap32& mask, TDynIntArray& data);
 // that no run reaches stay black.
 void DecodeMask(const TDynIntArray& data, TBitmap32& mask);
 
+// The pixels of each index 0..6 that DecodeMask would paint, counted from the runs
+// without painting them (a command that only reports the areas allocates nothing). Throws
+// like DecodeMask.
+std::array<int64_t, 7> MaskAreas(const TDynIntArray& data);
+
 }  // namespace lumi

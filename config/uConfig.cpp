@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "config/uFolders.h"
+#include "core/uAtomicFile.h"
+#include "core/uFileLock.h"
 #include "core/uErrors.h"
 #include "core/uFileRead.h"
 #include "core/uFileWrite.h"
@@ -46,6 +48,7 @@ std::string AllTransitionEffects() {
 
 void SaveWhole(const TMemIniFile& ini) {
   ForceDirectories(ExtractFilePath(ini.FileName()));
+  RemoveStaleTemporaries(ini.FileName());
   ini.UpdateFile();
 }
 
@@ -197,6 +200,8 @@ bool TVXConfig::ReadBool(const char* section, const char* key, bool def) const {
   return TMemIniFile(FFileName).ReadBool(section, key, def);
 }
 void TVXConfig::WriteString(const char* section, const char* key, const std::string& value) {
+  ForceDirectories(ExtractFilePath(FFileName));
+  const TFileLock lock(FFileName);
   TMemIniFile ini(FFileName);
   ini.WriteString(section, key, value);
   SaveWhole(ini);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "config/uFolders.h"
+#include "core/uAtomicFile.h"
+#include "core/uFileLock.h"
 #include "core/uFileWrite.h"
 #include "core/uIniFiles.h"
 #include "core/uPaths.h"
@@ -78,6 +80,10 @@ TScrSettings ReadScrSettings(const std::string& iniPath, bool musicDefault, cons
 }
 
 void WriteScrSettings(const std::string& iniPath, const TScrSettings& s, bool writeMusic) {
+  // Read, changed and written back under the file's lock: two dialogs saving at once
+  // keep each other's other keys.
+  ForceDirectories(ExtractFilePath(iniPath));
+  const TFileLock lock(iniPath);
   TMemIniFile ini(iniPath);
   const std::string sec = "Config";
   ini.WriteInteger(sec, "Speed", s.Speed);
@@ -87,7 +93,7 @@ void WriteScrSettings(const std::string& iniPath, const TScrSettings& s, bool wr
   if (writeMusic) ini.WriteBool(sec, "Music", s.Music);
   ini.WriteInteger(sec, "ClockPos", s.ClockPos);
   ini.WriteBool(sec, "ShowClock", s.ShowClock);
-  ForceDirectories(ExtractFilePath(iniPath));
+  RemoveStaleTemporaries(iniPath);
   ini.UpdateFile();
 }
 

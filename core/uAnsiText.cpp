@@ -81,7 +81,15 @@ std::string EscapeControls(const std::string& text, bool keepLineBreaks) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (!IsControl(c)) {
+    // A C1 control in UTF-8 (U+0080..U+009F, what the bytes Windows-1252 leaves undefined
+    // decode to) is as much a control to a terminal: shown as the byte it came from.
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      const auto b = static_cast<unsigned char>(text[++i]);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else if (!IsControl(c)) {
       out += static_cast<char>(c);
     } else if (keepLineBreaks && (c == '\n' || c == '\r')) {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;

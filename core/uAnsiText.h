@@ -12,7 +12,8 @@ std::string Utf8ToAnsi(const std::string& utf8);
 
 // For a terminal: every control byte (below 0x20, and 0x7F) becomes "\xHH", so that a
 // text taken from a file cannot move the cursor, clear the screen or ring the bell. With
-// keepLineBreaks, "\r\n", "\n" and "\r" stay line breaks (as "\n").
+// keepLineBreaks, "\r\n", "\n" and "\r" stay line breaks (as "\n"). In UTF-8 text the C1
+// controls (U+0080..U+009F) become "\x80".."\x9F" the same way.
 std::string EscapeControls(const std::string& text, bool keepLineBreaks = false);
 bool HasControlChar(const std::string& text);
 

@@ -1,6 +1,8 @@
 #include "core/uAtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,20 @@ TAtomicFile::TAtomicFile(const std::string& target, mode_t newMode, mode_t addBi
     }
   }
   if (FFd < 0) Fail("cannot create", errno);
+  // Held until the file is renamed or removed: RemoveStaleTemporaries leaves it alone.
+  // One that came between mkostemp and the lock has taken the file away: a failure.
+  {
+    struct stat mine {}, there {};
+    if (::flock(FFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(FFd, &mine) != 0 || ::lstat(FTemp.c_str(), &there) != 0 ||
+        mine.st_ino != there.st_ino || mine.st_dev != there.st_dev) {
+      Discard();
+      {
+        std::lock_guard<std::mutex> hold(Live().Lock);
+        std::erase(Live().Files, this);
+      }
+      throw ELumiError(target + ": cannot create: the temporary file was taken away (the file was left as it was)");
+    }
+  }
   if (FTargetExists) {
     // Best effort: the owner may only be kept by a privileged writer.
     if (::fchown(FFd, st.st_uid, st.st_gid) != 0) {
@@ -174,6 +190,36 @@ void TAtomicFile::Commit() {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+}  // namespace lumi
+
+namespace lumi {
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+  const std::string prefix = "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp-";
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* d = ::fdopendir(dirFd);
+  if (!d) {
+    ::close(dirFd);
+    return;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    // mkostemp's six characters: a longer name is no temporary of ours.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, name.c_str(), 0);
+    ::close(fd);
+  }
+  ::closedir(d);
 }
 
 }  // namespace lumi

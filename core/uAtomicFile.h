@@ -56,6 +56,13 @@ public:
 
 private:
   friend void DiscardAllAtomicFiles();
+
+// Removes the temporary files that writes to `target` left when their run was killed
+// (".<name>.tmp-XXXXXX" beside it). A live writer holds a lock on its temporary file, so
+// only the files of ended runs go, and only regular files of this user. Called by the
+// writers of files that are written again and again in one place (~/.xscreensaver, the
+// catalogue, a rendered video).
+void RemoveStaleTemporaries(const std::string& target);
   [[noreturn]] void Fail(const std::string& what, int err);
   void Discard();
 
@@ -71,5 +78,12 @@ private:
 // any thread, and refuses new ones: for the moment the process is about to end on a
 // signal. No target is touched; a Commit that comes after fails.
 void DiscardAllAtomicFiles();
+
+// Removes the temporary files that writes to `target` left when their run was killed
+// (".<name>.tmp-XXXXXX" beside it). A live writer holds a lock on its temporary file, so
+// only the files of ended runs go, and only regular files of this user. Called by the
+// writers of files that are written again and again in one place (~/.xscreensaver, the
+// catalogue, a rendered video).
+void RemoveStaleTemporaries(const std::string& target);
 
 }  // namespace lumi

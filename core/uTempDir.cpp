@@ -325,8 +325,9 @@ int RemoveStaleRunFolders(const std::string& base) {
 
 // ------------------------------------------------------------------ plain files
 
-int CreatePrivateFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+int CreatePrivateFile(const std::string& path, bool replace) {
+  const int how = replace ? O_TRUNC | O_NOFOLLOW : O_EXCL;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) throw ELumiError(path + ": cannot create: " + ErrnoText());
   // O_NONBLOCK keeps a planted FIFO from blocking the open; only plain files are written.
   struct stat st {};

@@ -88,10 +88,11 @@ void RemoveAllRunFolders();
 // went. Made a function of its own for the tests; TRunFolder calls it.
 int RemoveStaleRunFolders(const std::string& base);
 
-// Opens `path` for writing, creating it with mode 0600 or truncating it; a symbolic link
-// at `path` is refused. For files at places the user named (the tool's extract command).
-// Returns the descriptor (the caller closes it).
-int CreatePrivateFile(const std::string& path);
+// Opens `path` for writing, creating it with mode 0600 or (with `replace`) truncating it;
+// a symbolic link at `path` is refused. Without `replace` only a new file is made: any
+// existing one is refused untouched. For files at places the user named (the tool's
+// extract command). Returns the descriptor (the caller closes it).
+int CreatePrivateFile(const std::string& path, bool replace = true);
 
 // Scratch folders for tests and benchmarks: a new "<prefix>.XXXXXX" inside `base` (or
 // UserTempDir()), and its removal with every file directly in it. The program itself uses

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
   TProject p;
   MakeProject(p, work);
   p.SaveToFile(Dir("project_fuzz") + "full.zqp");
+  p.SaveToFile(Dir("thumbnail_fuzz") + "full.zqp");
   TProject empty;
   empty.New();
   empty.SaveToFile(Dir("project_fuzz") + "new.zqp");

@@ -59,7 +59,8 @@ void TShowLoader::Work() {
     LoadBundleInto(FInput.BundleSource, p, r.Bundle);
     // "Music" defaults to what the bundle says; the command line beats the file.
     r.Settings = ReadScrSettings(FInput.SettingsPath, r.Bundle.Music, FInput.Overrides);
-    if (FInput.WindowedMode) r.Settings.ShowClock = false;
+    // The settings file's clock is for the screensaver; in a window only --clock shows one.
+    if (FInput.WindowedMode && !FInput.Overrides.ShowClock) r.Settings.ShowClock = false;
     TFitRule rule;
     const bool target = WaitTarget(rule);
     const int picW = p.OrgWidth, picH = p.OrgHeight;

@@ -40,7 +40,7 @@ public:
     std::string BundleSource;
     std::string SettingsPath;
     TScrOverrides Overrides;
-    bool WindowedMode = false;  // a program build never shows the clock
+    bool WindowedMode = false;  // a program build: a clock only when --clock asks
     bool VirtualClock = false;  // the objects are stepped by the window, not by threads
   };
   // What the window takes over at Join. Engine is null when there was no target

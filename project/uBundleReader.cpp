@@ -98,11 +98,17 @@ bool LocateInFd(int fd, const std::string& path, int64_t& dataPos, int32_t& coun
   }
 }
 
+ELumiError TooManyFiles(const std::string& path, int64_t n) {
+  return ELumiError(path + ": the bundle claims " + std::to_string(n) + " files, more than the " +
+                    std::to_string(kMaxBundleFiles) + " a project can use");
+}
+
 // The places of files 0 .. want-1, checked against the file's length before anything is
 // written: a count or size that runs past the end refuses the bundle.
 std::vector<TBundlePart> PlanBundle(int fd, const std::string& path, int64_t dataPos, int32_t count, int32_t want) {
   int64_t fileSize = FileSizeOf(fd, path);
   int32_t n = std::min(want, count);
+  if (n > kMaxBundleFiles) throw TooManyFiles(path, n);
   std::vector<TBundlePart> parts;
   int64_t pos = dataPos + 4;
   for (int32_t i = 0; i < n; ++i) {
@@ -181,11 +187,11 @@ bool LocateBundle(const std::string& fileName, int64_t& dataPos, int32_t& count)
 }
 
 int ExtractBundleFiles(const std::string& fileName, const std::vector<std::string>& names,
-                       std::vector<std::string>* warnings) {
+                       std::vector<std::string>* warnings, bool replace) {
   TBundleReader bundle(fileName);
   if (!bundle.Locate()) return 0;
   auto parts = bundle.Plan(static_cast<int32_t>(std::min<size_t>(names.size(), INT32_MAX)));
-  WriteParts(bundle.Fd(), fileName, parts, names, warnings, [&](size_t i) { return CreatePrivateFile(names[i]); });
+  WriteParts(bundle.Fd(), fileName, parts, names, warnings, [&](size_t i) { return CreatePrivateFile(names[i], replace); });
   return static_cast<int>(parts.size());
 }
 
@@ -239,6 +245,7 @@ bool ReadIndex(TBundleReader& bundle, TBundleIndex& index) {
     throw ELumiError(source + ": the file shrank while its bundle was read");
   index.Header.SetText(text);
   int32_t n = index.Header.ReadInteger("Header", "ResCount", 0);
+  if (n > kMaxBundleFiles) throw TooManyFiles(source, n);
   // One pass over the section: a lookup per name would make a header of many names cost
   // the square of their number.
   std::unordered_map<std::string, const std::string*> values;
@@ -285,12 +292,42 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
   // removing it removes only what this run wrote. The folder goes when this throws.
   auto folder = std::make_unique<TRunFolder>(ExtractFileName(ProgramPath()), base);
   TRunFolder& dir = *folder;
-  // Header and project must land; the rest may be dropped when it does not fit.
-  WriteParts(
-      bundle.Fd(), source, index.Parts, index.Names, &result.Warnings, [&](size_t i) { return dir.CreateFile(index.Names[i]); },
-      2, dir.Path());
+  // Header and project must land first: the project says which of the other files it
+  // uses, and only those are written (a bundle padded with thousands of files it never
+  // names costs nothing). The rest may be dropped when it does not fit.
+  const auto create = [&](const std::vector<std::string>& names) {
+    return [&dir, &names](size_t i) { return dir.CreateFile(names[i]); };
+  };
+  const std::vector<TBundlePart> firstParts(index.Parts.begin(), index.Parts.begin() + 2);
+  const std::vector<std::string> firstNames(index.Names.begin(), index.Names.begin() + 2);
+  WriteParts(bundle.Fd(), source, firstParts, firstNames, &result.Warnings, create(firstNames), 2, dir.Path());
   result.TempPath = dir.Path();
   for (const auto& name : index.Names) result.Resfile.push_back(dir.Path() + name);
+  result.Filename = result.Resfile[1];
+  result.ProjectLoaded = project.LoadFromFile(result.Filename);
+  if (!result.ProjectLoaded) result.ProjectError = project.LastError();
+
+  std::vector<std::string> used;
+  for (int32_t i = 0; i < project.SoundEffectCount(); ++i)
+    used.push_back("sound" + std::to_string(i) + ExtractFileExt(project.SoundEffect[static_cast<size_t>(i)].SoundFile));
+  for (int32_t i = 0; i < project.Objects().Count(); ++i) {
+    TAnimObject& obj = *project.Objects().Objects(i);
+    if (ObjectHasFile(obj)) used.push_back("obj" + std::to_string(i) + ExtractFileExt(ObjectFilename(obj)));
+  }
+  if (form == TBundleLoadForm::blWindow && header.ReadBool("Header", "Music", false))
+    used.push_back("music" + ExtractFileExt(header.ReadString("Header", "MusicFile", "")));
+  std::vector<TBundlePart> restParts;
+  std::vector<std::string> restNames;
+  for (size_t i = 2; i < index.Parts.size(); ++i) {
+    const std::string& name = index.Names[i];
+    // Each once: a name given twice would be refused by the folder as written already.
+    if (std::find(used.begin(), used.end(), name) == used.end() ||
+        std::find(restNames.begin(), restNames.end(), name) != restNames.end())
+      continue;
+    restParts.push_back(index.Parts[i]);
+    restNames.push_back(name);
+  }
+  WriteParts(bundle.Fd(), source, restParts, restNames, &result.Warnings, create(restNames), 0, dir.Path());
   result.Folder = std::move(folder);
 
   result.Sound = header.ReadBool("Header", "Sound", false);
@@ -307,10 +344,6 @@ void LoadBundle(const std::string& source, TProject& project, TBundleLoad& resul
     if (!listed) result.MusicFile.clear();
     result.Music = result.Music && !result.MusicFile.empty();
   }
-
-  result.Filename = result.Resfile[1];
-  result.ProjectLoaded = project.LoadFromFile(result.Filename);
-  if (!result.ProjectLoaded) result.ProjectError = project.LastError();
 
   for (int32_t i = 0; i < project.SoundEffectCount(); ++i) {
     TSoundRec& rec = project.SoundEffect[static_cast<size_t>(i)];

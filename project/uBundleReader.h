@@ -25,6 +25,10 @@ class TProject;
 class TAnimObject;
 
 constexpr int kBundleMarkerLength = 13;
+// A bundle carries its header, the project, the object pictures, the music and eight
+// sound effects: far fewer files than this. A count above it is refused before a file is
+// read or written, so that a small file claiming millions of empty ones costs nothing.
+constexpr int32_t kMaxBundleFiles = 4096;
 // The marker as it is stored in a bundle. The program itself holds only the unraised
 // text, so a search for this form never matches the player's own bytes.
 const std::array<uint8_t, kBundleMarkerLength>& BundleMarker();
@@ -69,8 +73,10 @@ bool LocateBundle(const std::string& fileName, int64_t& dataPos, int32_t& count)
 // the sizes of those files are checked against the file's length: a count or size past
 // the end throws and writes nothing. A target that cannot be created is stepped over (its
 // bytes skipped so the next files land right) and reported in `warnings`.
+// With `replace` false every file is created new: an existing one (or a link) is reported
+// and left as it is.
 int ExtractBundleFiles(const std::string& fileName, const std::vector<std::string>& names,
-                       std::vector<std::string>* warnings = nullptr);
+                       std::vector<std::string>* warnings = nullptr, bool replace = true);
 
 // Writes bundle file `index` alone as the new file `name` in `folder` (the still preview
 // needs file 1 only). False when there is no bundle or it has fewer files.

@@ -299,6 +299,10 @@ void TFileLoader::LoadHeader(const std::string& fileName) {
 }
 
 void TFileLoader::GetMask(TBitmap32& mask) const { DecodeMask(FMaskData, mask); }
+void TFileLoader::GetMaskSize(int& width, int& height) const {
+  width = FMaskData.size() >= 2 ? FMaskData[0] : 0;
+  height = FMaskData.size() >= 2 ? FMaskData[1] : 0;
+}
 void TFileLoader::GetImage(TBitmap32& image) const { DecodeStream(FJPEGImage, image); }
 void TFileLoader::GetImageSize(int& width, int& height) const {
   width = height = 0;

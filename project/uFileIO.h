@@ -117,6 +117,8 @@ public:
   void LoadHeader(const std::string& fileName);  // magic (not compared), title, description, thumbnail
 
   void GetMask(TBitmap32& mask) const;
+  void GetMaskSize(int& width, int& height) const;  // as stored, before decoding
+  const TDynIntArray& MaskData() const { return FMaskData; }
   void GetImage(TBitmap32& image) const;          // 0 x 0 when the file holds no picture
   void GetImageSize(int& width, int& height) const;  // from the stream's header; 0 x 0 likewise
   void GetThumbnail(TBitmap32& thumbnail) const;

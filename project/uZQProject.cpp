@@ -5,12 +5,15 @@
 #include <new>
 
 #include "codecs/uJpeg.h"
+#include "codecs/uMaskCodec.h"
 #include "codecs/uPictureLoader.h"
 #include "config/uConfig.h"
 #include "config/uFolders.h"
 #include "core/uAnsiText.h"
 #include "core/uCommaText.h"
 #include "core/uErrors.h"
+#include "core/uFileLock.h"
+#include "core/uFileWrite.h"
 #include "core/uIniFiles.h"
 #include "core/uMath.h"
 #include "core/uMessages.h"
@@ -43,6 +46,7 @@ void TProject::FreshParts() {
   FActive = false;
   FLoadedImageJpeg.clear();
   FLoadedThumbnailJpeg.clear();
+  FMaskRuns = TDynIntArray();
 }
 
 void TProject::New() {
@@ -72,23 +76,35 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     TFileLoader reader;
     reader.LoadFromFile(fileName);
     FSaved = true;
-    part = "mask";
-    reader.GetMask(FMask);
+    // The sizes come from the stored headers, so that a mask that does not fit the
+    // picture is refused before either is decoded.
     part = "picture";
     int storedW = 0, storedH = 0;
-    if (DeferPicture) {
-      reader.GetImageSize(storedW, storedH);
+    reader.GetImageSize(storedW, storedH);
+    part = "mask";
+    int maskW = 0, maskH = 0;
+    reader.GetMaskSize(maskW, maskH);
+    // The engine reads the mask under every picture pixel. An absent mask (0 x 0) is no
+    // water; any other size than the picture's is a corrupt or hostile file.
+    if ((maskW != 0 || maskH != 0) && (maskW != storedW || maskH != storedH))
+      throw ELumiError("mask size " + std::to_string(maskW) + " x " + std::to_string(maskH) +
+                       " is not the picture's " + std::to_string(storedW) + " x " + std::to_string(storedH));
+    if (DecodeMaskAndThumbnail) {
+      reader.GetMask(FMask);
     } else {
-      reader.GetImage(FImage);
-      storedW = FImage.Width();
-      storedH = FImage.Height();
+      FMaskRuns = reader.MaskData();
+      MaskAreas(FMaskRuns);  // checks the runs as decoding would
     }
+    part = "picture";
+    if (!DeferPicture) reader.GetImage(FImage);
     // The thumbnail is only a preview of the picture: one that does not decode loses the
     // preview, not the project, and the next save makes it anew.
-    try {
-      reader.GetThumbnail(FThumbnail);
-    } catch (const ELumiError&) {
-      FThumbnail.SetSize(0, 0);
+    if (DecodeMaskAndThumbnail) {
+      try {
+        reader.GetThumbnail(FThumbnail);
+      } catch (const ELumiError&) {
+        FThumbnail.SetSize(0, 0);
+      }
     }
     part = nullptr;
     reader.GetParam(FWaveParamRefs);
@@ -99,13 +115,9 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     Description = reader.Description();
     SoundFileName = reader.SoundFileName();
 
-    // The engine reads the mask under every picture pixel, so it must have the picture's
-    // size. Files this program writes always agree; a foreign one gets its mask fitted
-    // (an absent mask becomes no water) rather than being refused.
-    if (FMask.Width() != storedW || FMask.Height() != storedH) {
-      TBitmap32 fitted(storedW, storedH);
-      StretchNearest(FMask, fitted);
-      FMask.Assign(fitted);
+    if (DecodeMaskAndThumbnail && FMask.Empty() && storedW > 0 && storedH > 0) {
+      FMask.SetSize(storedW, storedH);
+      FMask.Clear(0);
     }
 
     OrgWidth = storedW;
@@ -140,7 +152,7 @@ bool TProject::LoadFromFile(const std::string& fileName) {
     FExtraInfo->FromText(reader.ExtraInfo());
 
     FLoadedImageJpeg = reader.ImageJpeg();
-    if (!FThumbnail.Empty()) FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
+    if (!FThumbnail.Empty() || !DecodeMaskAndThumbnail) FLoadedThumbnailJpeg = reader.ThumbnailJpeg();
     return true;
   } catch (const std::bad_alloc&) {
     FLastError = "out of memory reading the " + std::string(part ? part : "project") + " of " + fileName;
@@ -235,8 +247,13 @@ void TProject::Save() {
 }
 
 void TProject::AddToCatalog() {
-  TConfig config;
   if (!FSaved) throw ELumiError("Not saved yet");
+  // Read, changed and written back under the catalogue's lock: runs that catalogue at
+  // the same time keep each other's entries.
+  const std::string file = TConfig::CatalogFileName();
+  ForceDirectories(ExtractFilePath(file));
+  const TFileLock lock(file);
+  TConfig config;
   config.AddToCatalog(FileName);
   config.Save();
 }
@@ -333,6 +350,24 @@ void FitProjectSize(bool proportional, int32_t pw, int32_t ph, int32_t& W, int32
     if (W < 1) W = 1;
     if (H < 1) H = 1;
   }
+}
+
+void FittedPicture(TProject& project, int32_t size, TBitmap32& out) {
+  const int32_t pw = project.OrgWidth, ph = project.OrgHeight;
+  out.SetSize(0, 0);
+  if (pw < 1 || ph < 1) return;
+  int32_t w = pw, h = ph;
+  if (pw > size || ph > size) {
+    w = h = size;
+    FitProjectSize(true, pw, ph, w, h);
+  }
+  project.DecodePicture(w, h);
+  if (project.Image().Width() == w && project.Image().Height() == h) {
+    out.SwapPixels(project.Image());
+    return;
+  }
+  out.SetSize(w, h);
+  StretchSmooth(project.Image(), out);
 }
 
 void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H) {

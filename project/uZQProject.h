@@ -46,8 +46,13 @@ public:
   bool LoadFromFile(const std::string& fileName);
   // A player that knows the picture's shown size only later: while set, LoadFromFile
   // leaves the picture undecoded (Image() empty; OrgWidth and OrgHeight are its stored
-  // size, and the mask is fitted to that) until DecodePicture.
+  // size, which the mask must have) until DecodePicture.
   bool DeferPicture = false;
+  // A command that shows no water and no stored thumbnail (info, register, thumbnail):
+  // while cleared, LoadFromFile decodes neither; Mask() and Thumbnail() stay empty and
+  // MaskRuns() and ThumbnailJpeg() hold them as stored. A mask whose size is not the
+  // picture's is refused either way, before it is decoded.
+  bool DecodeMaskAndThumbnail = true;
   // Decodes the loaded picture, shrunk while decoding as far as still gives at least
   // minWidth x minHeight (0 x 0: the whole size). Throws ELumiError "picture: ...".
   void DecodePicture(int minWidth, int minHeight);
@@ -76,6 +81,8 @@ public:
   const TBitmap32& Image() const { return FImage; }
   const TBitmap32& Thumbnail() const { return FThumbnail; }
   const TBitmap32& Mask() const { return FMask; }
+  const TDynIntArray& MaskRuns() const { return FMaskRuns; }
+  const std::string& ThumbnailJpeg() const { return FLoadedThumbnailJpeg; }
   const TArrWaveParam& WaveParams() const { return FWaveParamRefs; }
   TWaveParam& WaveParam(int i) { return *FWaveParamRefs[static_cast<size_t>(i)]; }
   TWeatherParam& Weather() { return *FWeatherParam; }
@@ -111,6 +118,7 @@ private:
   std::string FLastError;
   // The picture's and thumbnail's JPEG streams as last loaded (see SaveToFile).
   std::string FLoadedImageJpeg, FLoadedThumbnailJpeg;
+  TDynIntArray FMaskRuns;  // only while the mask is not decoded
 };
 
 // Fits the project's picture and mask to W x H (keeping the aspect ratio inside it when
@@ -121,6 +129,11 @@ void ResizeProject(bool proportional, TProject& project, int32_t W, int32_t H);
 // fitted size and the wave values are reckoned from the stored size, and a picture that
 // has the fitted size already is not resampled again.
 void ResizeProjectFrom(bool proportional, TProject& project, int32_t W, int32_t H, int32_t pw, int32_t ph);
+// The picture of a project loaded with DeferPicture, at most `size` pixels on its longer
+// side with its proportions (a smaller one is not enlarged): decoded shrunk as far as the
+// decoder can, then resampled. What a thumbnail shows. Throws ELumiError "picture: ...";
+// an empty out for a project without a picture.
+void FittedPicture(TProject& project, int32_t size, TBitmap32& out);
 // The size ResizeProject makes for a target W x H (changed in place) from a picture of
 // pw x ph.
 void FitProjectSize(bool proportional, int32_t pw, int32_t ph, int32_t& W, int32_t& H);

@@ -6,6 +6,7 @@
 #include "project/uBundleBuilder.h"
 #include "tools/uPlayerFile.h"
 #include "tools/uToolCommands.h"
+#include "tools/uToolInput.h"
 
 namespace lumi::tool {
 namespace {
@@ -46,6 +47,8 @@ int Run(const TCommand& self, const TArgs& args) {
   TCarrierKind kind = TCarrierKind::ckNone;
   if (!BundleCarrier(input, kind))
     return Fail(input + ": no bundle found (not a screensaver or program built from a project)");
+  // The player could only show an error for a bundle without a project.
+  CheckBundledProject(input);
   CopyBundleOntoPlayer(input, player, out);
   std::printf("%s\n", out.c_str());
   return 0;

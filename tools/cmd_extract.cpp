@@ -19,13 +19,21 @@ const char* const kAbout =
     "Finds the bundle appended to PROGRAM (a built screensaver or program) and writes its\n"
     "files into DIR (created when missing) under the names its header gives, printing one\n"
     "line per file: its name and size in bytes. A bundle whose header names a file outside\n"
-    "DIR, or whose sizes run past the end of PROGRAM, is refused and nothing is written.\n";
+    "DIR, or whose sizes run past the end of PROGRAM, is refused and nothing is written.\n"
+    "Every file is created new: a file of that name already in DIR is refused and left as\n"
+    "it is unless --force is given, and a name that starts with a dot (a bundle's own files\n"
+    "never do; '.bashrc' would be a planted one) is refused even then.\n";
 
 struct TExtractArgs {
   std::string Program, Out;
+  bool Force = false;
   TToolOptions Options() {
     TToolOptions options;
-    options.Positional("PROGRAM", Program).RequiredText("--out", "DIR", Out).Help("the folder to write into");
+    options.Positional("PROGRAM", Program)
+        .RequiredText("--out", "DIR", Out)
+        .Help("the folder to write into")
+        .Flag("--force", Force)
+        .Help("replace files of the same names already in DIR");
     return options;
   }
 };
@@ -40,13 +48,25 @@ int Run(const TCommand& self, const TArgs& args) {
 
   std::vector<TBundleEntry> entries;
   if (!ReadBundleIndex(program, entries)) return Fail("no bundle found in " + program);
+  // Refused before anything is written, so that a refused bundle leaves DIR as it was.
+  for (const auto& e : entries)
+    if (!e.Name.empty() && e.Name[0] == '.')
+      return Fail(program + ": the bundle names the file '" + EscapeControls(e.Name) +
+                  "', which starts with a dot; nothing written");
   if (::mkdir(out.c_str(), 0777) != 0 && errno != EEXIST)
     return Fail(out + ": cannot create the folder: " + std::strerror(errno));
   if (!DirectoryExists(out)) return Fail(out + ": not a folder");
   std::vector<std::string> names;
   for (const auto& e : entries) names.push_back(JoinPath(out, e.Name));
+  if (!a.Force)
+    for (const auto& n : names) {
+      struct stat st {};
+      if (::lstat(n.c_str(), &st) == 0)
+        return Fail(n + ": already exists (--force replaces it); nothing written");
+    }
   std::vector<std::string> warnings;
-  ExtractBundleFiles(program, names, &warnings);
+  // Created new even after the check above: a file that appears meanwhile is not replaced.
+  ExtractBundleFiles(program, names, &warnings, a.Force);
   for (const auto& e : entries) std::printf("%s %lld\n", EscapeControls(e.Name).c_str(), static_cast<long long>(e.Size));
   for (const auto& w : warnings) Warn(EscapeControls(w));
   return warnings.empty() ? 0 : 1;

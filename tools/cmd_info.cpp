@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "codecs/uJpeg.h"
 #include "codecs/uMaskCodec.h"
 #include "core/uAnsiText.h"
 #include "core/uTextCodec.h"
@@ -70,13 +71,33 @@ nlohmann::json HeaderJson(const TMemIniFile& h) {
           {"soundVolume", h.ReadInteger("Header", "SoundVolume", 100)}};
 }
 
-std::array<int64_t, 7> MaskAreas(const TBitmap32& mask) {
-  std::array<int64_t, 7> areas{};
-  for (int y = 0; y < mask.Height(); ++y) {
-    const TColor32* row = mask.ScanLine(y);
-    for (int x = 0; x < mask.Width(); ++x) ++areas[static_cast<size_t>(MaskColorToIndex(row[x]))];
+// The sizes as stored and the mask's areas counted from its runs: info decodes no
+// picture, so a small file claiming huge ones costs nothing to describe.
+struct TPictureFacts {
+  int ThumbW = 0, ThumbH = 0, MaskW = 0, MaskH = 0;
+  std::array<int64_t, 7> Areas{};
+};
+
+TPictureFacts Facts(const TProject& p) {
+  TPictureFacts f;
+  const std::string& thumb = p.ThumbnailJpeg();
+  try {
+    if (!thumb.empty()) ReadJpegSize(reinterpret_cast<const uint8_t*>(thumb.data()), thumb.size(), f.ThumbW, f.ThumbH);
+  } catch (const ELumiError&) {
+    f.ThumbW = f.ThumbH = 0;  // the player and a save ignore one that does not decode
   }
-  return areas;
+  const TDynIntArray& runs = p.MaskRuns();
+  if (runs.size() >= 2 && (runs[0] != 0 || runs[1] != 0)) {
+    f.MaskW = runs[0];
+    f.MaskH = runs[1];
+    f.Areas = MaskAreas(runs);
+  } else {
+    // An absent mask plays as no water under the whole picture.
+    f.MaskW = p.OrgWidth;
+    f.MaskH = p.OrgHeight;
+    f.Areas[0] = static_cast<int64_t>(p.OrgWidth) * p.OrgHeight;
+  }
+  return f;
 }
 
 nlohmann::json ProjectJson(TProject& p) {
@@ -84,13 +105,14 @@ nlohmann::json ProjectJson(TProject& p) {
   json j;
   j["title"] = AnsiToUtf8(p.Title);
   j["description"] = AnsiToUtf8(p.Description);
-  j["image"] = {{"width", p.Image().Width()}, {"height", p.Image().Height()}};
+  const TPictureFacts f = Facts(p);
+  j["image"] = {{"width", p.OrgWidth}, {"height", p.OrgHeight}};
   j["orgWidth"] = p.OrgWidth;
   j["orgHeight"] = p.OrgHeight;
-  j["thumbnail"] = {{"width", p.Thumbnail().Width()}, {"height", p.Thumbnail().Height()}};
+  j["thumbnail"] = {{"width", f.ThumbW}, {"height", f.ThumbH}};
   json areas = json::array();
-  for (int64_t a : MaskAreas(p.Mask())) areas.push_back(a);
-  j["mask"] = {{"width", p.Mask().Width()}, {"height", p.Mask().Height()}, {"areas", areas}};
+  for (int64_t a : f.Areas) areas.push_back(a);
+  j["mask"] = {{"width", f.MaskW}, {"height", f.MaskH}, {"areas", areas}};
   json waves = json::array();
   for (int i = 0; i < kWaveSetCount; ++i) {
     const TWaveParam& w = p.WaveParam(i);
@@ -175,11 +197,11 @@ void PrintText(TProject& p) {
   const nlohmann::json j = ProjectJson(p);
   std::printf("title:        %s\n", Shown(j["title"]).c_str());
   std::printf("description:  %s\n", Shown(j["description"]).c_str());
-  std::printf("picture:      %d x %d (design size %d x %d)\n", p.Image().Width(), p.Image().Height(), p.OrgWidth,
-              p.OrgHeight);
-  std::printf("thumbnail:    %d x %d\n", p.Thumbnail().Width(), p.Thumbnail().Height());
-  std::printf("mask:         %d x %d\n", p.Mask().Width(), p.Mask().Height());
-  const auto areas = MaskAreas(p.Mask());
+  const TPictureFacts f = Facts(p);
+  std::printf("picture:      %d x %d (design size %d x %d)\n", p.OrgWidth, p.OrgHeight, p.OrgWidth, p.OrgHeight);
+  std::printf("thumbnail:    %d x %d\n", f.ThumbW, f.ThumbH);
+  std::printf("mask:         %d x %d\n", f.MaskW, f.MaskH);
+  const auto& areas = f.Areas;
   std::printf("  dry land:   %lld pixels\n", static_cast<long long>(areas[0]));
   for (int i = 1; i < 7; ++i)
     std::printf("  area %d:     %lld pixels (wave set %d)\n", i, static_cast<long long>(areas[static_cast<size_t>(i)]),
@@ -232,6 +254,9 @@ int Run(const TCommand& self, const TArgs& args) {
   const std::string& input = a.Input;
   const bool json = a.Json;
   TProject project;
+  // Only the stored sizes of the pictures are shown: none of them is decoded.
+  project.DeferPicture = true;
+  project.DecodeMaskAndThumbnail = false;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
   const std::unique_ptr<TMemIniFile> header = BundleHeader(input);
   TCarrierKind carrier = TCarrierKind::ckNone;

@@ -16,6 +16,8 @@
 
 #include "core/uAnsiText.h"
 #include "core/uAtomicFile.h"
+#include "core/uErrors.h"
+#include "core/uFileLock.h"
 #include "core/uFileRead.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
@@ -114,17 +116,42 @@ std::string SafeName(const std::string& base) {
   return name.empty() ? std::string("screensaver") : name;
 }
 
+// Labels go into other programs' files (~/.xscreensaver, which xscreensaver refuses past
+// a size, the settings description, the desktop entry): a title of any length is cut.
+constexpr size_t kMaxLabelChars = 100;
+
 // The project's title as a label in xscreensaver's list and a desktop entry: UTF-8, one
-// line, no quote or backslash (they would end or escape the quoted label of the list).
+// line, no quote or backslash (they would end or escape the quoted label of the list), at
+// most kMaxLabelChars characters (a warning says so when it is cut).
 std::string Label(const std::string& title, const std::string& name) {
   std::string label;
-  for (char c : AnsiToUtf8(title)) {
+  size_t chars = 0;
+  bool cut = false;
+  const std::string utf8 = AnsiToUtf8(title);
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) label += ' ';
-    else if (c == '"') label += '\'';
-    else if (c == '\\') label += '/';
-    else label += c;
+    if ((u & 0xC0) != 0x80 && ++chars > kMaxLabelChars) {
+      cut = true;
+      break;
+    }
+    // C1 controls (U+0080..U+009F, from the bytes Windows-1252 leaves undefined) are
+    // controls to a terminal and a desktop as much as the C0 ones.
+    if (u == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      label += ' ';
+      ++i;
+    } else if (u < 0x20 || u == 0x7F) {
+      label += ' ';
+    } else if (c == '"') {
+      label += '\'';
+    } else if (c == '\\') {
+      label += '/';
+    } else {
+      label += c;
+    }
   }
+  if (cut) Warn("the title is longer than " + std::to_string(kMaxLabelChars) + " characters: the label keeps the first " +
+                std::to_string(kMaxLabelChars));
   const size_t first = label.find_first_not_of(' ');
   if (first == std::string::npos) return name;
   return label.substr(first, label.find_last_not_of(' ') - first + 1);
@@ -178,8 +205,11 @@ std::string XmlText(const std::string& text) {
 
 // ~/.xscreensaver as it is, false when there is none; one that is there but cannot be read
 // throws with the reason, so that it is never replaced by a list holding our entry alone.
-bool ReadXssFile(const std::string& path, std::string& out) {
-  std::optional<std::string> text = ReadFileIfExists(path, 16u << 20);
+// xscreensaver's own files are a few KB: register refuses one past 16 MB, but unregister
+// takes a larger one (an entry with a huge label written before labels were cut) so that
+// it can take our entry out of it.
+bool ReadXssFile(const std::string& path, std::string& out, size_t limit = 16u << 20) {
+  std::optional<std::string> text = ReadFileIfExists(path, limit);
   if (!text) return false;
   out = std::move(*text);
   return true;
@@ -275,6 +305,19 @@ bool RemoveFile(const std::string& path, std::string& failed) {
   return false;
 }
 
+// The NAME of another copy in libDir whose name differs from `name` only in case; empty
+// when there is none.
+std::string SameNameOtherCase(const std::string& libDir, const std::string& name) {
+  std::error_code ec;
+  const std::string want = XssDescriptionName(name + ".scr");
+  for (const auto& e : fs::directory_iterator(libDir, ec)) {
+    const std::string file = e.path().filename().string();
+    if (file.size() > 4 && file.ends_with(".scr") && file != name + ".scr" && XssDescriptionName(file) == want)
+      return file.substr(0, file.size() - 4);
+  }
+  return std::string();
+}
+
 std::string HomeDir() {
   const char* home = std::getenv("HOME");
   if (!home || home[0] != '/') throw std::runtime_error("HOME is not set to a folder");
@@ -294,29 +337,31 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   TCarrierKind carrier = TCarrierKind::ckNone;
   if (!BundleCarrier(target, carrier))
     return Fail(target + ": no bundle found (build it with 'lumivale-studio build')");
-  // A damaged copy (cut short, a bad header) would only show its error to xscreensaver's
-  // black screen: refuse it here, with the reason the player would give.
-  try {
-    std::vector<TBundleEntry> entries;
-    ReadBundleIndex(target, entries);
-  } catch (const std::exception& e) {
-    return Fail(target + ": its bundle does not load: " + e.what() + "; not registered");
-  }
-  // xscreensaver's list shows the project's title; a bundle whose project does not load
-  // shows NAME.
+  // A damaged copy (cut short, a bad header, no project) would only show its error to
+  // xscreensaver's black screen: refuse it here, with the reason the player would give.
+  // xscreensaver's list shows the project's title.
   std::string title;
   try {
-    TProject project;
-    LoadProjectInput(target, project, TInputFiles::ifAsStored);
-    title = project.Title;
-  } catch (const std::exception&) {
+    title = CheckBundledProject(target);
+  } catch (const std::exception& e) {
+    return Fail(std::string(e.what()) + "; not registered");
   }
   const std::string label = Label(title, name);
 
   const std::string home = HomeDir();
   const TPlaces p = PlacesFor(home, name, configDir);
   if (!PlainPath(p.Copy)) return Fail(p.Copy + ": xscreensaver cannot run a path with these characters");
+  // The settings description is named in lower case: two NAMEs that differ only in case
+  // would share it, and unregistering one would take it from the other.
+  if (const std::string other = SameNameOtherCase(p.LibDir, name); !other.empty())
+    return Fail("NAME '" + name + "' differs only in case from the registered '" + other +
+                "' (unregister that first, or give another with --name)");
 
+  // From the read of ~/.xscreensaver to its replacement: runs at the same time each add
+  // their entry to what the one before wrote.
+  const TFileLock lock(p.XssFile);
+  RemoveStaleTemporaries(p.XssFile);
+  RemoveStaleTemporaries(p.XssFile + ".bak");
   std::string old;
   const bool existed = ReadXssFile(p.XssFile, old);
 
@@ -407,8 +452,11 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
   }
   const TPlaces p = PlacesFor(home, name, configDir);
 
+  const TFileLock lock(p.XssFile);
+  RemoveStaleTemporaries(p.XssFile);
+  RemoveStaleTemporaries(p.XssFile + ".bak");
   std::string old;
-  if (ReadXssFile(p.XssFile, old)) {
+  if (ReadXssFile(p.XssFile, old, size_t{256} << 20)) {
     std::string text = RemoveXssProgram(old, p.Copy);
     if (text != old) {
       if (text == EmptyXssPrograms()) {
@@ -423,7 +471,12 @@ int RunUnregister(const TCommand& self, const TArgs& args) {
   }
   int status = 0;
   bool any = false;
-  for (const std::string& f : {p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Staged, p.Desktop, p.Description}) {
+  // Another NAME of the same letters in another case (registered before they were
+  // refused) still uses the description and the staged copy.
+  const bool shared = !SameNameOtherCase(p.LibDir, name).empty();
+  std::vector<std::string> files{p.Copy, ChangeFileExt(p.Copy, ".ini"), p.Desktop};
+  if (!shared) files.insert(files.end(), {p.Staged, p.Description});
+  for (const std::string& f : files) {
     const bool there = Exists(f);
     std::string failed;
     if (!RemoveFile(f, failed)) {

@@ -167,12 +167,21 @@ const std::string kUsage = [] {
   return RenderOptions(unused).Usage("render", kAbout);
 }();
 
+// Our own limit, below every encoder's (H.264 and VP9 take more, GIF 65535) and a frame
+// of at most 256 MB.
+constexpr int32_t kMaxRenderSide = 8192;
+
 // Answers an error text, empty when the arguments are good.
 std::string ParseArgs(const TArgs& args, TRenderArgs& out) {
   const TToolOptions options = RenderOptions(out);
   if (std::string error = options.Read(args); !error.empty()) return error;
   if (out.Proportional && !out.SizeGiven) return "--proportional needs --size";
   if (out.Stretch && !out.SizeGiven) return "--stretch needs --size";
+  // Checked before anything is loaded: one frame of 16384 x 4096 for WebM cost 8 GB and
+  // 40 s, and an encoder refuses some sizes only after gigabytes were spent on frames.
+  if (out.Width > kMaxRenderSide || out.Height > kMaxRenderSide)
+    return "--size " + std::to_string(out.Width) + "x" + std::to_string(out.Height) + " is too large: at most " +
+           std::to_string(kMaxRenderSide) + " pixels a side";
   if (out.ClockTime && out.ClockCorner < 0) return "--clock-time needs --clock";
   out.Video = VideoFormatOf(out.OutDir);
   if (out.Video != TVideoFormat::vfNone) {
@@ -238,6 +247,10 @@ public:
     WarnMissingObjectFiles(FProject);
     int32_t w = 0, h = 0;
     ResolveSize(a, FProject.Image().Width(), FProject.Image().Height(), w, h, notes);
+    // A side that follows the picture's shape is known only now.
+    if (w > kMaxRenderSide || h > kMaxRenderSide)
+      throw ELumiError("--size " + std::to_string(w) + "x" + std::to_string(h) + " is too large: at most " +
+                       std::to_string(kMaxRenderSide) + " pixels a side");
     if (w > 0 && h > 0) ResizeProject(a.Proportional, FProject, w, h);
     FProject.SetMasterSpeed(a.Speed);
     // No motion threads: the objects step on this thread (StepObjects).

@@ -6,9 +6,15 @@
 #include "project/uZQProject.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
+#include "tools/uToolSignals.h"
 
 namespace lumi::tool {
 namespace {
+
+// Far above what a picture of the largest size allowed needs when decoded shrunk (a
+// progressive one keeps all its coefficients, about 200 MB at 8192 x 8192).
+constexpr int kCpuSeconds = 20;
+constexpr size_t kMemoryHeadroom = size_t{512} << 20;
 
 struct TThumbnailArgs {
   std::string Input, Out;
@@ -29,7 +35,8 @@ const std::string kUsage = TThumbnailArgs().Options().Usage(
     "one, built here or on Windows) to OUT.png as an RGB PNG whose longer side is N pixels\n"
     "(16..2048, default 256), the proportions kept. A picture smaller than that is not\n"
     "enlarged. File managers run it through the freedesktop thumbnailer entry\n"
-    "lumivale.thumbnailer.\n",
+    "lumivale.thumbnailer. It reads the picture alone, and stops (exit code 1) after\n"
+    "20 s of processor time or past 512 MB of memory.\n",
     "Exit codes: 0 written, 1 refused (INPUT holds no project, OUT cannot be written), 2 usage.\n");
 
 int Run(const TCommand& self, const TArgs& args) {
@@ -37,12 +44,18 @@ int Run(const TCommand& self, const TArgs& args) {
   const std::string &input = a.Input, &out = a.Out;
   const int32_t& size = a.Size;
   if (std::string error = a.Options().Read(args); !error.empty()) return UsageError(self, error);
+  // File managers run this unattended on whatever file they meet.
+  LimitWork("thumbnail", kCpuSeconds, kMemoryHeadroom);
   TProject project;
-  // Only the project is read from a bundle: its picture is all a thumbnail shows.
+  // Only the picture is read: not the mask, not the stored thumbnail (too small for most
+  // sizes asked), and the picture shrunk while decoding to about the size asked.
+  project.DeferPicture = true;
+  project.DecodeMaskAndThumbnail = false;
   LoadProjectInput(input, project, TInputFiles::ifAsStored);
-  if (project.Image().Empty()) return Fail(input + ": the project has no picture");
-  if (project.Image().Width() > size || project.Image().Height() > size) ResizeProject(true, project, size, size);
-  SavePngRGB(project.Image(), out);
+  TBitmap32 picture;
+  FittedPicture(project, size, picture);
+  if (picture.Empty()) return Fail(input + ": the project has no picture");
+  SavePngRGB(picture, out);
   return 0;
 }
 

@@ -1,6 +1,10 @@
 #include "tools/uSceneReader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -303,10 +307,22 @@ std::string ObjectText(const TScene& sc, const std::vector<std::pair<int, std::s
 
 }  // namespace
 
+// What stands where a scene file should be, for the message: a pipe or a device in its
+// place is named as what it is.
+static std::string NotAFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a folder, not a scene file";
+  if (S_ISFIFO(st.st_mode)) return "is a named pipe, not a scene file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a scene file";
+  if (S_ISSOCK(st.st_mode)) return "is a socket, not a scene file";
+  return "not a regular file";
+}
+
 void ReadScene(const std::string& scene, TProject& project, TSceneRead& read, const TSceneWarning& warning,
                bool allowOutside) {
   read.Files.assign(1, scene);
-  if (!FileExists(scene)) throw ELumiError(scene + ": no such file");
+  if (!FileExists(scene)) throw ELumiError(scene + ": " + NotAFile(scene));
   TScene sc(scene, read.Files, allowOutside);
   std::vector<std::pair<int, std::string>> objects;
   for (const auto& s : sc.Ini().ReadSections()) {

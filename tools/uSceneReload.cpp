@@ -27,8 +27,10 @@ namespace {
 constexpr int kQuietMs = 60;
 constexpr int kLongestWaitMs = 300;
 
-constexpr uint32_t kFolderEvents =
-    IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// The same events for a followed folder and for the folder above it (one folder may be
+// both, and a second watch on it replaces the first's events).
+constexpr uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                   IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 std::string Absolute(const std::string& path) {
   std::error_code ec;
@@ -54,21 +56,35 @@ void TFileWatch::Watch(const std::vector<std::string>& files) {
     const std::filesystem::path p(Absolute(f));
     names[p.parent_path().string()].insert(p.filename().string());
   }
-  // Folders no longer needed go; new ones are added (a folder watched already keeps its
-  // watch, so no event falls between two watches).
-  for (auto it = FFolders.begin(); it != FFolders.end();) {
-    if (names.count(it->second) == 0) {
-      ::inotify_rm_watch(FFd, it->first);
-      it = FFolders.erase(it);
-    } else {
-      ++it;
-    }
+  std::map<std::string, std::set<std::string>> parents;
+  for (const auto& [folder, set] : names) {
+    const std::filesystem::path p(folder);
+    if (p.has_parent_path() && p.parent_path() != p) parents[p.parent_path().string()].insert(p.filename().string());
   }
+  // Watches no longer needed go; new ones are added (a folder watched already keeps its
+  // watch, so no event falls between two watches).
+  const auto drop = [this](std::map<int, std::string>& watches, const auto& wanted, const std::map<int, std::string>& other) {
+    for (auto it = watches.begin(); it != watches.end();) {
+      if (wanted.count(it->second) == 0) {
+        if (other.count(it->first) == 0) ::inotify_rm_watch(FFd, it->first);
+        it = watches.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  drop(FFolders, names, FParents);
+  drop(FParents, parents, FFolders);
   for (const auto& [folder, set] : names) {
     const int wd = ::inotify_add_watch(FFd, folder.c_str(), kFolderEvents | IN_ONLYDIR);
     if (wd >= 0) FFolders[wd] = folder;
   }
+  for (const auto& [parent, set] : parents) {
+    const int wd = ::inotify_add_watch(FFd, parent.c_str(), kFolderEvents | IN_ONLYDIR);
+    if (wd >= 0) FParents[wd] = parent;
+  }
   FNames = std::move(names);
+  FParentNames = std::move(parents);
 }
 
 bool TFileWatch::WaitReadable(int timeoutMs) const {
@@ -92,10 +108,32 @@ bool TFileWatch::ReadEvents() {
         hit = true;  // events were lost: one of them may have been ours
         continue;
       }
-      const auto folder = FFolders.find(ev->wd);
-      if (folder == FFolders.end() || ev->len == 0) continue;
-      const auto names = FNames.find(folder->second);
-      if (names != FNames.end() && names->second.count(ev->name) > 0) hit = true;
+      if (ev->mask & IN_IGNORED) {  // the watched folder is gone: the next Watch puts one on its path
+        FFolders.erase(ev->wd);
+        FParents.erase(ev->wd);
+        continue;
+      }
+      auto folder = FFolders.find(ev->wd);
+      if (folder != FFolders.end() && (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+        hit = true;
+        // A folder moved away is followed no more where it went: its path is, from the
+        // folder above it.
+        if (ev->mask & IN_MOVE_SELF) {
+          if (FParents.count(ev->wd) == 0) ::inotify_rm_watch(FFd, ev->wd);
+          FFolders.erase(folder);
+          folder = FFolders.end();
+        }
+      }
+      if (ev->len == 0) continue;
+      if (folder != FFolders.end()) {
+        const auto names = FNames.find(folder->second);
+        if (names != FNames.end() && names->second.count(ev->name) > 0) hit = true;
+      }
+      // A followed folder made, moved in or taken away: read again, and watch it anew.
+      if (const auto parent = FParents.find(ev->wd); parent != FParents.end()) {
+        const auto names = FParentNames.find(parent->second);
+        if (names != FParentNames.end() && names->second.count(ev->name) > 0) hit = true;
+      }
     }
   }
   return hit;
@@ -112,10 +150,16 @@ TSceneReloader::TSceneReloader(std::string input) : FInput(std::move(input)) {}
 
 TReload TSceneReloader::Load() { return Read(); }
 
+std::unique_ptr<TProject> TSceneReloader::TakeProject() {
+  FPlayingLoad = std::move(FLoad);
+  return std::move(FProject);
+}
+
 TReload TSceneReloader::Poll(int timeoutMs) { return FWatch.Changed(timeoutMs) ? Read() : TReload::rlNone; }
 
 TReload TSceneReloader::Read() {
   auto project = std::make_unique<TProject>();
+  auto load = std::make_unique<TBundleLoad>();
   std::vector<std::string> files{FInput}, warnings;
   std::string error;
   try {
@@ -130,7 +174,7 @@ TReload TSceneReloader::Read() {
       }
       files = read.Files;
     } else {
-      LoadProjectInput(FInput, *project);
+      LoadProjectInput(FInput, *project, *load);
       // A project file names its object pictures; a built program carries its own copies.
       for (int32_t i = 0; i < project->Objects().Count(); ++i)
         if (TAnimObject& obj = *project->Objects().Objects(i); ObjectHasFile(obj)) files.push_back(ObjectFilename(obj));
@@ -147,6 +191,7 @@ TReload TSceneReloader::Read() {
   FError.clear();
   FWarnings = std::move(warnings);
   FProject = std::move(project);
+  FLoad = std::move(load);
   return TReload::rlLoaded;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi::tool {
@@ -44,6 +45,10 @@ private:
   int FFd = -1;
   std::map<int, std::string> FFolders;                  // watch -> folder
   std::map<std::string, std::set<std::string>> FNames;  // folder -> followed names
+  // The folders' own folders, so that a folder deleted and made again, or moved away and
+  // back, is watched again by its path (a watch follows the folder it was put on).
+  std::map<int, std::string> FParents;                        // watch -> parent
+  std::map<std::string, std::set<std::string>> FParentNames;  // parent -> followed folders
 };
 
 enum class TReload { rlNone, rlLoaded, rlFailed };
@@ -60,8 +65,9 @@ public:
   // TakeProject, rlFailed with Error set (the caller keeps playing what it has), rlNone
   // when nothing changed.
   TReload Poll(int timeoutMs);
-  // The project of the last rlLoaded; the caller owns it from now on.
-  std::unique_ptr<TProject> TakeProject() { return std::move(FProject); }
+  // The project of the last rlLoaded; the caller owns it from now on, and the files of
+  // the project taken before it (a built program's extracted copies) go now.
+  std::unique_ptr<TProject> TakeProject();
   // "FILE: [Section] Key: reason" of the last failed read; empty after a good one.
   const std::string& Error() const { return FError; }
   // The warnings of the last good read.
@@ -75,6 +81,8 @@ private:
   std::string FInput;
   TFileWatch FWatch;
   std::unique_ptr<TProject> FProject;
+  // The extracted files of FProject, and of the project the caller plays.
+  std::unique_ptr<TBundleLoad> FLoad, FPlayingLoad;
   std::string FError;
   std::vector<std::string> FWarnings;
   std::vector<std::string> FFiles;

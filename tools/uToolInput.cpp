@@ -61,7 +61,10 @@ bool IsSceneInput(const std::string& path) {
   }
 }
 
-void LoadProjectInput(const std::string& path, TProject& project, TInputFiles files, TSceneFiles sceneFiles) {
+namespace {
+
+void LoadInput(const std::string& path, TProject& project, TInputFiles files, TSceneFiles sceneFiles,
+               TBundleLoad* keep) {
   int64_t pos = 0;
   int32_t count = 0;
   bool bundle = false;
@@ -112,9 +115,36 @@ void LoadProjectInput(const std::string& path, TProject& project, TInputFiles fi
   for (const auto& w : load.Warnings) Warn(w);
   const bool loaded = load.ProjectLoaded;
   const std::string error = load.ProjectError;
-  Extracted().Loads.push_back(std::move(load));
+  if (keep) *keep = std::move(load);
+  else Extracted().Loads.push_back(std::move(load));
   if (!loaded)
     throw ELumiError(path + ": the bundled project cannot be loaded: " + (error.empty() ? "not a project file" : error));
+}
+
+}  // namespace
+
+void LoadProjectInput(const std::string& path, TProject& project, TInputFiles files, TSceneFiles sceneFiles) {
+  LoadInput(path, project, files, sceneFiles, nullptr);
+}
+
+void LoadProjectInput(const std::string& path, TProject& project, TBundleLoad& load) {
+  LoadInput(path, project, TInputFiles::ifExtracted, TSceneFiles::sfAnywhere, &load);
+}
+
+std::string CheckBundledProject(const std::string& path) {
+  std::vector<TBundleEntry> entries;
+  try {
+    ReadBundleIndex(path, entries);
+  } catch (const ELumiError& e) {
+    std::string msg = e.what();
+    throw ELumiError(msg.rfind(path + ": ", 0) == 0 ? msg : path + ": " + msg);
+  }
+  if (entries.size() < 2) throw ELumiError(path + ": the bundle lists no project file");
+  TProject project;
+  project.DeferPicture = true;
+  project.DecodeMaskAndThumbnail = false;
+  LoadProjectInput(path, project, TInputFiles::ifAsStored);
+  return project.Title;
 }
 
 }  // namespace lumi::tool

@@ -5,6 +5,7 @@
 // the file and the reason; a file that is none of these says what was expected.
 #include <string>
 
+#include "project/uBundleReader.h"
 #include "project/uZQProject.h"
 
 namespace lumi::tool {
@@ -27,5 +28,15 @@ void LoadProjectInput(const std::string& path, TProject& project,
 // True when `path` is a scene description rather than a project: an .ini file, or a text
 // that is no project and holds a [Project] section.
 bool IsSceneInput(const std::string& path);
+
+// The same for a caller that loads again and again (preview): a bundle's extracted files
+// go into `load`, and live as long as the caller keeps it, instead of until the tool ends.
+void LoadProjectInput(const std::string& path, TProject& project, TBundleLoad& load);
+
+// For the commands that pass a bundle on to the player (convert, register): the bundle
+// of `path` must be one the player can play, a header that lists the project and a
+// project that loads (read for its header fields only: no picture is decoded). Answers
+// the project's title; throws ELumiError naming the file and the fault.
+std::string CheckBundledProject(const std::string& path);
 
 }  // namespace lumi::tool

@@ -1,5 +1,7 @@
 #include "tools/uVideoWriter.h"
 
+#include "core/uMessages.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +147,9 @@ struct TVideoWriter::TImpl {
     OutWidth = Format == TVideoFormat::vfGif ? Width : Width & ~1;
     OutHeight = Format == TVideoFormat::vfGif ? Height : Height & ~1;
     if (OutWidth < 2 || OutHeight < 2) Fail("a video needs a frame of at least 2 x 2 pixels");
+    if (OutWidth != Width || OutHeight != Height)
+      Warn("the video is " + std::to_string(OutWidth) + " x " + std::to_string(OutHeight) + ", not " +
+           std::to_string(Width) + " x " + std::to_string(Height) + ": its encoder takes even sizes only");
     if (Format == TVideoFormat::vfGif && (Width > 65535 || Height > 65535)) Fail("a GIF is at most 65535 pixels wide and high");
 
     const AVCodec* encoder = avcodec_find_encoder_by_name(Info.Encoder);
@@ -185,7 +190,9 @@ struct TVideoWriter::TImpl {
     Codec->color_primaries = AVCOL_PRI_BT709;
     Codec->color_trc = AVCOL_TRC_BT709;
 
-    // The output file: a temporary beside the target, renamed over it by Finish.
+    // The output file: a temporary beside the target, renamed over it by Finish. One that
+    // a killed render left there (hundreds of MB) goes now.
+    RemoveStaleTemporaries(FileName);
     File = std::make_unique<TAtomicFile>(FileName);
 
     Check(avformat_alloc_output_context2(&Fmt, muxer, nullptr, nullptr), "cannot start the file");

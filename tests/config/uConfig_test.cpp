@@ -305,7 +305,8 @@ TEST(Config, NothingIsWrittenOverAFileThatCouldNotBeRead) {
   EXPECT_THROW(TConfig{link}, ELumiError);
   TVXConfig vx(link);
   EXPECT_THROW(vx.SetSkin("Plain"), ELumiError);
-  EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"a.ini"});
+  // Beside it only the lock taken for the read-modify-write.
+  EXPECT_EQ(ListDir(dir.Path()), (std::vector<std::string>{".a.ini.lock", "a.ini"}));
 
   TConfig c(dir / "b.ini");
   for (const char* name : {"/p/x\n[Evil]\ny.zqp", "/p/a\rb.zqp", "/p/\x1B[2J.zqp"}) {

@@ -193,6 +193,8 @@ TEST(AnsiText, ControlCharactersAreEscapedForTheTerminal) {
   EXPECT_EQ(EscapeControls("a\x1B[2Jb\x07\x7F\tc\x00" "d"s), "a\\x1B[2Jb\\x07\\x7F\\x09c\\x00d");
   EXPECT_EQ(EscapeControls("x\r\ny\nz\rw", true), "x\ny\nz\nw");
   EXPECT_EQ(EscapeControls("x\r\ny"), "x\\x0D\\x0Ay");
+  // The bytes Windows-1252 leaves undefined decode to C1 controls: escaped the same way.
+  EXPECT_EQ(EscapeControls(AnsiToUtf8("a\x81" "b\x8D\x8F\x90\x9D" "\xE9")), "a\\x81b\\x8D\\x8F\\x90\\x9D\xC3\xA9");
   EXPECT_EQ(EscapeControls("Caf\xC3\xA9"), "Caf\xC3\xA9");  // bytes above 0x7F stay
   EXPECT_TRUE(HasControlChar("a\x1F"));
   EXPECT_FALSE(HasControlChar("a b~"));

@@ -291,7 +291,9 @@ TEST_F(ConfigModel, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   EXPECT_NE(error.find("Sea.ini"), std::string::npos) << error;
   EXPECT_FALSE(m.Closed());
   EXPECT_FALSE(m.AutoPreview());
-  EXPECT_EQ(test::ListDir(Dir.Path()), (std::vector<std::string>{"Sea.ini", "Sea.scr", "src.hdr", "src.ogg", "src.zqp"}));
+  // Beside it only the lock taken for the read-modify-write.
+  EXPECT_EQ(test::ListDir(Dir.Path()),
+            (std::vector<std::string>{".Sea.ini.lock", "Sea.ini", "Sea.scr", "src.hdr", "src.ogg", "src.zqp"}));
   // The user can still cancel.
   m.Cancel();
   m.FormClose();

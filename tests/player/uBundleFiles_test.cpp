@@ -69,10 +69,16 @@ protected:
     WriteAll(path, out);
     return path;
   }
-  std::string ProjectBytes() {
+  // withFiles: an image object with the extension `objectExt` and one sound effect, so
+  // that the player extracts "obj0<objectExt>" and "sound0.wav".
+  std::string ProjectBytes(const std::string& objectExt = std::string()) {
     TProject p;
     p.Image().SetSize(8, 6);
     p.Image().Clear(0xFF204060);
+    if (!objectExt.empty()) {
+      p.Objects().CreateObjectsFromData("[Obj0]\r\nObjType=IMG\r\nFilename=C:\\p\\pic" + objectExt + "\r\n");
+      p.SoundEffect[0].SoundFile = "C:\\s\\w.wav";
+    }
     p.SaveToFile(Dir + "/p.zqp");
     return ReadAll(Dir + "/p.zqp");
   }
@@ -81,8 +87,11 @@ protected:
 };
 
 TEST_F(PlayerBundle, FilesThatCouldNotBeWrittenAreReportedOnStderr) {
-  const std::string longName = std::string(300, 'o') + ".png";  // longer than a file name may be
-  const std::string program = Program({{"ZQTemp.zqp", ProjectBytes()}, {longName, "png"}, {"sound0.wav", "RIFF"}});
+  // The player writes only the files the project uses: an object whose extension makes
+  // its name longer than a file name may be.
+  const std::string ext = "." + std::string(300, 'o');
+  const std::string longName = "obj0" + ext;
+  const std::string program = Program({{"ZQTemp.zqp", ProjectBytes(ext)}, {longName, "png"}, {"sound0.wav", "RIFF"}});
   TProject project;
   TBundleLoad files;
   testing::internal::CaptureStderr();

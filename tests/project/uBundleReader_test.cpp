@@ -288,7 +288,9 @@ TEST(LoadBundle, SixFileExampleLandsInTheRunFolder) {
     ASSERT_EQ(load.Resfile.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
       EXPECT_EQ(load.Resfile[i], t + names[i]);
-      EXPECT_EQ(ReadFile(load.Resfile[i]), files[i]);
+      // The dialog plays no music: the music file is not written for it.
+      if (names[i] == "music.mp3" && form == TBundleLoadForm::blDialog) EXPECT_FALSE(Exists(load.Resfile[i]));
+      else EXPECT_EQ(ReadFile(load.Resfile[i]), files[i]);
     }
     EXPECT_EQ(load.Filename, t + "ZQTemp.zqp");
     ASSERT_TRUE(load.ProjectLoaded) << load.ProjectError;
@@ -431,19 +433,53 @@ TEST(LoadBundle, NoBundleIsAnError) {
 
 TEST(LoadBundle, AnUnwritableTargetIsReportedAndTheRestLandsRight) {
   TTempDir base;
-  const std::string tooLong = std::string(300, 'o') + ".png";  // longer than a file name may be
-  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", tooLong, "sound0.wav", "ZQTemp.zqp"};
-  std::vector<Bytes> files = {Bytes(HeaderText(names)), Bytes("proj"), Bytes("png"), Bytes("wav"), Bytes("again")};
+  // An object whose extension makes its bundle name longer than a file name may be.
+  const std::string ext = "." + std::string(300, 'o');
+  TProject source;
+  SetObjects(source, {{"IMG", "C:\\pics\\boat" + ext}});
+  source.SoundEffect[0].SoundFile = "C:\\s\\w.wav";
+  source.SaveToFile(base / "p.zqp");
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0" + ext, "sound0.wav", "sound0.wav"};
+  std::vector<Bytes> files = {Bytes(HeaderText(names)), ReadFile(base / "p.zqp"), Bytes("png"), Bytes("wav"),
+                              Bytes("again")};
+  ::unlink((base / "p.zqp").c_str());
   WriteFile(base / "prog", BundleOf(files));
   TProject project;
   TBundleLoad load;
   LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
-  ASSERT_EQ(load.Warnings.size(), 2u);
-  EXPECT_NE(load.Warnings[0].find(tooLong), std::string::npos) << load.Warnings[0];
+  ASSERT_EQ(load.Warnings.size(), 1u);
+  EXPECT_NE(load.Warnings[0].find("obj0" + ext), std::string::npos) << load.Warnings[0];
   // A second file of the same name does not replace the first.
-  EXPECT_NE(load.Warnings[1].find("ZQTemp.zqp"), std::string::npos) << load.Warnings[1];
   EXPECT_EQ(ReadFile(load.TempPath + "sound0.wav"), Bytes("wav"));
-  EXPECT_EQ(ReadFile(load.TempPath + "ZQTemp.zqp"), Bytes("proj"));
+  EXPECT_EQ(ReadFile(load.TempPath + "ZQTemp.zqp"), files[1]);
+  ClearTempFiles(load);
+  EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
+}
+
+// Only what the project uses is written: a bundle padded with thousands of files it never
+// names (each an entry in the runtime folder, which lives in memory, before the first
+// frame) writes its header, its project and the files the project plays.
+TEST(LoadBundle, OnlyTheFilesTheProjectUsesAreWritten) {
+  TTempDir base;
+  TProject source;
+  SetObjects(source, {{"IMG", "C:\\pics\\boat.png"}, {"TXT", ""}});
+  source.SoundEffect[0].SoundFile = "C:\\s\\w.wav";
+  source.SaveToFile(base / "p.zqp");
+  std::vector<std::string> names = {"ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "obj1.png", "sound0.wav", "sound1.wav",
+                                    "music.mp3"};
+  for (int i = 0; i < 3000; ++i) names.push_back("pad" + std::to_string(i) + ".dat");
+  std::vector<Bytes> files(names.size(), Bytes("x"));
+  files[0] = HeaderText(names, "Music=0\r\n");
+  files[1] = ReadFile(base / "p.zqp");
+  ::unlink((base / "p.zqp").c_str());
+  WriteFile(base / "prog", BundleOf(files));
+  TProject project;
+  TBundleLoad load;
+  LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
+  ASSERT_TRUE(load.ProjectLoaded) << load.ProjectError;
+  EXPECT_EQ(ListDir(load.TempPath),
+            (std::vector<std::string>{".lumivale-run", "ZQHeader.dat", "ZQTemp.zqp", "obj0.png", "sound0.wav"}));
+  EXPECT_EQ(ObjectFilename(*project.Objects().Objects(0)), load.TempPath + "obj0.png");
   ClearTempFiles(load);
   EXPECT_EQ(ListDir(base.Path()), std::vector<std::string>{"prog"});
 }
@@ -456,7 +492,7 @@ TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
   TBundleLoad load;
   LoadBundle(base / "prog", project, load, TBundleLoadForm::blWindow, base.Path());
   const std::string run = load.TempPath;
-  ASSERT_EQ(ListDir(run), (std::vector<std::string>{".lumivale-run", "ZQHeader.dat", "ZQTemp.zqp", "obj0.png"}));
+  ASSERT_EQ(ListDir(run), (std::vector<std::string>{".lumivale-run", "ZQHeader.dat", "ZQTemp.zqp"}));
   ClearTempFiles(load);
   EXPECT_FALSE(Exists(run));
   ClearTempFiles(load);  // a second time does nothing
@@ -468,22 +504,34 @@ TEST(ClearTempFiles, RemovesTheWrittenFilesAndTheFolderButNothingElse) {
   EXPECT_EQ(ListDir(load.TempPath), std::vector<std::string>{"stray"});
 }
 
-// A header of 100000 names is read in one pass (each name looked up by itself made this
-// cost the square of the count: 20 s of CPU, and half an hour at the header size cap).
-TEST(ReadBundleIndex, ManyNamesAreReadInOnePass) {
-  constexpr int kCount = 100000;
-  TTempDir dir;
-  std::string header = "[Header]\r\nResCount=" + std::to_string(kCount) + "\r\n";
-  std::string sizes;
-  for (int i = 0; i < kCount; ++i) header += "Res" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
-  for (int i = 1; i < kCount; ++i) sizes += Le32(0);
-  WriteFile(dir / "prog", Cat({Filler(100), MarkerBytes(), Le32(kCount), Le32(static_cast<int32_t>(header.size())),
-                               header, sizes}));
-  std::vector<TBundleEntry> entries;
-  ASSERT_TRUE(ReadBundleIndex(dir / "prog", entries));
-  ASSERT_EQ(entries.size(), static_cast<size_t>(kCount));
-  EXPECT_EQ(entries[kCount - 1].Name, "f" + std::to_string(kCount - 1));
-  EXPECT_EQ(entries[0].Size, static_cast<int64_t>(header.size()));
+// A header of as many names as a bundle may hold is read in one pass (each name looked up
+// by itself made this cost the square of the count); one claiming more is refused before
+// its names are read.
+TEST(ReadBundleIndex, ManyNamesAreReadInOnePassAndTooManyRefused) {
+  for (const int count : {kMaxBundleFiles, 100000}) {
+    SCOPED_TRACE(count);
+    TTempDir dir;
+    std::string header = "[Header]\r\nResCount=" + std::to_string(count) + "\r\n";
+    std::string sizes;
+    for (int i = 0; i < count; ++i) header += "Res" + std::to_string(i) + "=f" + std::to_string(i) + "\r\n";
+    for (int i = 1; i < count; ++i) sizes += Le32(0);
+    WriteFile(dir / "prog", Cat({Filler(100), MarkerBytes(), Le32(count), Le32(static_cast<int32_t>(header.size())),
+                                 header, sizes}));
+    std::vector<TBundleEntry> entries;
+    if (count > kMaxBundleFiles) {
+      try {
+        ReadBundleIndex(dir / "prog", entries);
+        ADD_FAILURE() << "read";
+      } catch (const ELumiError& e) {
+        EXPECT_NE(std::string(e.what()).find("claims 100000 files, more than the 4096"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    ASSERT_TRUE(ReadBundleIndex(dir / "prog", entries));
+    ASSERT_EQ(entries.size(), static_cast<size_t>(count));
+    EXPECT_EQ(entries[count - 1].Name, "f" + std::to_string(count - 1));
+    EXPECT_EQ(entries[0].Size, static_cast<int64_t>(header.size()));
+  }
 }
 
 // Only a regular file is searched for a bundle: /dev/zero would be read for ever.

@@ -17,20 +17,7 @@ namespace {
 using test::TFixedPart;
 using test::TTempDir;
 
-// A JPEG of 8 x 8 pixels whose frame header claims w x h.
-std::string JpegClaiming(int w, int h) {
-  TBitmap32 src(8, 8);
-  src.Clear(0xFF808080);
-  std::string j = EncodeJpeg(src, 90);
-  const size_t sof = j.find("\xFF\xC0");
-  EXPECT_NE(sof, std::string::npos);
-  // SOF0: length (2), precision (1), height (2), width (2), big-endian.
-  j[sof + 5] = static_cast<char>(h >> 8);
-  j[sof + 6] = static_cast<char>(h & 0xFF);
-  j[sof + 7] = static_cast<char>(w >> 8);
-  j[sof + 8] = static_cast<char>(w & 0xFF);
-  return j;
-}
+using test::JpegClaiming;
 
 TEST(HostileProject, HugeClaimsAreRefusedNamingThePartAndTheSize) {
   struct Case {
@@ -42,7 +29,7 @@ TEST(HostileProject, HugeClaimsAreRefusedNamingThePartAndTheSize) {
       {"picture of 16384 x 16384", JpegClaiming(16384, 16384), {4, 3, 121}, "picture: JPEG picture size 16384 x 16384"},
       {"picture of 8193 x 8192", JpegClaiming(8193, 8192), {4, 3, 121}, "8193 x 8192"},
       // One run code covers 2^28 pixels in a few bytes.
-      {"mask bomb", test::SmallJpeg(), {16384, 16384, 10 * 100000000}, "mask: mask size 16384 x 16384 exceeds"},
+      {"mask bomb", test::SmallJpeg(), {16384, 16384, 10 * 100000000}, "mask: mask size 16384 x 16384"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -60,17 +47,43 @@ TEST(HostileProject, HugeClaimsAreRefusedNamingThePartAndTheSize) {
   }
 }
 
-// The largest mask allowed under a small picture: fitted to the picture, and the memory
-// of the large one goes back.
-TEST(HostileProject, AFittedMaskGivesItsMemoryBack) {
-  TTempDir dir;
-  TFixedPart f;
-  f.MaskWords = {8192, 8192, 1 + 10 * 100000, 0 + 10 * (8192 * 8192 - 100000)};
-  test::WriteFile(dir / "a.zqp", f.Build().Data);
-  TProject p;
-  ASSERT_TRUE(p.LoadFromFile(dir / "a.zqp")) << p.LastError();
-  EXPECT_EQ(p.Mask().Width(), 4);
-  EXPECT_EQ(p.Mask().AllocatedBytes(), 4u * 3 * 4);
+// The engine reads the mask under every picture pixel: a mask of another size is refused
+// from its stored size, before the claimed pixels are painted; an absent one is no water.
+TEST(HostileProject, AMaskNotOfThePicturesSizeIsRefusedUndecoded) {
+  struct Case {
+    const char* Name;
+    std::vector<int32_t> Mask;
+    const char* Why;  // null: loads
+  } cases[] = {
+      {"16384 x 4096 over 4 x 3", {16384, 4096, 1 + 10 * 100000, 10 * (16384 * 4096 - 100000)},
+       "mask: mask size 16384 x 4096 is not the picture's 4 x 3"},
+      {"8 x 6 over 4 x 3", {8, 6, 481}, "mask: mask size 8 x 6 is not the picture's 4 x 3"},
+      {"3 x 4 over 4 x 3", {3, 4, 121}, "mask size 3 x 4"},
+      {"absent", {0, 0}, nullptr},
+      {"the picture's size", {4, 3, 121}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool decode : {true, false}) {
+      TTempDir dir;
+      TFixedPart f;
+      f.MaskWords = c.Mask;
+      test::WriteFile(dir / "a.zqp", f.Build().Data);
+      TProject p;
+      p.DecodeMaskAndThumbnail = decode;
+      const bool loaded = p.LoadFromFile(dir / "a.zqp");
+      if (!c.Why) {
+        ASSERT_TRUE(loaded) << p.LastError();
+        if (decode) {
+          EXPECT_EQ(p.Mask().Width() * p.Mask().Height(), 12);
+        }
+        continue;
+      }
+      EXPECT_FALSE(loaded);
+      EXPECT_NE(p.LastError().find(c.Why), std::string::npos) << p.LastError();
+      EXPECT_EQ(p.Mask().AllocatedBytes(), 0u);
+    }
+  }
 }
 
 // Running out of memory is a message naming the file and the part, never std::bad_alloc.
@@ -78,6 +91,7 @@ TEST(HostileProject, OutOfMemoryNamesTheFileAndThePart) {
   TTempDir dir;
   TFixedPart f;
   f.PictureJpeg = JpegClaiming(8192, 8192);  // allowed, but 256 MB of pixels
+  f.MaskWords = {0, 0};
   test::WriteFile(dir / "a.zqp", f.Build().Data);
   const std::string path = dir / "a.zqp";
   EXPECT_EXIT(

@@ -418,17 +418,16 @@ TEST(Project, NewProjectSavesAndLoads) {
   for (int i = 0; i < kWaveSetCount; ++i) EXPECT_EQ(q.WaveParam(i).Amp(), 0);
 }
 
-TEST(Project, MaskOfAnotherSizeIsFittedToThePicture) {
+// The mask must have the picture's size: another one is a corrupt file (refused, see
+// uHostileProject_test), an absent one (0 x 0) is no water under the whole picture.
+TEST(Project, MaskOfAnotherSizeIsRefusedAnAbsentOneIsNoWater) {
   TTempDir dir;
   TFixedPart f;
   f.MaskWords = {2, 1, 11, 13};  // 2 x 1 under a 4 x 3 picture
   test::WriteFile(dir / "a.zqp", f.Build().Data);
   TProject p;
-  ASSERT_TRUE(p.LoadFromFile(dir / "a.zqp")) << p.LastError();
-  ASSERT_EQ(p.Mask().Width(), 4);
-  ASSERT_EQ(p.Mask().Height(), 3);
-  EXPECT_EQ(p.Mask().Pixel(0, 2), 0x000000FFu);
-  EXPECT_EQ(p.Mask().Pixel(3, 0), 0x00FF0000u);
+  ASSERT_FALSE(p.LoadFromFile(dir / "a.zqp"));
+  EXPECT_EQ(p.LastError(), "mask: mask size 2 x 1 is not the picture's 4 x 3");
   f.MaskWords = {0, 0};
   test::WriteFile(dir / "b.zqp", f.Build().Data);
   ASSERT_TRUE(p.LoadFromFile(dir / "b.zqp")) << p.LastError();

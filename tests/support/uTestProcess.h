@@ -25,6 +25,9 @@ std::string Quote(const std::string& s);  // for a shell command line
 
 // Runs a shell command line, returns its exit status; stdout+stderr go to `output`.
 int Run(const std::string& cmd, std::string* output = nullptr);
+// Runs a shell command line and answers its exit status (-1 when killed) and, in peakKb,
+// the largest resident size that the command's processes reached.
+int RunMeasured(const std::string& cmd, long& peakKb);
 // The process's address space now, in bytes (for limits a little above it).
 size_t VirtualSize();
 // Caps this process's address space at its size now plus `headroom` bytes, so that an

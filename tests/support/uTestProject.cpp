@@ -1,7 +1,14 @@
 #include "support/uTestProject.h"
 
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <random>
+
+#include "codecs/uJpeg.h"
+#include "core/uByteIO.h"
 
 #include "objects/uImgObject.h"
 #include "objects/uTextObject.h"
@@ -51,6 +58,90 @@ void MakeFixtureProject(TProject& p) {
   txt->SetFont("Arial");
   txt->SetScaled(true);
   p.Objects().Add(std::move(txt));
+}
+
+std::string FixtureProjectBytes() {
+  TProject p;
+  MakeFixtureProject(p);
+  char path[] = "/tmp/lumi-fixture-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  p.SaveToFile(path);
+  std::string bytes;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  unlink(path);
+  return bytes;
+}
+
+std::string JpegClaiming(int w, int h, bool progressive, int extraScans) {
+  TBitmap32 src(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) src.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 30 << 16 | y * 30));
+  std::string j;
+  tjhandle h0 = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  if (tjCompress2(h0, reinterpret_cast<const unsigned char*>(src.Bits()), 8, 32, 8, TJPF_BGRX, &out, &size,
+                  TJSAMP_420, 90, progressive ? TJFLAG_PROGRESSIVE : 0) != 0)
+    std::abort();
+  j.assign(reinterpret_cast<const char*>(out), size);
+  tjFree(out);
+  tjDestroy(h0);
+  const size_t sof = j.find(progressive ? "\xFF\xC2" : "\xFF\xC0");
+  if (sof == std::string::npos) std::abort();
+  // SOF: length (2), precision (1), height (2), width (2), big-endian.
+  j[sof + 5] = static_cast<char>(h >> 8);
+  j[sof + 6] = static_cast<char>(h & 0xFF);
+  j[sof + 7] = static_cast<char>(w >> 8);
+  j[sof + 8] = static_cast<char>(w & 0xFF);
+  if (extraScans > 0) {
+    const size_t last = j.rfind("\xFF\xDA");
+    const size_t end = j.rfind("\xFF\xD9");
+    const std::string scan = j.substr(last, end - last);
+    std::string more;
+    for (int i = 0; i < extraScans; ++i) more += scan;
+    j.insert(end, more);
+  }
+  return j;
+}
+
+std::string TProjectBytes::Build() const {
+  std::string b = "ZQ060697";
+  const auto num = [&b](int32_t v) {
+    uint8_t le[4];
+    PutLE32(le, v);
+    b.append(reinterpret_cast<const char*>(le), 4);
+  };
+  const auto text = [&](const std::string& t) {
+    num(static_cast<int32_t>(t.size()));
+    b += t;
+  };
+  text(Title);
+  text(Description);
+  text(Thumbnail);
+  num(4);
+  b.append(4 * 32, '\0');  // wave group 1
+  num(static_cast<int32_t>(MaskWords.size()));
+  for (int32_t w : MaskWords) num(w);
+  text(Picture);
+  text("");                // legacy sound name
+  b.append(24, '\0');      // weather
+  return b;
+}
+
+std::string BombProjectBytes() {
+  TProjectBytes p;
+  p.Picture = JpegClaiming(8192, 8192);
+  p.Thumbnail = JpegClaiming(8192, 8192);
+  // One run of blue over the first 2^25 pixels, the rest dry: two codes for 2^26 pixels.
+  p.MaskWords = {8192, 8192, 1 + 10 * (1 << 25), 0 + 10 * (1 << 25)};
+  return p.Build();
 }
 
 }  // namespace lumi::test

@@ -214,7 +214,8 @@ TEST_F(InfoSaveTool, SaveCatalogRefusesWhatWouldSpoilTheCatalogue) {
   const TRun unreadable = RunTool(Dir, "save a.zqp b.zqp --catalog", prefix);
   EXPECT_EQ(unreadable.Exit, 1);
   EXPECT_NE(unreadable.Err.find("Driftmere.ini: cannot read"), std::string::npos) << unreadable.Err;
-  EXPECT_EQ(test::ListDir(common), std::vector<std::string>{"Driftmere.ini"});
+  // Beside it: the lock each run takes before reading the catalogue.
+  EXPECT_EQ(test::ListDir(common), (std::vector<std::string>{".Driftmere.ini.lock", "Driftmere.ini"}));
   EXPECT_FALSE(std::filesystem::exists(common + "/Driftmere.ini"));  // still the dangling link
 
   std::filesystem::remove(common + "/Driftmere.ini");

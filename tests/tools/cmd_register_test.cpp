@@ -12,6 +12,7 @@
 #include "support/uTestFiles.h"
 #include "support/uTestFullDisk.h"
 #include "support/uTestProcess.h"
+#include "support/uTestProject.h"
 #include "support/uTestSecondUser.h"
 
 using namespace lumi;
@@ -46,9 +47,15 @@ protected:
     ToolTest::SetUp();
     MakeBuilt(dir / "Lake.scr");
   }
-  static void MakeBuilt(const std::string& path) {
-    WriteFile(path, Cat({Bytes(3000, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat"}))})}));
+  // A built screensaver: some program bytes, then a bundle of its header and a project
+  // without a picture, titled `title` (none: the lists show NAME).
+  static Bytes Built(size_t programBytes = 3000, const std::string& title = "") {
+    TProjectBytes project;
+    project.Title = title;
+    return Cat({Bytes(programBytes, 0x7f),
+                BundleOf({Bytes(HeaderText({"ZQHeader.dat", "Lake.zqp"})), Bytes(project.Build())})});
   }
+  static void MakeBuilt(const std::string& path) { WriteFile(path, Built()); }
   int Register(const std::string& extra, std::string* out) {
     return Studio("register " + Quote(dir / "Lake.scr") + " --config-dir " + Quote(config) + extra, out);
   }
@@ -218,7 +225,7 @@ TEST_F(RegisterTest, AFullDiskLeavesNoPartialCopy) {
   TFullDisk disk(512);
   if (!disk.Ready()) GTEST_SKIP() << disk.Reason();
   TEnvGuard onDisk("HOME", disk / "home");
-  WriteFile(dir / "Lake.scr", Cat({Bytes(2 << 20, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat"}))})}));
+  WriteFile(dir / "Lake.scr", Built(2 << 20));
   std::string out;
   EXPECT_EQ(Register("", &out), 1) << out;
   const std::string lib = disk / "home/.local/lib/lumivale/";
@@ -301,9 +308,11 @@ TEST_F(RegisterTest, AnUnreadableListIsNeverRewritten) {
   std::string out;
   EXPECT_EQ(Register("", &out), 1);
   EXPECT_NE(out.find(".xscreensaver: cannot read"), std::string::npos) << out;
-  EXPECT_EQ(ListDir(home), std::vector<std::string>{".xscreensaver"});
+  // Beside the link: the lock that each run takes before reading the list.
+  const std::vector<std::string> there{"..xscreensaver.lock", ".xscreensaver"};
+  EXPECT_EQ(ListDir(home), there);
   EXPECT_NE(Studio("unregister Lake --config-dir " + Quote(config), &out), 0);
-  EXPECT_EQ(ListDir(home), std::vector<std::string>{".xscreensaver"});
+  EXPECT_EQ(ListDir(home), there);
   EXPECT_FALSE(std::filesystem::exists(list));  // still the link, dangling
 }
 
@@ -316,13 +325,22 @@ TEST_F(RegisterTest, Refusals) {
     whole.resize(whole.size() - 5000);
     WriteFile(dir / "Cut.scr", whole);
   }
+  // Bundles the player would only answer with an error: no header, a header that lists no
+  // file, a project that does not load.
+  WriteFile(dir / "NoHeader.scr", Cat({Bytes(3000, 0x7f), BundleOf({Bytes()})}));
+  WriteFile(dir / "Unlisted.scr", Cat({Bytes(3000, 0x7f), BundleOf({Bytes(HeaderText({})), Bytes(TProjectBytes().Build())})}));
+  WriteFile(dir / "Broken.scr", Cat({Bytes(3000, 0x7f), BundleOf({Bytes(HeaderText({"ZQHeader.dat", "Lake.zqp"})),
+                                                                  Bytes("not a project")})}));
   struct Case {
     std::string args;
     int status;
     const char* message;
   } cases[] = {
       {Quote(dir / "Plain.scr"), 1, "no bundle"},
-      {Quote(dir / "Cut.scr"), 1, "its bundle does not load"},
+      {Quote(dir / "Cut.scr"), 1, "past the end"},
+      {Quote(dir / "NoHeader.scr"), 1, "lists no project file"},
+      {Quote(dir / "Unlisted.scr"), 1, "lists no project file"},
+      {Quote(dir / "Broken.scr"), 1, "the bundled project cannot be loaded"},
       {Quote(dir / "Missing.scr"), 1, "no such file"},
       {Quote(dir / "Lake.scr") + " --name ../evil", 2, "NAME"},
       {Quote(dir / "Lake.scr") + " --name 'a b'", 2, "NAME"},
@@ -340,6 +358,34 @@ TEST_F(RegisterTest, Refusals) {
   std::string out;
   EXPECT_EQ(Studio("unregister ../x", &out), 2);
   EXPECT_EQ(Studio("unregister", &out), 2);
+}
+
+// A title of any length makes a label of 100 characters at most, with a warning: a 17 MB
+// one made a ~/.xscreensaver that xscreensaver and every later register refused. An entry
+// with such a label, written before, is still taken out by unregister.
+TEST_F(RegisterTest, LabelsAreCutAndAHugeOneCanStillBeUnregistered) {
+  const std::string title(17 << 20, 'x');
+  WriteFile(dir / "Lake.scr", Built(3000, title));
+  std::string out;
+  ASSERT_EQ(Register("", &out), 0) << out.substr(0, 2000);
+  EXPECT_NE(out.find("the label keeps the first 100"), std::string::npos) << out.substr(0, 2000);
+  const std::string list = ReadFile(home + "/.xscreensaver");
+  EXPECT_LT(list.size(), 1000u);
+  EXPECT_NE(list.find("\"" + std::string(100, 'x') + "\""), std::string::npos) << list;
+  for (const std::string& f : {home + "/.local/share/applications/screensavers/lumivale-Lake.desktop",
+                               config + "/lake.scr.xml"})
+    EXPECT_LT(ReadFile(f).size(), 4000u) << f;
+
+  // What the tool wrote before labels were cut: the list holds the whole title.
+  const size_t at = list.find(std::string(100, 'x'));
+  ASSERT_NE(at, std::string::npos);
+  const std::string huge = list.substr(0, at) + title + list.substr(at + 100);
+  WriteFile(home + "/.xscreensaver", huge);
+  EXPECT_NE(Register("", &out), 0) << "refused whole, as before";
+  ASSERT_EQ(Unregister("Lake", &out), 0) << out.substr(0, 2000);
+  const std::string after = ReadFile(home + "/.xscreensaver");
+  EXPECT_EQ(after.find(Copy()), std::string::npos);
+  EXPECT_LT(after.size(), 1000u);
 }
 
 // A file name people use becomes a NAME that needs no quoting: its other characters are

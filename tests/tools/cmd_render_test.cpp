@@ -219,3 +219,31 @@ TEST(RenderCommand, ClockInTheChosenCornerAndNowhereElse) {
     EXPECT_EQ(ReadAll(FrameFile(tmp / "clock", k)), ReadAll(FrameFile(tmp / "again", k)));
   }
 }
+
+// Sizes are checked before anything is loaded or allocated (one WebM frame of 16384 x 4096
+// cost 8 GB; 2 x 33554432 went to the MP4 encoder's refusal through 4 GB), and a video
+// whose encoder takes even sizes says that it rounded.
+TEST(RenderCommand, SizesAreCheckedBeforeWorking) {
+  ASSERT_NE(Studio(), nullptr) << "LUMI_STUDIO is not set";
+  const test::TTempDir tmp;
+  WriteSampleProject(tmp / "in.zqp");
+  const std::string in = tmp / "in.zqp";
+  for (const char* c : {"16384x4096 --out x.webm", "2x33554432 --out x.mp4", "8193x2 --out frames",
+                        "2x8193 --proportional --out x.gif"}) {
+    SCOPED_TRACE(c);
+    const std::string err = tmp / "err.txt";
+    const std::string cmd = std::string("cd \"") + tmp.Path() + "\" && \"" + Studio() + "\" render \"" + in +
+                            "\" --size " + c + " >/dev/null 2>\"" + err + "\"";
+    const int st = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 2);
+    EXPECT_NE(ReadAll(err).find("at most 8192 pixels a side"), std::string::npos) << ReadAll(err);
+  }
+  EXPECT_FALSE(fs::exists(tmp / "x.webm") || fs::exists(tmp / "x.mp4") || fs::exists(tmp / "frames"));
+
+  const std::string err = tmp / "odd.txt";
+  const std::string cmd = std::string("\"") + Studio() + "\" render \"" + in + "\" --size 47x31 --seconds 1 --fps 5 --out \"" +
+                          tmp / "odd.mp4" + "\" >/dev/null 2>\"" + err + "\"";
+  const int st = std::system(cmd.c_str());
+  ASSERT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << ReadAll(err);
+  EXPECT_NE(ReadAll(err).find("the video is 46 x 30, not 47 x 31"), std::string::npos) << ReadAll(err);
+}

@@ -3,12 +3,16 @@
 // the scene has a mistake.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
+#include "support/uTestProcess.h"
 #include "tools/uSceneReload.h"
 
 using namespace lumi;
@@ -142,6 +146,109 @@ TEST(SceneReloadInput, AProjectFileIsFollowedAsWell) {
   WriteFile(dir / "a.zqp", "not a project");
   ASSERT_EQ(project.Poll(kWaitMs), TReload::rlFailed);
   EXPECT_NE(project.Error().find("a.zqp"), std::string::npos) << project.Error();
+}
+
+// Waits, a read at a time, until one loads; false when none did within the wait.
+bool LoadsWithin(TSceneReloader& r) {
+  for (int i = 0; i < 20; ++i) {
+    const TReload got = r.Poll(kWaitMs);
+    if (got == TReload::rlLoaded) return true;
+    if (got == TReload::rlNone) return false;
+  }
+  return false;
+}
+
+// A scene folder deleted and made again, or moved away and copied back, is followed by
+// its path: edits after that reload as before.
+TEST(SceneReloadInput, AFolderMadeAgainIsWatchedAgain) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved away and copied back" : "deleted and made again");
+    TTempDir dir;
+    const std::string scene = dir / "scene";
+    std::filesystem::create_directories(scene);
+    WritePng(scene + "/picture.png", 16, 12, 0xFF336699u);
+    WriteFile(scene + "/scene.ini", "[Project]\nPicture=picture.png\n[Wave0]\nAmp=3\n");
+    TSceneReloader r(scene + "/scene.ini");
+    ASSERT_EQ(r.Load(), TReload::rlLoaded) << r.Error();
+    r.TakeProject();
+    if (moved) {
+      std::filesystem::rename(scene, dir / "away");
+      std::filesystem::copy(dir / "away", scene);
+    } else {
+      std::filesystem::remove_all(scene);
+      std::filesystem::create_directories(scene);
+      WritePng(scene + "/picture.png", 16, 12, 0xFF336699u);
+      WriteFile(scene + "/scene.ini", "[Project]\nPicture=picture.png\n[Wave0]\nAmp=3\n");
+    }
+    ASSERT_TRUE(LoadsWithin(r)) << r.Error();
+    r.TakeProject();
+    // Drain what the copy or the writes still report, then edit.
+    while (r.Poll(kQuietMs) != TReload::rlNone) r.TakeProject();
+    SaveByRename(scene + "/scene.ini", "[Project]\nPicture=picture.png\n[Wave0]\nAmp=7\n");
+    ASSERT_TRUE(LoadsWithin(r)) << r.Error();
+    EXPECT_EQ(r.TakeProject()->WaveParam(0).Amp(), 7);
+  }
+}
+
+// Something other than a file in the scene's place is named as what it is.
+TEST(SceneReloadInput, APipeOrAFolderInTheScenesPlaceIsNamed) {
+  TTempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "folder.ini");
+  for (const auto& [name, what] : {std::pair{"pipe.ini", "is a named pipe"}, std::pair{"folder.ini", "is a folder"},
+                                   std::pair{"missing.ini", "no such file"}}) {
+    SCOPED_TRACE(name);
+    TSceneReloader r(dir / name);
+    ASSERT_EQ(r.Load(), TReload::rlFailed);
+    EXPECT_NE(r.Error().find(what), std::string::npos) << r.Error();
+  }
+}
+
+size_t OpenDescriptors() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A built program previewed while it is rebuilt: each load's extracted copies (in the
+// runtime folder, which lives in memory) and its descriptors go when the next project
+// takes over; ten rebuilds kept eleven folders and two descriptors each.
+TEST(SceneReloadInput, ARebuiltProgramLetsGoOfWhatItReplaced) {
+  TTempDir dir, runtime;
+  std::string rt = runtime.Path();
+  rt.pop_back();
+  test::TEnvGuard guard("XDG_RUNTIME_DIR", rt);
+  WritePng(dir / "picture.png", 16, 12, 0xFF336699u);
+  WriteFile(dir / "scene.ini", "[Project]\nPicture=picture.png\n");
+  TSceneReloader scene(dir / "scene.ini");
+  ASSERT_EQ(scene.Load(), TReload::rlLoaded);
+  scene.TakeProject()->SaveToFile(dir / "p.zqp");
+  const auto build = [&](int amp) {
+    TProject p;
+    ASSERT_TRUE(p.LoadFromFile(dir / "p.zqp"));
+    p.WaveParam(0).SetAmp(amp);
+    p.SaveToFile(dir / "q.zqp");
+    const std::string bundle = test::BundleOf({test::HeaderText({"ZQHeader.dat", "ZQTemp.zqp"}), test::ReadFile(dir / "q.zqp")});
+    WriteFile(dir / "Lake.scr.new", test::Cat({test::Bytes(1000, 0x7f), bundle}));
+    std::filesystem::rename(dir / "Lake.scr.new", dir / "Lake.scr");
+  };
+  build(1);
+  TSceneReloader r(dir / "Lake.scr");
+  ASSERT_EQ(r.Load(), TReload::rlLoaded) << r.Error();
+  std::unique_ptr<TProject> playing = r.TakeProject();
+  size_t fds = 0;
+  for (int i = 2; i <= 11; ++i) {
+    build(i);
+    ASSERT_TRUE(LoadsWithin(r)) << r.Error();
+    playing = r.TakeProject();
+    ASSERT_EQ(playing->WaveParam(0).Amp(), i);
+    size_t folders = 0;
+    for (const auto& e : std::filesystem::directory_iterator(runtime.Path()))
+      folders += e.path().filename().string().rfind("lumivale-run.", 0) == 0;
+    EXPECT_EQ(folders, 1u) << "after rebuild " << i;
+    if (i == 2) fds = OpenDescriptors();
+    else EXPECT_EQ(OpenDescriptors(), fds) << "after rebuild " << i;
+  }
 }
 
 }  // namespace
