@@ -1,6 +1,6 @@
 // The cost of a video beside the cost of its frames: ten seconds of the demo scene at
 // 1920 x 1080 and 30 frames/s, rendered on the virtual clock as `render` does, once only
-// rendered and once rendered and written as H.264 (tools/uVideoWriter.h), each frame
+// rendered and once rendered and written as H.264 (tools/uFfmpegEncoder.h), each frame
 // handed over with the rectangles that changed in it, as `render` does. Prints the ratio
 // after the table, of CPU time of the whole process (the encoder works on threads of its
 // own; this counts all its work whatever else the machine runs) and of wall-clock time
@@ -22,7 +22,7 @@
 #include "engine/uVirtualClock.h"
 #include "project/uZQProject.h"
 #include "tools/uSceneReader.h"
-#include "tools/uVideoWriter.h"
+#include "tools/uFfmpegEncoder.h"
 
 using namespace lumi;
 
@@ -46,7 +46,7 @@ std::string MakeDemoScene() {
 }
 
 // Renders the clip; hands every frame to sink (may be null).
-void RenderClip(tool::TVideoWriter* sink) {
+void RenderClip(tool::TFfmpegEncoder* sink) {
   SetRandomizeOverride(1);
   RandSeed(1);
   TVirtualClock clock(1000 / kFps);
@@ -74,7 +74,7 @@ void BM_RenderFrames(benchmark::State& state) {
 void BM_RenderAndWriteH264(benchmark::State& state) {
   const std::string out = ChangeFileExt(DemoScene(), ".mp4");
   for (auto _ : state) {
-    tool::TVideoWriter video(out, tool::TVideoFormat::vfMp4, kW, kH, kFps);
+    tool::TFfmpegEncoder video(out, tool::TVideoFormat::vfMp4, kW, kH, kFps);
     RenderClip(&video);
     video.Finish();
   }

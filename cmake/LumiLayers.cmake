@@ -22,15 +22,20 @@ foreach(_line ${_lumi_layer_lines})
   math(EXPR _lumi_level "${_lumi_level} + 1")
 endforeach()
 
-# lumi_layer(NAME [EXCLUDE file.cpp...]): the library lumi_NAME from NAME/*.cpp but the
-# files excluded (a program's main), linked to the nearest layer below that is built.
+# lumi_layer(NAME [SUBFOLDERS sub...] [EXCLUDE file.cpp...]): the library lumi_NAME from
+# NAME/*.cpp and NAME/SUB/*.cpp but the files excluded (a program's main; a file of a
+# subfolder named as sub/file.cpp), linked to the nearest layer below that is built.
 function(lumi_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SUBFOLDERS;EXCLUDE")
   if(NOT DEFINED LUMI_LAYER_LEVEL_${name})
     message(FATAL_ERROR "${name}/ is not a layer of cmake/layers.txt")
   endif()
   set(level ${LUMI_LAYER_LEVEL_${name}})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  foreach(sub ${arg_SUBFOLDERS})
+    file(GLOB subsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/${sub}/*.cpp)
+    list(APPEND srcs ${subsrcs})
+  endforeach()
   foreach(x ${arg_EXCLUDE})
     list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${name}/${x})
   endforeach()

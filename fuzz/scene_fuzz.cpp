@@ -1,5 +1,5 @@
 // libFuzzer harness: arbitrary bytes as the scene file of "lumivale-studio new", run
-// through the command itself (tools/cmd_new.cpp) beside a small picture and mask it may
+// through the command itself (tools/commands/cmd_new.cpp) beside a small picture and mask it may
 // name. A refused scene is a usage or refusal exit, never a crash; a project written from
 // a scene must load. Build with -DLUMI_FUZZ=ON using clang.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// lumivale-studio's commands. Each command lives in a tools/cmd_*.cpp of its own and
+// lumivale-studio's commands. Each command lives in a tools/commands/cmd_*.cpp of its own and
 // registers itself with a static TCommandRegistrar at the end of its file, so adding a
 // command touches no shared file:
 //

@@ -1,4 +1,4 @@
-#include "tools/uVideoWriter.h"
+#include "tools/uFfmpegEncoder.h"
 
 #include "core/uMessages.h"
 
@@ -15,23 +15,12 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
-#include <libimagequant.h>
 
 #include "core/uAtomicFile.h"
 #include "core/uErrors.h"
-#include "core/uIniFiles.h"
-#include "core/uPaths.h"
 #include "tools/uYuvFrame.h"
 
 namespace lumi::tool {
-
-TVideoFormat VideoFormatOf(const std::string& fileName) {
-  const std::string ext = ExtractFileExt(fileName);
-  if (SameText(ext, ".mp4")) return TVideoFormat::vfMp4;
-  if (SameText(ext, ".webm")) return TVideoFormat::vfWebm;
-  if (SameText(ext, ".gif")) return TVideoFormat::vfGif;
-  return TVideoFormat::vfNone;
-}
 
 namespace {
 
@@ -58,20 +47,9 @@ TFormatInfo InfoOf(TVideoFormat f) {
   throw ELumiError("unknown video format");
 }
 
-// 0xAARRGGBB words to the RGBA bytes the quantizer reads, opaque.
-void ToRgba(const TBitmap32& frame, std::vector<liq_color>& out) {
-  out.resize(static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height()));
-  const TColor32* p = frame.Bits();
-  for (size_t i = 0; i < out.size(); ++i) {
-    const TColor32 c = p[i];
-    out[i] = {static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c),
-              255};
-  }
-}
-
 }  // namespace
 
-struct TVideoWriter::TImpl {
+struct TFfmpegEncoder::TImpl {
   std::string FileName;
   TFormatInfo Info{};
   TVideoFormat Format = TVideoFormat::vfNone;
@@ -87,17 +65,8 @@ struct TVideoWriter::TImpl {
   AVPacket* Packet = nullptr;
   bool Converted = false;  // Frame holds the previous frame's planes
   bool HeaderWritten = false;
-  // GIF: the clip's histogram, then its palette.
-  liq_attr* Liq = nullptr;
-  liq_histogram* Histogram = nullptr;
-  liq_result* Palette = nullptr;
-  std::vector<liq_color> Rgba;
-  int Studied = 0;
 
   ~TImpl() {
-    if (Palette) liq_result_destroy(Palette);
-    if (Histogram) liq_histogram_destroy(Histogram);
-    if (Liq) liq_attr_destroy(Liq);
     av_packet_free(&Packet);
     av_frame_free(&Frame);
     avcodec_free_context(&Codec);
@@ -225,39 +194,11 @@ struct TVideoWriter::TImpl {
     Frame->width = OutWidth;
     Frame->height = OutHeight;
     Check(av_frame_get_buffer(Frame, 0), "cannot allocate a frame");
-
-    if (Format == TVideoFormat::vfGif) {
-      Liq = liq_attr_create();
-      Histogram = Liq ? liq_histogram_create(Liq) : nullptr;
-      if (!Histogram) Fail("cannot start the GIF palette");
-      liq_set_speed(Liq, 5);
-    }
   }
 
-  void CheckSize(const TBitmap32& frame) const {
-    if (frame.Width() != Width || frame.Height() != Height)
-      Fail("a frame of " + std::to_string(frame.Width()) + "x" + std::to_string(frame.Height()) + " in a video of " +
-           std::to_string(Width) + "x" + std::to_string(Height));
-  }
+  void CheckSize(const TBitmap32& frame) const { CheckFrameSize(FileName, frame, Width, Height); }
 
-  liq_image* Image(const TBitmap32& frame) {
-    ToRgba(frame, Rgba);
-    liq_image* img = liq_image_create_rgba(Liq, Rgba.data(), Width, Height, 0);
-    if (!img) Fail("cannot hand a frame to the GIF palette");
-    return img;
-  }
-
-  void Study(const TBitmap32& frame) {
-    CheckSize(frame);
-    liq_image* img = Image(frame);
-    const liq_error err = liq_histogram_add_image(Histogram, Liq, img);
-    liq_image_destroy(img);
-    if (err != LIQ_OK) Fail("cannot take a frame into the GIF palette");
-    ++Studied;
-  }
-
-  // Frames go out as they come; the header waits for the first one, so that a GIF's
-  // palette pass runs first.
+  // Frames go out as they come; the header waits for the first one.
   void Drain(bool flush) {
     for (;;) {
       const int err = avcodec_receive_packet(Codec, Packet);
@@ -269,46 +210,42 @@ struct TVideoWriter::TImpl {
     }
   }
 
-  void Add(const TBitmap32& frame, const std::vector<TRect>* changed) {
-    CheckSize(frame);
+  void StartFrame() {
     if (!HeaderWritten) {
-      if (Format == TVideoFormat::vfGif) {
-        if (Studied == 0) Fail("the GIF's palette was made from no frame");
-        if (liq_histogram_quantize(Histogram, Liq, &Palette) != LIQ_OK) Fail("cannot make the GIF's palette");
-        // Plain nearest colours: no dither noise that would crawl from frame to frame.
-        liq_set_dithering_level(Palette, 0.0f);
-      }
       Check(avformat_write_header(Fmt, nullptr), "cannot write the header");
       HeaderWritten = true;
     }
     Check(av_frame_make_writable(Frame), "cannot reuse the frame");
-    if (Format == TVideoFormat::vfGif) {
-      liq_image* img = Image(frame);
-      std::vector<unsigned char> indexes(static_cast<size_t>(Width) * static_cast<size_t>(Height));
-      const liq_error err = liq_write_remapped_image(Palette, img, indexes.data(), indexes.size());
-      const liq_palette* pal = liq_get_palette(Palette);
-      liq_image_destroy(img);
-      if (err != LIQ_OK) Fail("cannot map a frame to the GIF's palette");
-      for (int y = 0; y < Height; ++y)
-        std::memcpy(Frame->data[0] + static_cast<ptrdiff_t>(y) * Frame->linesize[0],
-                    indexes.data() + static_cast<size_t>(y) * static_cast<size_t>(Width), static_cast<size_t>(Width));
-      auto* colours = reinterpret_cast<uint32_t*>(Frame->data[1]);
-      for (unsigned i = 0; i < 256; ++i) {
-        const liq_color c = i < pal->count ? pal->entries[i] : liq_color{0, 0, 0, 255};
-        colours[i] = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-      }
+  }
+
+  void Add(const TBitmap32& frame, const std::vector<TRect>* changed) {
+    if (Format == TVideoFormat::vfGif) Fail("a GIF's frames come with their palette");
+    CheckSize(frame);
+    StartFrame();
+    // The planes are kept from frame to frame: after the first, only what changed is
+    // converted again.
+    const TYuvPlanes planes{Frame->data[0], Frame->data[1], Frame->data[2], Frame->linesize[0],
+                            Frame->linesize[1], Frame->linesize[2], OutWidth, OutHeight};
+    if (!Converted || !changed) {
+      ConvertToYuv420(frame, planes);
+      Converted = true;
     } else {
-      // The planes are kept from frame to frame: after the first, only what changed is
-      // converted again.
-      const TYuvPlanes planes{Frame->data[0], Frame->data[1], Frame->data[2], Frame->linesize[0],
-                              Frame->linesize[1], Frame->linesize[2], OutWidth, OutHeight};
-      if (!Converted || !changed) {
-        ConvertToYuv420(frame, planes);
-        Converted = true;
-      } else {
-        for (const TRect& r : *changed) ConvertToYuv420(frame, r, planes);
-      }
+      for (const TRect& r : *changed) ConvertToYuv420(frame, r, planes);
     }
+    Send();
+  }
+
+  void AddPaletted(const unsigned char* indexes, const uint32_t* colours) {
+    if (Format != TVideoFormat::vfGif) Fail("paletted frames go into a GIF only");
+    StartFrame();
+    for (int y = 0; y < Height; ++y)
+      std::memcpy(Frame->data[0] + static_cast<ptrdiff_t>(y) * Frame->linesize[0],
+                  indexes + static_cast<size_t>(y) * static_cast<size_t>(Width), static_cast<size_t>(Width));
+    std::memcpy(Frame->data[1], colours, 256 * sizeof(uint32_t));
+    Send();
+  }
+
+  void Send() {
     Frame->pts = Pts++;
     Check(avcodec_send_frame(Codec, Frame), "cannot encode");
     Drain(false);
@@ -325,7 +262,7 @@ struct TVideoWriter::TImpl {
   }
 };
 
-TVideoWriter::TVideoWriter(const std::string& fileName, TVideoFormat format, int width, int height, int fps)
+TFfmpegEncoder::TFfmpegEncoder(const std::string& fileName, TVideoFormat format, int width, int height, int fps)
     : FImpl(std::make_unique<TImpl>()) {
   av_log_set_level(AV_LOG_ERROR);
   FImpl->FileName = fileName;
@@ -335,11 +272,17 @@ TVideoWriter::TVideoWriter(const std::string& fileName, TVideoFormat format, int
   FImpl->Open(fps);
 }
 
-TVideoWriter::~TVideoWriter() = default;
+TFfmpegEncoder::~TFfmpegEncoder() = default;
 
-bool TVideoWriter::NeedsStudy() const { return FImpl->Format == TVideoFormat::vfGif; }
-void TVideoWriter::Study(const TBitmap32& frame) { FImpl->Study(frame); }
-void TVideoWriter::Add(const TBitmap32& frame, const std::vector<TRect>* changed) { FImpl->Add(frame, changed); }
-void TVideoWriter::Finish() { FImpl->Finish(); }
+void TFfmpegEncoder::Encode(const TClipPlayer& play) {
+  play(TVideoPass::vpFrames, [this](const TBitmap32& frame, const std::vector<TRect>* changed) { Add(frame, changed); });
+  Finish();
+}
+
+void TFfmpegEncoder::Add(const TBitmap32& frame, const std::vector<TRect>* changed) { FImpl->Add(frame, changed); }
+void TFfmpegEncoder::AddPaletted(const unsigned char* indexes, const uint32_t* colours) {
+  FImpl->AddPaletted(indexes, colours);
+}
+void TFfmpegEncoder::Finish() { FImpl->Finish(); }
 
 }  // namespace lumi::tool

@@ -17,6 +17,7 @@
 #include "core/uAnsiText.h"
 #include "core/uAtomicFile.h"
 #include "core/uErrors.h"
+#include "core/uFileCopy.h"
 #include "core/uFileLock.h"
 #include "core/uFileRead.h"
 #include "core/uMessages.h"
@@ -224,40 +225,6 @@ void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
   TAtomicFile out(path, mode, 0, TLinkRule::lrReplace);
   out.Write(data.data(), data.size());
   out.Commit();
-}
-
-// Reads a file that register copies into the user's own folders. O_NONBLOCK: a named pipe
-// must not hang the command; only a regular file is read. With `ownOnly`, the file must
-// also be the user's own and no link (O_NOFOLLOW): a file beside the target may lie in a
-// shared folder, where someone else could have put it (or a link to a file of another
-// person's) to have it copied where they can read it. Answers false with the reason.
-bool ReadForCopy(const std::string& path, bool ownOnly, std::string& out, mode_t& mode, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ownOnly ? O_NOFOLLOW : 0));
-  if (fd < 0) {
-    why = errno == ELOOP ? path + " is a symbolic link" : path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (!ok) why = path + ": " + std::strerror(errno);
-  else if (!S_ISREG(st.st_mode)) why = path + " is not a regular file";
-  else if (ownOnly && st.st_uid != ::geteuid()) why = path + " belongs to another user";
-  ok = ok && why.empty();
-  out.clear();
-  char buf[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = path + ": " + std::strerror(errno);
-      ok = false;
-    }
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  mode = st.st_mode & 07777;
-  return ok;
 }
 
 // The settings file beside the target goes with the copy when the copy has none yet; it

@@ -41,7 +41,7 @@
 #include "tools/uProgressLine.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
-#include "tools/uVideoWriter.h"
+#include "tools/uVideoEncoder.h"
 
 namespace lumi::tool {
 namespace {
@@ -333,35 +333,32 @@ int64_t LoopFrames(TOfflinePlay& play, int64_t wanted, int32_t fps) {
 
 int RenderVideo(const TRenderArgs& a) {
   int64_t frames = static_cast<int64_t>(a.Seconds) * a.Fps;
-  std::unique_ptr<TVideoWriter> video;
-  {
-    TOfflinePlay play(a);
-    if (a.Loop) {
-      frames = LoopFrames(play, frames, a.Fps);
-      char line[120];
-      std::snprintf(line, sizeof line, "--loop: %lld frames (%.2f s), where the waves come round",
-                    static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
-      Warn(line);
-    }
-    video = std::make_unique<TVideoWriter>(a.OutDir, a.Video, play.Frame().Width(), play.Frame().Height(), a.Fps);
-    if (video->NeedsStudy()) {
-      TProgressLine progress("studying colours", "frames", frames);
-      for (int64_t k = 0; k < frames; ++k) {
-        play.Advance(VideoTick(k + 1, a.Fps));
-        video->Study(play.Frame());
-        progress.Update(k + 1);
-      }
-    }
+  auto play = std::make_unique<TOfflinePlay>(a);
+  if (a.Loop) {
+    frames = LoopFrames(*play, frames, a.Fps);
+    char line[120];
+    std::snprintf(line, sizeof line, "--loop: %lld frames (%.2f s), where the waves come round",
+                  static_cast<long long>(frames), static_cast<double>(frames) / a.Fps);
+    Warn(line);
   }
-  TOfflinePlay play(a, false);
-  TProgressLine progress("rendering", "frames", frames);
-  for (int64_t k = 0; k < frames; ++k) {
-    play.Advance(VideoTick(k + 1, a.Fps));
-    video->Add(play.Frame(), &play.Engine().ChangedRects());
-    progress.Update(k + 1);
-  }
-  video->Finish();
-  progress.Clear();
+  const auto video = MakeVideoEncoder(a.OutDir, a.Video, play->Frame().Width(), play->Frame().Height(), a.Fps);
+  std::optional<TProgressLine> progress;
+  video->Encode([&](TVideoPass pass, const TFrameTaker& take) {
+    // A palette's study goes on with the play made above; the frames written come from a
+    // play of their own, the one before it ended first.
+    if (pass == TVideoPass::vpFrames) {
+      play.reset();
+      play = std::make_unique<TOfflinePlay>(a, false);
+    }
+    progress.reset();
+    progress.emplace(pass == TVideoPass::vpStudy ? "studying colours" : "rendering", "frames", frames);
+    for (int64_t k = 0; k < frames; ++k) {
+      play->Advance(VideoTick(k + 1, a.Fps));
+      take(play->Frame(), &play->Engine().ChangedRects());
+      progress->Update(k + 1);
+    }
+  });
+  progress->Clear();
   std::printf("%s\n", a.OutDir.c_str());
   return 0;
 }
