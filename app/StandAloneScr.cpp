@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
       return 1;
     case TXssKind::xkWindowId:
     case TXssKind::xkRoot:
+    case TXssKind::xkWallpaper:
     case TXssKind::xkWindow: {
       TPlayerOptions o;
       o.ProgramPath = programPath;
@@ -74,6 +75,14 @@ int main(int argc, char** argv) {
       if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
         o.BundleSource = xss.Rest[0];
       o.Overrides = xss.Overrides;
+      if (xss.Kind == TXssKind::xkWallpaper) {
+        // Behind the desktop a scene is seen, not heard, unless asked for.
+        if (!xss.Sound) {
+          o.Overrides.Sound = false;
+          o.Overrides.Music = false;
+        }
+        return Play(o, TTargetKind::tkWallpaper);
+      }
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;
         return Play(o, TTargetKind::tkWindow);

@@ -71,7 +71,7 @@ namespace {
 enum class TOptionGroup { ogXss, ogPlayback };
 // The xscreensaver-style options the parser knows by name; the playback options set the
 // overrides through Apply.
-enum class TXssOptionId { xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId };
+enum class TXssOptionId { xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound };
 
 // One option of the player: its names without dashes (the first is the one help shows),
 // the name of its value (null: a switch), its line of help, and either the xscreensaver
@@ -100,6 +100,9 @@ const TPlayerOption kPlayerOptions[] = {
      TXssOptionId::xoRoot, nullptr, ""},
     {{"window", nullptr}, nullptr, TOptionGroup::ogXss, "play in a normal window", TXssOptionId::xoWindow, nullptr,
      ""},
+    {{"wallpaper", nullptr}, nullptr, TOptionGroup::ogXss,
+     "play behind the desktop on every monitor until SIGTERM (silent unless -sound)", TXssOptionId::xoWallpaper,
+     nullptr, ""},
     {{"help", "h"}, nullptr, TOptionGroup::ogXss, "this text", TXssOptionId::xoHelp, nullptr, ""},
     {{"version", nullptr}, nullptr, TOptionGroup::ogXss, "the version", TXssOptionId::xoVersion, nullptr, ""},
     {{"speed", nullptr}, "PERCENT", TOptionGroup::ogPlayback, "animation speed, 100 is normal",
@@ -130,6 +133,8 @@ const TPlayerOption kPlayerOptions[] = {
      kClockCornerValues},
     {{"no-clock", nullptr}, nullptr, TOptionGroup::ogPlayback, "hide the clock", TXssOptionId::xoNone,
      SetFlag<&TScrOverrides::ShowClock, false>, ""},
+    {{"sound", nullptr}, nullptr, TOptionGroup::ogPlayback, "with -wallpaper: sound effects and music as set",
+     TXssOptionId::xoSound, nullptr, ""},
     {{"no-sound", nullptr}, nullptr, TOptionGroup::ogPlayback, "no sound effects", TXssOptionId::xoNone,
      SetFlag<&TScrOverrides::Sound, false>, ""},
     {{"no-music", nullptr}, nullptr, TOptionGroup::ogPlayback, "no background music", TXssOptionId::xoNone,
@@ -218,7 +223,7 @@ std::string UnknownOption(const std::vector<std::string>& rest) {
 
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
-  bool root = false, window = false, help = false, version = false;
+  bool root = false, window = false, wallpaper = false, help = false, version = false;
   bool haveId = false;
   std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -235,6 +240,8 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
       case TXssOptionId::xoVersion: version = true; continue;
       case TXssOptionId::xoRoot: root = true; continue;
       case TXssOptionId::xoWindow: window = true; continue;
+      case TXssOptionId::xoWallpaper: wallpaper = true; continue;
+      case TXssOptionId::xoSound: out.Sound = true; continue;
       case TXssOptionId::xoWindowId: {
         haveId = true;
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
@@ -271,6 +278,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
     out.Kind = TXssKind::xkBadOption;
     out.BadText = badOption;
   } else if (haveId) out.Kind = TXssKind::xkWindowId;
+  else if (wallpaper) out.Kind = TXssKind::xkWallpaper;
   else if (root) out.Kind = TXssKind::xkRoot;
   else if (window) out.Kind = TXssKind::xkWindow;
   return out;

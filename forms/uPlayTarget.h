@@ -12,6 +12,8 @@
 //   foreign window    an X11 window someone else made (-root, -window-id, xscreensaver):
 //                     no cursor or input business, its size and end watched on an X
 //                     connection of our own
+//   wallpaper         behind the desktop, a desktop window per monitor on an X connection
+//                     of our own (forms/uWallpaperTarget.cpp); input is the desktop's
 //   memory            no display at all: frames are kept in memory for tests
 //
 // Contract. All calls on the GUI thread, in the order of the window's life, except the
@@ -106,7 +108,7 @@ public:
   virtual void SetTitle(const std::string& /*title*/) {}
 };
 
-enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };
+enum class TTargetKind { tkFullScreen, tkWindow, tkForeign, tkWallpaper };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
 

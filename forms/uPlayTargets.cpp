@@ -445,12 +445,16 @@ private:
 
 }  // namespace
 
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget();
+
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow) {
   switch (kind) {
     case TTargetKind::tkWindow:
       return std::make_unique<TWindowTarget>();
     case TTargetKind::tkForeign:
       return std::make_unique<TForeignTarget>(foreignWindow);
+    case TTargetKind::tkWallpaper:
+      return MakeWallpaperTarget();
     case TTargetKind::tkFullScreen:
       break;
   }

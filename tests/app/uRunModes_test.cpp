@@ -146,6 +146,17 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(bad.Kind, TXssKind::xkBadWindowId);
   EXPECT_EQ(bad.BadText, "abc");
   EXPECT_EQ(kind({"-window-id"}), TXssKind::xkBadWindowId);
+
+  // The wallpaper: over -root and -window, under -window-id; the file to play and -sound
+  // come along.
+  EXPECT_EQ(kind({"--wallpaper"}), TXssKind::xkWallpaper);
+  EXPECT_EQ(kind({"-root", "-wallpaper", "-window"}), TXssKind::xkWallpaper);
+  EXPECT_EQ(kind({"-wallpaper", "-window-id", "5"}), TXssKind::xkWindowId);
+  const TXssOptions wp = ParseXssOptions({"--wallpaper", "Lake.scr", "--speed", "150"});
+  EXPECT_EQ(wp.Rest, V{"Lake.scr"});
+  EXPECT_FALSE(wp.Sound);
+  EXPECT_EQ(wp.Overrides.Speed, 150);
+  EXPECT_TRUE(ParseXssOptions({"--sound", "--wallpaper"}).Sound);
 }
 
 // What one run plays with: a settings file and a command line. The command line beats the

@@ -1,0 +1,134 @@
+// The wallpaper target: the scene behind the desktop, one desktop window per monitor
+// (platform/uX11Desktop.h). The scene is fitted to the primary monitor and written
+// straight into its window's image; every other monitor shows the same frame as a
+// screen of its size would (stretched, fitted or centred as the settings say). Input
+// is the desktop's: none reaches us. Monitors that come, go or change size while
+// playing are followed, and the next frame is then presented whole.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "core/uMath.h"
+#include "forms/uFrameTiming.h"
+#include "forms/uPlayTarget.h"
+#include "platform/uX11Desktop.h"
+
+namespace lumi {
+namespace {
+
+class TWallpaperTarget final : public TPlayTarget {
+public:
+  std::string Create(const std::string& title) override {
+    if (std::string e = FDesktop.Open(title); !e.empty()) return e;
+    const TDesktopMonitor& primary = FDesktop.Window(0).Monitor();
+    FFit = {primary.W, primary.H};
+    return {};
+  }
+  TFitRule FitRule() const override {
+    const TFitSize fit = FFit;
+    return [fit](int, int) { return fit; };
+  }
+  // The desktop keeps what it shows until the first frame is ready: no black screen.
+  void StartPlay(const TPlayInfo& info) override { FInfo = info; }
+  bool InputEnds() const override { return false; }
+  TMessageSurface MessageSurface() const override { return TMessageSurface::msForeignWindow; }
+
+  bool PollEvent(TTargetEvent& e) override {
+    e = TTargetEvent{};
+    if (FDesktop.Dispatch()) MonitorsChanged();
+    // The sound output's events (a music's end) when sound plays; SDL's video is not ours.
+    if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+      SDL_Event raw;
+      if (SDL_PollEvent(&raw)) {
+        e.Kind = raw.type == SDL_QUIT ? TTargetEventKind::tkQuit : TTargetEventKind::tkOther;
+        e.Raw = raw;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool WaitEvent(TTargetEvent& e, int timeoutMs) override {
+    FDesktop.Wait(timeoutMs);
+    return PollEvent(e);
+  }
+
+  TFrameBuffer FrameBuffer(int w, int h) override {
+    TFrameBuffer b;
+    if (FDesktop.Count() == 0) return b;
+    TPresenter& p = FDesktop.Window(0).Presenter();
+    const int pw = p.Width(), ph = p.Height();
+    if (FInfo.Stretch && !FInfo.Proportional && (pw != w || ph != h)) return b;
+    const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, pw, ph, w, h);
+    b.Frame = p.View(o.X, o.Y, w, h, b.Kept);
+    FLent = b.Frame ? b.Frame->Bits() : nullptr;
+    return b;
+  }
+
+  void Present(const TBitmap32& frame, const std::vector<TRect>* changed) override {
+    // Written into pixels that went with a monitor's change: dropped.
+    if (FLent == nullptr && frame.IsView() && frame.Bits() == FGone) return;
+    const std::vector<TRect>* rects = FWhole ? nullptr : changed;
+    for (size_t i = 0; i < FDesktop.Count(); ++i) PresentOn(FDesktop.Window(i).Presenter(), frame, rects);
+    FWhole = false;
+    Reveal();
+  }
+  void PresentStill(const TBitmap32* picture) override {
+    for (size_t i = 0; i < FDesktop.Count(); ++i) {
+      TPresenter& p = FDesktop.Window(i).Presenter();
+      if (picture) p.Copy(*picture, 0, 0);
+      else p.Clear();
+    }
+    Reveal();
+  }
+  // The windows are mapped once they hold a picture, so that the desktop never shows a
+  // black one in between.
+  void Reveal() override {
+    if (FShown) return;
+    FShown = true;
+    FDesktop.Show();
+  }
+  bool NeedsRepaint() override { return false; }
+  int Width() override { return FDesktop.Count() ? FDesktop.Window(0).Presenter().Width() : 0; }
+  int Height() override { return FDesktop.Count() ? FDesktop.Window(0).Presenter().Height() : 0; }
+
+private:
+  void MonitorsChanged() {
+    if (FLent) FGone = FLent;
+    FLent = nullptr;
+    FWhole = true;
+  }
+  // The frame as a screen of that size shows it: copied where it fits pixel for pixel
+  // (only what changed), else stretched to fill it, or fitted with its proportions kept,
+  // when "Stretch" is on; centred at its own size otherwise.
+  void PresentOn(TPresenter& p, const TBitmap32& frame, const std::vector<TRect>* changed) {
+    const int w = p.Width(), h = p.Height();
+    const bool same = w == frame.Width() && h == frame.Height();
+    if (FInfo.Stretch && !same && frame.Width() > 0 && frame.Height() > 0) {
+      if (!FInfo.Proportional) {
+        p.Stretch(frame);
+        return;
+      }
+      const double scale = std::min(static_cast<double>(w) / frame.Width(), static_cast<double>(h) / frame.Height());
+      const int dw = Round(frame.Width() * scale), dh = Round(frame.Height() * scale);
+      p.StretchTo(frame, (w - dw) / 2, (h - dh) / 2, dw, dh);
+      return;
+    }
+    const TFrameOffset o = FrameOffset(false, false, w, h, frame.Width(), frame.Height());
+    if (changed) p.CopyRects(frame, o.X, o.Y, *changed);
+    else p.Copy(frame, o.X, o.Y);
+  }
+
+  TX11Desktop FDesktop;
+  TFitSize FFit;
+  TPlayInfo FInfo;
+  bool FShown = false;
+  bool FWhole = false;               // the monitors changed: present the next frame whole
+  const TColor32* FLent = nullptr;   // the pixels FrameBuffer lent last
+  const TColor32* FGone = nullptr;   // pixels lent before the monitors changed
+};
+
+}  // namespace
+
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget() { return std::make_unique<TWallpaperTarget>(); }
+
+}  // namespace lumi
