@@ -22,7 +22,7 @@
 #include "core/uRandom.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
-#include "forms/uPlayTarget.h"
+#include "player/uPlayTarget.h"
 #include "platform/uDisplayCheck.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"

@@ -1,4 +1,4 @@
-#include "forms/FStndAlneScr.h"
+#include "player/FStndAlneScr.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 //                     no cursor or input business, its size and end watched on an X
 //                     connection of our own
 //   wallpaper         behind the desktop, a desktop window per monitor on an X connection
-//                     of our own (forms/uWallpaperTarget.cpp); input is the desktop's
+//                     of our own (player/uWallpaperTarget.cpp); input is the desktop's
 //   memory            no display at all: frames are kept in memory for tests
 //
 // Contract. All calls on the GUI thread, in the order of the window's life, except the

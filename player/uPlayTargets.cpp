@@ -6,8 +6,8 @@
 
 #include "core/uMath.h"
 #include "core/uTickClock.h"
-#include "forms/uFrameTiming.h"
-#include "forms/uPlayTarget.h"
+#include "player/uFrameTiming.h"
+#include "player/uPlayTarget.h"
 #include "platform/uAppIcon.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uKeyboardHold.h"

@@ -1,10 +1,10 @@
-#include "forms/uPlayerMessage.h"
+#include "player/uPlayerMessage.h"
 
 #include <SDL.h>
 
 #include <vector>
 
-#include "forms/uMessagePicture.h"
+#include "player/uMessagePicture.h"
 #include "platform/uAppIcon.h"
 #include "platform/uPresenter.h"
 #include "platform/uSignals.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "forms/uScrInput.h"
+#include "player/uScrInput.h"
 
 namespace lumi {
 namespace {

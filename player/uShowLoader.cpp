@@ -1,4 +1,4 @@
-#include "forms/uShowLoader.h"
+#include "player/uShowLoader.h"
 
 #include <utility>
 

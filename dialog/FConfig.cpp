@@ -1,4 +1,4 @@
-#include "forms/FConfig.h"
+#include "dialog/FConfig.h"
 
 // The widget casts as plain casts: the checked ones would call the toolkit's type
 // functions directly, and the toolkit is not linked (see ToolkitFunction).
@@ -15,7 +15,7 @@
 
 #include "core/uMessages.h"
 #include "core/uTickClock.h"
-#include "forms/uConfigModel.h"
+#include "dialog/uConfigModel.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uSignals.h"
 

@@ -1,4 +1,4 @@
-#include "forms/uPlayerParts.h"
+#include "player/uPlayerParts.h"
 
 #include <cstdio>
 #include <exception>

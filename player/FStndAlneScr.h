@@ -1,6 +1,6 @@
 #pragma once
 // TfmStndAlneScr: the one window of the play mode. Run() reads as the window's life, the
-// same for every target (forms/uPlayTarget.h: full screen, a program window, a foreign
+// same for every target (player/uPlayTarget.h: full screen, a program window, a foreign
 // X11 window, memory):
 //   create   the target's window(s), hidden, while the loader reads the bundle
 //   show     the loader fits the project to the target and starts the engine; music,
@@ -8,7 +8,7 @@
 //   loop     {pending events, one frame, the rest of the frame period} until the close
 //   close    undoes what show changed; destroy: the run's temporary folder goes
 //
-// Everything runs on the GUI thread except the show's loading (forms/uShowLoader.h): the
+// Everything runs on the GUI thread except the show's loading (player/uShowLoader.h): the
 // bundle, the project, the settings and the engine's start run on a thread of their own
 // from the start of Run until show takes them, while the window is created. Input (where
 // the target lets it count), a quit or window-close event, the target's end and
@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "forms/uPlayTarget.h"
-#include "forms/uPlayerParts.h"
-#include "forms/uScrInput.h"
+#include "player/uPlayTarget.h"
+#include "player/uPlayerParts.h"
+#include "player/uScrInput.h"
 #include "config/uScrSettings.h"
-#include "forms/uShowLoader.h"
+#include "player/uShowLoader.h"
 #include "sound/uSoundOutput.h"
 #include "sound/uSoundScheduler.h"
 

@@ -1,4 +1,4 @@
-#include "forms/uConfigModel.h"
+#include "dialog/uConfigModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -6,7 +6,7 @@
 #include "core/uAnsiText.h"
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
-#include "forms/uFrameTiming.h"
+#include "player/uFrameTiming.h"
 #include "project/uWaveParams.h"
 #include "project/uZQProject.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "forms/uFrameTiming.h"
+#include "player/uFrameTiming.h"
 
 namespace lumi {
 namespace {

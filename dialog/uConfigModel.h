@@ -3,7 +3,7 @@
 // controls show, carries the dialog's event handlers (each named after the control event
 // it serves) and owns what the dialog owns: the project loaded from the program's bundle,
 // its temporary folder, the water engine of the live preview and the preview's back
-// buffer. The GTK view (forms/FConfig) forwards every control event here and then shows
+// buffer. The GTK view (dialog/FConfig) forwards every control event here and then shows
 // the model's state again, so the rules are tested without a display.
 //
 // Life: FormShow (bundle, settings file) -> events ... -> MyButton21Click (settings
@@ -23,7 +23,7 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "forms/uPlayerParts.h"
+#include "player/uPlayerParts.h"
 #include "config/uScrSettings.h"
 #include "project/uWaveParams.h"
 

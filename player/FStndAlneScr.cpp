@@ -1,4 +1,4 @@
-#include "forms/FStndAlneScr.h"
+#include "player/FStndAlneScr.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +13,9 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uVirtualClock.h"
-#include "forms/uFrameTiming.h"
-#include "forms/uMessagePicture.h"
-#include "forms/uPlayerMessage.h"
+#include "player/uFrameTiming.h"
+#include "player/uMessagePicture.h"
+#include "player/uPlayerMessage.h"
 #include "platform/uMessageBox.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"

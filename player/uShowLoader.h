@@ -26,8 +26,8 @@
 
 #include "core/uTypes.h"
 #include "engine/uAnimEngine.h"
-#include "forms/uPlayTarget.h"
-#include "forms/uPlayerParts.h"
+#include "player/uPlayTarget.h"
+#include "player/uPlayerParts.h"
 #include "config/uScrSettings.h"
 
 namespace lumi {

@@ -1,5 +1,5 @@
 // The reason a screensaver cannot play, drawn into its window at every size.
-#include "forms/uMessagePicture.h"
+#include "player/uMessagePicture.h"
 
 #include <gtest/gtest.h>
 

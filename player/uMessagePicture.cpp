@@ -1,4 +1,4 @@
-#include "forms/uMessagePicture.h"
+#include "player/uMessagePicture.h"
 
 #include <cairo.h>
 

@@ -1,6 +1,6 @@
 // The settings dialog's rules, driven without a display: a program file with a bundle
 // made in the test, a settings file beside it, and the model's control events.
-#include "forms/uConfigModel.h"
+#include "dialog/uConfigModel.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/uMath.h"
-#include "forms/uFrameTiming.h"
-#include "forms/uPlayTarget.h"
+#include "player/uFrameTiming.h"
+#include "player/uPlayTarget.h"
 #include "platform/uX11Desktop.h"
 
 namespace lumi {

@@ -1,4 +1,4 @@
-#include "forms/uScrInput.h"
+#include "player/uScrInput.h"
 
 #include <cstdlib>
 
