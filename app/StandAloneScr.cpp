@@ -6,6 +6,7 @@
 
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
+#include "app/uWallpaperStart.h"
 #include "core/uAnsiText.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
@@ -28,12 +29,16 @@ static bool HaveUsableDisplay() {
   return false;
 }
 
-static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
-  if (!HaveUsableDisplay()) return 1;
+static int PlayInto(TPlayerOptions options, std::unique_ptr<TPlayTarget> target) {
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
-  TfmStndAlneScr form(std::move(options), MakePlayTarget(kind, foreignWindow));
+  TfmStndAlneScr form(std::move(options), std::move(target));
   return form.Run();
+}
+
+static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
+  if (!HaveUsableDisplay()) return 1;
+  return PlayInto(std::move(options), MakePlayTarget(kind, foreignWindow));
 }
 
 // The stop signals are caught from the first moment the program's own code runs (before
@@ -63,6 +68,8 @@ int main(int argc, char** argv) {
     case TXssKind::xkBadOption:
       Warn(xss.BadText + "; " + ExtractFileName(programPath) + " --help lists the options");
       return 1;
+    case TXssKind::xkWallpaperCommand:
+      return SendWallpaperCommand(xss.WallpaperCommand);
     case TXssKind::xkWindowId:
     case TXssKind::xkRoot:
     case TXssKind::xkWallpaper:
@@ -81,7 +88,8 @@ int main(int argc, char** argv) {
           o.Overrides.Sound = false;
           o.Overrides.Music = false;
         }
-        return Play(o, TTargetKind::tkWallpaper);
+        if (!HaveUsableDisplay()) return 1;
+        return StartWallpaper(o, [&o](std::unique_ptr<TPlayTarget> t) { return PlayInto(o, std::move(t)); });
       }
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;

@@ -71,7 +71,10 @@ namespace {
 enum class TOptionGroup { ogXss, ogPlayback };
 // The xscreensaver-style options the parser knows by name; the playback options set the
 // overrides through Apply.
-enum class TXssOptionId { xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound };
+enum class TXssOptionId {
+  xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound, xoWallpaperStop, xoWallpaperPause,
+  xoWallpaperResume
+};
 
 // One option of the player: its names without dashes (the first is the one help shows),
 // the name of its value (null: a switch), its line of help, and either the xscreensaver
@@ -101,8 +104,14 @@ const TPlayerOption kPlayerOptions[] = {
     {{"window", nullptr}, nullptr, TOptionGroup::ogXss, "play in a normal window", TXssOptionId::xoWindow, nullptr,
      ""},
     {{"wallpaper", nullptr}, nullptr, TOptionGroup::ogXss,
-     "play behind the desktop on every monitor until SIGTERM (silent unless -sound)", TXssOptionId::xoWallpaper,
+     "play behind the desktop on every monitor until stopped (silent unless -sound)", TXssOptionId::xoWallpaper,
      nullptr, ""},
+    {{"wallpaper-stop", nullptr}, nullptr, TOptionGroup::ogXss, "stop the wallpaper that plays; the desktop's own returns",
+     TXssOptionId::xoWallpaperStop, nullptr, ""},
+    {{"wallpaper-pause", nullptr}, nullptr, TOptionGroup::ogXss, "hold the wallpaper still (no frames, no sound)",
+     TXssOptionId::xoWallpaperPause, nullptr, ""},
+    {{"wallpaper-resume", nullptr}, nullptr, TOptionGroup::ogXss, "play the held wallpaper on",
+     TXssOptionId::xoWallpaperResume, nullptr, ""},
     {{"help", "h"}, nullptr, TOptionGroup::ogXss, "this text", TXssOptionId::xoHelp, nullptr, ""},
     {{"version", nullptr}, nullptr, TOptionGroup::ogXss, "the version", TXssOptionId::xoVersion, nullptr, ""},
     {{"speed", nullptr}, "PERCENT", TOptionGroup::ogPlayback, "animation speed, 100 is normal",
@@ -224,6 +233,7 @@ std::string UnknownOption(const std::vector<std::string>& rest) {
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
   bool root = false, window = false, wallpaper = false, help = false, version = false;
+  std::string command;  // the last of -wallpaper-stop, -pause, -resume
   bool haveId = false;
   std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -242,6 +252,9 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
       case TXssOptionId::xoWindow: window = true; continue;
       case TXssOptionId::xoWallpaper: wallpaper = true; continue;
       case TXssOptionId::xoSound: out.Sound = true; continue;
+      case TXssOptionId::xoWallpaperStop: command = "stop"; continue;
+      case TXssOptionId::xoWallpaperPause: command = "pause"; continue;
+      case TXssOptionId::xoWallpaperResume: command = "resume"; continue;
       case TXssOptionId::xoWindowId: {
         haveId = true;
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
@@ -277,6 +290,9 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   } else if (!badOption.empty()) {
     out.Kind = TXssKind::xkBadOption;
     out.BadText = badOption;
+  } else if (!command.empty()) {
+    out.Kind = TXssKind::xkWallpaperCommand;
+    out.WallpaperCommand = command;
   } else if (haveId) out.Kind = TXssKind::xkWindowId;
   else if (wallpaper) out.Kind = TXssKind::xkWallpaper;
   else if (root) out.Kind = TXssKind::xkRoot;

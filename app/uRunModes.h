@@ -60,7 +60,7 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkWallpaper, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkWallpaper, xkWallpaperCommand, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
@@ -68,12 +68,14 @@ struct TXssOptions {
   std::string BadText;    // xkBadWindowId: what followed -window-id; xkBadOption: the reason
   TScrOverrides Overrides;          // the playback options
   bool Sound = false;               // -sound: the wallpaper plays sound as the settings say
+  std::string WallpaperCommand;     // xkWallpaperCommand: "stop", "pause" or "resume"
   std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };
 
 // Looks for --help, --version, the xscreensaver options and the playback options in args
 // (program name excluded). --help wins over --version, both over the rest. "-window-id"
-// wins over "-wallpaper", which wins over "-root", all over "-window"; a later playback option wins over an earlier
+// wins over "-wallpaper", which wins over "-root", all over "-window"; -wallpaper-stop,
+// -pause and -resume (the last of them counts) win over all of these; a later playback option wins over an earlier
 // one. A playback option with a missing or bad value, or an option (a word beginning with
 // a dash) that is none of these and no dash-written mode ("-s", "-c:ID"), gives
 // xkBadOption (help and version still win).

@@ -16,6 +16,7 @@
 #include "player/uFrameTiming.h"
 #include "player/uMessagePicture.h"
 #include "player/uPlayerMessage.h"
+#include "player/uWallpaperControl.h"
 #include "platform/uMessageBox.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"
@@ -64,7 +65,7 @@ int TfmStndAlneScr::Run() {
   while (!FClosed) {
     HandlePendingEvents();
     if (FClosed) break;
-    if (FIdleInstalled && AppIdle()) PaceFrame();
+    if (FIdleInstalled && !FPaused && AppIdle()) PaceFrame();
     else if (!FClosed) WaitForEvent();
   }
   FormDestroy();
@@ -114,13 +115,16 @@ void TfmStndAlneScr::FormShow() {
   FSoundOutput = CreateSoundOutput();
   // A screen turns black at once, before the bundle is ready.
   FTarget->ShowBlack();
-  const int speed = TakeLoad();
+  FMasterSpeed = TakeLoad();
+  FInput.ResetMouse();
+  StartScene();
+}
+
+void TfmStndAlneScr::StartScene() {
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // A music file that cannot be played leaves the show silent.
   if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
-  FMasterSpeed = speed;
-  FInput.ResetMouse();
   FIdleInstalled = true;  // from here on the loop draws frames
   FTarget->StartPlay({AnsiToUtf8(FProject->Title), FProject->OrgWidth, FProject->OrgHeight, FStretch,
                       FProportional});
@@ -146,7 +150,10 @@ int TfmStndAlneScr::TakeLoad() {
   FWaveGenerator = std::move(r.Engine);
   if (error) std::rethrow_exception(error);
   if (!FWaveGenerator) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
-  const TScrSettings& s = r.Settings;
+  return TakeSettings(r.Settings);
+}
+
+int TfmStndAlneScr::TakeSettings(const TScrSettings& s) {
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
@@ -154,6 +161,71 @@ int TfmStndAlneScr::TakeLoad() {
   FShowClock = s.ShowClock;  // the loader keeps a program build's clock off
   FClockPosition = s.ClockPos;
   return s.Speed;
+}
+
+void TfmStndAlneScr::Pause(bool on) {
+  if (on == FPaused || !FIdleInstalled) return;
+  FPaused = on;
+  HoldObjects(on);
+  if (on) {
+    FSoundOutput->Stop();
+    if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
+    return;
+  }
+  if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
+  // The scene goes on from where it stood, not leaping over the pause.
+  FWaveGenerator->ResumeAfterPause();
+  FNextFrameNs = 0;
+  LastFrameTick = GetTickCount();
+}
+
+void TfmStndAlneScr::HoldObjects(bool on) {
+  TAnimObjects& objects = FProject->Objects();
+  for (int i = 0; i < objects.Count(); ++i) {
+    if (on) objects.Objects(i)->Hold();
+    else objects.Objects(i)->Release();
+  }
+}
+
+void TfmStndAlneScr::Replace(const std::string& command) {
+  const std::optional<TWallpaperPlay> play = DecodePlayCommand(command);
+  if (!play || !FIdleInstalled || FClosed) return;
+  TShowLoader loader;
+  loader.Start({play->BundleSource, play->SettingsPath, play->Overrides, false, false});
+  loader.SetTarget(FTarget->FitRule());
+  TShowLoader::TResult r;
+  try {
+    loader.Join(r);
+    if (!r.Engine) throw ELumiError(play->BundleSource + ": the engine was not started");
+  } catch (const std::exception& e) {
+    // What was made goes; the scene that plays goes on.
+    r.Engine.reset();
+    r.Project.reset();
+    ClearBundleFiles(r.Bundle);
+    Warn(std::string(e.what()) + "; the scene that plays goes on");
+    return;
+  }
+  // The old scene's frame stays on screen until the new one draws over it.
+  FSoundOutput->Stop();
+  if (FSoundOutput->MusicOpen()) {
+    FSoundOutput->StopMusic();
+    FSoundOutput->CloseMusic();
+  }
+  FWaveGenerator.reset();
+  FProject.reset();
+  ClearBundleFiles(FBundle);
+  FProject = std::move(r.Project);
+  FBundle = std::move(r.Bundle);
+  FWaveGenerator = std::move(r.Engine);
+  FOptions.BundleSource = play->BundleSource;
+  FMasterSpeed = TakeSettings(r.Settings);
+  FSoundCtr = TSoundScheduler();
+  StartScene();
+  if (FPaused && !FClosed) {
+    HoldObjects(true);
+    FSoundOutput->Stop();
+    if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
+  }
 }
 
 void TfmStndAlneScr::Close() {
@@ -215,8 +287,9 @@ void TfmStndAlneScr::HandlePendingEvents() {
 
 void TfmStndAlneScr::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
+  // Paused, the wait is long: a command, an X event or a signal ends it at once.
   TTargetEvent e;
-  if (FTarget->WaitEvent(e, 100)) HandleEvent(e);
+  if (FTarget->WaitEvent(e, FPaused ? 1000 : 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
   if (!FIdleInstalled && !FClosed && FTarget->NeedsRepaint()) PaintStill();
 }
@@ -237,6 +310,15 @@ void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
       break;
     case TTargetEventKind::tkOther:
       if (FSoundOutput) FSoundOutput->HandleEvent(QueuedEvent(e.Raw));
+      break;
+    case TTargetEventKind::tkPause:
+      Pause(true);
+      break;
+    case TTargetEventKind::tkResume:
+      Pause(false);
+      break;
+    case TTargetEventKind::tkReplace:
+      Replace(e.Text);
       break;
     case TTargetEventKind::tkNone:
       break;

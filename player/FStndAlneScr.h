@@ -74,6 +74,16 @@ private:
   // Takes over what the loader made (project, bundle, settings, engine); answers the
   // speed. Rethrows the loader's error.
   int TakeLoad();
+  // The scene taken over starts: its music, its place in the target, its sound effects.
+  void StartScene();
+  // The settings of the scene taken over; answers the speed.
+  int TakeSettings(const TScrSettings& s);
+  // The wallpaper's commands: hold the scene still (the last frame stays, the object
+  // threads sleep, sound stops) or play it on; play another scene in place of this one,
+  // which stays on screen until the next is loaded (and plays on if that fails).
+  void Pause(bool on);
+  void HoldObjects(bool on);
+  void Replace(const std::string& command);
   // Close: allowed at once, runs the close sequence once.
   void Close();
   void FormClose();
@@ -98,6 +108,7 @@ private:
   TScrInput FInput;
   bool FIdleInstalled = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
+  bool FPaused = false;          // no frames until resumed (the wallpaper's pause)
 
   bool FStretch = true;
   bool FProportional = false;

@@ -42,6 +42,8 @@
 
 namespace lumi {
 
+class TControlServer;
+
 struct TFitSize {
   int W = 0, H = 0;  // 0 x 0: nothing to fit to (the picture keeps its size)
 };
@@ -61,11 +63,15 @@ struct TFrameBuffer {
   bool Kept = false;           // the same pixels as last time, holding what was written there
 };
 
-enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther };
+// tkPause, tkResume and tkReplace come from the wallpaper's control socket: hold the
+// scene still (the last frame stays), play it on, play the scene Text names instead
+// (a play command, player/uWallpaperControl.h).
+enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther, tkPause, tkResume, tkReplace };
 struct TTargetEvent {
   TTargetEventKind Kind = TTargetEventKind::tkNone;
   int X = 0, Y = 0;  // tkMotion: the position in the window
   SDL_Event Raw{};   // tkOther: for whoever else listens (the sound output); tkKey: the key
+  std::string Text;  // tkReplace: the play command
 };
 
 class TPlayTarget {
@@ -111,6 +117,8 @@ public:
 enum class TTargetKind { tkFullScreen, tkWindow, tkForeign, tkWallpaper };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
+// The wallpaper, taking its commands from control (null: none).
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control);
 
 // No display: each frame presented is kept (written there through FrameBuffer, or copied;
 // OnFrame sees it first); Alive turns false once frameLimit frames were presented (0:

@@ -9,6 +9,7 @@
 #include "player/uFrameTiming.h"
 #include "player/uPlayTarget.h"
 #include "platform/uAppIcon.h"
+#include "platform/uControlSocket.h"
 #include "platform/uDisplayCheck.h"
 #include "platform/uKeyboardHold.h"
 #include "platform/uMonitors.h"
@@ -445,8 +446,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TPlayTarget> MakeWallpaperTarget();
-
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow) {
   switch (kind) {
     case TTargetKind::tkWindow:
@@ -454,7 +453,7 @@ std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWi
     case TTargetKind::tkForeign:
       return std::make_unique<TForeignTarget>(foreignWindow);
     case TTargetKind::tkWallpaper:
-      return MakeWallpaperTarget();
+      return MakeWallpaperTarget(nullptr);
     case TTargetKind::tkFullScreen:
       break;
   }

@@ -3,14 +3,20 @@
 // straight into its window's image; every other monitor shows the same frame as a
 // screen of its size would (stretched, fitted or centred as the settings say). Input
 // is the desktop's: none reaches us. Monitors that come, go or change size while
-// playing are followed, and the next frame is then presented whole.
+// playing are followed, and the next frame is then presented whole. Commands from the
+// control socket (stop, pause, resume, play) come out of PollEvent as events, each
+// answered "ok" once queued.
 #include <SDL.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <deque>
 
 #include "core/uMath.h"
 #include "player/uFrameTiming.h"
 #include "player/uPlayTarget.h"
+#include "platform/uControlSocket.h"
 #include "platform/uX11Desktop.h"
 
 namespace lumi {
@@ -18,6 +24,8 @@ namespace {
 
 class TWallpaperTarget final : public TPlayTarget {
 public:
+  explicit TWallpaperTarget(std::unique_ptr<TControlServer> control) : FControl(std::move(control)) {}
+
   std::string Create(const std::string& title) override {
     if (std::string e = FDesktop.Open(title); !e.empty()) return e;
     const TDesktopMonitor& primary = FDesktop.Window(0).Monitor();
@@ -36,6 +44,12 @@ public:
   bool PollEvent(TTargetEvent& e) override {
     e = TTargetEvent{};
     if (FDesktop.Dispatch()) MonitorsChanged();
+    if (FControl) FControl->Serve([this](const std::string& c) { return Command(c); });
+    if (!FCommands.empty()) {
+      e = std::move(FCommands.front());
+      FCommands.pop_front();
+      return true;
+    }
     // The sound output's events (a music's end) when sound plays; SDL's video is not ours.
     if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
       SDL_Event raw;
@@ -47,8 +61,12 @@ public:
     }
     return false;
   }
+  // Wakes for the X server or a command, nothing else (a signal ends the wait too).
   bool WaitEvent(TTargetEvent& e, int timeoutMs) override {
-    FDesktop.Wait(timeoutMs);
+    if (!FDesktop.Wait(0)) {
+      pollfd p[2] = {{FDesktop.ConnectionFd(), POLLIN, 0}, {FControl ? FControl->Fd() : -1, POLLIN, 0}};
+      poll(p, 2, timeoutMs);
+    }
     return PollEvent(e);
   }
 
@@ -92,6 +110,20 @@ public:
   int Height() override { return FDesktop.Count() ? FDesktop.Window(0).Presenter().Height() : 0; }
 
 private:
+  std::string Command(const std::string& line) {
+    TTargetEvent e;
+    if (line == "stop") e.Kind = TTargetEventKind::tkQuit;
+    else if (line == "pause") e.Kind = TTargetEventKind::tkPause;
+    else if (line == "resume") e.Kind = TTargetEventKind::tkResume;
+    else if (line.rfind("play\t", 0) == 0) {
+      e.Kind = TTargetEventKind::tkReplace;
+      e.Text = line;
+    } else {
+      return "error: unknown command";
+    }
+    FCommands.push_back(std::move(e));
+    return "ok";
+  }
   void MonitorsChanged() {
     if (FLent) FGone = FLent;
     FLent = nullptr;
@@ -119,6 +151,8 @@ private:
   }
 
   TX11Desktop FDesktop;
+  std::unique_ptr<TControlServer> FControl;
+  std::deque<TTargetEvent> FCommands;  // heard on the control socket, not yet handled
   TFitSize FFit;
   TPlayInfo FInfo;
   bool FShown = false;
@@ -129,6 +163,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TPlayTarget> MakeWallpaperTarget() { return std::make_unique<TWallpaperTarget>(); }
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control) {
+  return std::make_unique<TWallpaperTarget>(std::move(control));
+}
 
 }  // namespace lumi

@@ -157,6 +157,11 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_FALSE(wp.Sound);
   EXPECT_EQ(wp.Overrides.Speed, 150);
   EXPECT_TRUE(ParseXssOptions({"--sound", "--wallpaper"}).Sound);
+  // The commands to the wallpaper that plays win over every mode; the last one counts.
+  const TXssOptions stop = ParseXssOptions({"--wallpaper", "--wallpaper-pause", "-wallpaper-stop"});
+  EXPECT_EQ(stop.Kind, TXssKind::xkWallpaperCommand);
+  EXPECT_EQ(stop.WallpaperCommand, "stop");
+  EXPECT_EQ(ParseXssOptions({"-wallpaper-resume", "-root"}).WallpaperCommand, "resume");
 }
 
 // What one run plays with: a settings file and a command line. The command line beats the
