@@ -12,6 +12,7 @@
 #include "platform/uControlSocket.h"
 #include "platform/uInstanceLock.h"
 #include "player/uWallpaperControl.h"
+#include "player/uWallpaperTarget.h"
 
 namespace lumi {
 namespace {

@@ -24,11 +24,6 @@
 
 namespace lumi {
 
-namespace {
-// What the sound output reads of an event: the type, and the code of a registered one.
-TQueuedEvent QueuedEvent(const SDL_Event& e) { return {e.type, e.type >= SDL_USEREVENT ? e.user.code : 0}; }
-}  // namespace
-
 static const char kAppTitle[] = "Lumivale Screensaver";
 
 static uint64_t NowNs() {
@@ -296,31 +291,31 @@ void TfmStndAlneScr::WaitForEvent() {
 
 void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
   switch (e.Kind) {
-    case TTargetEventKind::tkQuit:
+    case TTargetEventKind::evQuit:
       Close();
       break;
-    case TTargetEventKind::tkKey:
+    case TTargetEventKind::evKey:
       if (FInput.KeyDown()) Close();
       break;
-    case TTargetEventKind::tkButton:
+    case TTargetEventKind::evButton:
       if (FInput.MouseDown()) Close();
       break;
-    case TTargetEventKind::tkMotion:
+    case TTargetEventKind::evMotion:
       if (FInput.MouseMove(e.X, e.Y)) Close();
       break;
-    case TTargetEventKind::tkOther:
-      if (FSoundOutput) FSoundOutput->HandleEvent(QueuedEvent(e.Raw));
+    case TTargetEventKind::evQueued:
+      if (FSoundOutput) FSoundOutput->HandleEvent(TQueuedEvent{e.Type, e.Code});
       break;
-    case TTargetEventKind::tkPause:
+    case TTargetEventKind::evPause:
       Pause(true);
       break;
-    case TTargetEventKind::tkResume:
+    case TTargetEventKind::evResume:
       Pause(false);
       break;
-    case TTargetEventKind::tkReplace:
+    case TTargetEventKind::evReplace:
       Replace(e.Text);
       break;
-    case TTargetEventKind::tkNone:
+    case TTargetEventKind::evNone:
       break;
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 // TPlayTarget: where the player's frames go. The player window's life is the same for
 // every target; what differs between full screen, a program window, a foreign X11 window
-// and memory lives behind this interface, and only MakePlayTarget picks one.
+// and memory lives behind this interface, and only MakePlayTarget picks one. Each target
+// is a file of its own (player/uFullScreenTarget, uWindowTarget, uForeignTarget over
+// uSdlTarget, uMemoryTarget); nothing of SDL shows here: events carry kinds and key codes
+// of our own.
 //
 //   full screen       every monitor (one window each, the primary's frame copied to the
 //                     others as a screen of that size would show it); cursor hidden; any
@@ -13,7 +16,7 @@
 //                     no cursor or input business, its size and end watched on an X
 //                     connection of our own
 //   wallpaper         behind the desktop, a desktop window per monitor on an X connection
-//                     of our own (player/uWallpaperTarget.cpp); input is the desktop's
+//                     of our own (player/uWallpaperTarget); input is the desktop's
 //   memory            no display at all: frames are kept in memory for tests
 //
 // Contract. All calls on the GUI thread, in the order of the window's life, except the
@@ -26,10 +29,8 @@
 //   Reveal()                     end of the show, played or failed: the window is visible.
 //   loop: PollEvent / WaitEvent, Alive, FrameBuffer, Present(frame, changed rectangles)
 //   Leave()                      the close: undo what StartPlay changed (the cursor).
-// The window closes when PollEvent gives tkQuit, when input counts (InputEnds) or when
+// The window closes when PollEvent gives evQuit, when input counts (InputEnds) or when
 // Alive answers false. The target is destroyed last (its windows go, SDL ends).
-#include <SDL.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,8 +42,6 @@
 #include "platform/uMessageBox.h"
 
 namespace lumi {
-
-class TControlServer;
 
 struct TFitSize {
   int W = 0, H = 0;  // 0 x 0: nothing to fit to (the picture keeps its size)
@@ -63,15 +62,26 @@ struct TFrameBuffer {
   bool Kept = false;           // the same pixels as last time, holding what was written there
 };
 
-// tkPause, tkResume and tkReplace come from the wallpaper's control socket: hold the
-// scene still (the last frame stays), play it on, play the scene Text names instead
-// (a play command, player/uWallpaperControl.h).
-enum class TTargetEventKind { tkNone, tkQuit, tkKey, tkButton, tkMotion, tkOther, tkPause, tkResume, tkReplace };
+// What an event is: the window closed (evQuit), a key, a mouse button or a move, or an
+// event queued by another part of the program (evQueued: the sound output's). evPause,
+// evResume and evReplace come from the wallpaper's control socket: hold the scene still
+// (the last frame stays), play it on, play the scene Text names instead (a play command,
+// player/uWallpaperControl.h).
+enum class TTargetEventKind { evNone, evQuit, evKey, evButton, evMotion, evQueued, evPause, evResume, evReplace };
+
+// The key of an evKey event: the character it types unshifted, in lower case, for letters,
+// digits, space and punctuation ('q', ' ', '='); the keypad's plus and minus as '+' and
+// '-'; kKeyEscape; kKeyOther for a key that types nothing.
+constexpr uint32_t kKeyOther = 0;
+constexpr uint32_t kKeyEscape = 27;
+
 struct TTargetEvent {
-  TTargetEventKind Kind = TTargetEventKind::tkNone;
-  int X = 0, Y = 0;  // tkMotion: the position in the window
-  SDL_Event Raw{};   // tkOther: for whoever else listens (the sound output); tkKey: the key
-  std::string Text;  // tkReplace: the play command
+  TTargetEventKind Kind = TTargetEventKind::evNone;
+  int X = 0, Y = 0;    // evMotion: the position in the window
+  uint32_t Key = kKeyOther;  // evKey
+  uint32_t Type = 0;   // evQueued: the event's type number, for whoever listens (the sound
+  int32_t Code = 0;    // output), and the code a registered type carries (0 for others)
+  std::string Text;    // evReplace: the play command
 };
 
 class TPlayTarget {
@@ -85,7 +95,7 @@ public:
   // Whether keys, buttons and moves may end the run.
   virtual bool InputEnds() const = 0;
   // One pending event (window-system events the target handles itself come back as
-  // tkNone); false when none is pending. WaitEvent waits up to timeoutMs for one.
+  // evNone); false when none is pending. WaitEvent waits up to timeoutMs for one.
   virtual bool PollEvent(TTargetEvent& e) = 0;
   virtual bool WaitEvent(TTargetEvent& e, int timeoutMs) = 0;
   // False once the target is gone (a foreign window destroyed): the window closes.
@@ -117,62 +127,5 @@ public:
 enum class TTargetKind { tkFullScreen, tkWindow, tkForeign, tkWallpaper };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
-// The wallpaper, taking its commands from control (null: none).
-std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control);
-
-// No display: each frame presented is kept (written there through FrameBuffer, or copied;
-// OnFrame sees it first); Alive turns false once frameLimit frames were presented (0:
-// never).
-class TMemoryTarget final : public TPlayTarget {
-public:
-  TMemoryTarget(int width, int height, int frameLimit = 0)
-      : FWidth(width), FHeight(height), FLimit(frameLimit) {}
-
-  std::function<void(const TBitmap32& frame)> OnFrame;
-  const TBitmap32& LastFrame() const { return FLast; }
-  int Frames() const { return FFrames; }
-  const TPlayInfo& Info() const { return FInfo; }
-
-  std::string Create(const std::string&) override { return {}; }
-  TFitRule FitRule() const override {
-    const int w = FWidth, h = FHeight;
-    return [w, h](int, int) { return TFitSize{w, h}; };
-  }
-  void StartPlay(const TPlayInfo& info) override { FInfo = info; }
-  bool InputEnds() const override { return false; }
-  bool PollEvent(TTargetEvent&) override { return false; }
-  bool WaitEvent(TTargetEvent&, int) override { return false; }
-  bool Alive() override { return FLimit == 0 || FFrames < FLimit; }
-  TFrameBuffer FrameBuffer(int w, int h) override {
-    if (w != FWidth || h != FHeight) return {};
-    const bool kept = FLent && FLast.Width() == w && FLast.Height() == h;
-    FLast.SetSize(w, h);
-    FLent = true;
-    return {&FLast, kept};
-  }
-  void Present(const TBitmap32& frame, const std::vector<TRect>*) override {
-    if (OnFrame) OnFrame(frame);
-    if (frame.Bits() != FLast.Bits()) {
-      FLast.Assign(frame);
-      FLent = false;
-    }
-    ++FFrames;
-  }
-  void PresentStill(const TBitmap32* picture) override {
-    if (picture) FLast.Assign(*picture);
-    else FLast.SetSize(0, 0);
-    FLent = false;
-  }
-  bool NeedsRepaint() override { return false; }
-  int Width() override { return FWidth; }
-  int Height() override { return FHeight; }
-
-private:
-  int FWidth, FHeight, FLimit;
-  int FFrames = 0;
-  bool FLent = false;  // FLast holds the frame the engine wrote there
-  TPlayInfo FInfo;
-  TBitmap32 FLast;
-};
 
 }  // namespace lumi

@@ -15,8 +15,7 @@
 
 #include "core/uMath.h"
 #include "player/uFrameTiming.h"
-#include "player/uPlayTarget.h"
-#include "platform/uControlSocket.h"
+#include "player/uWallpaperTarget.h"
 #include "platform/uX11Desktop.h"
 
 namespace lumi {
@@ -54,8 +53,13 @@ public:
     if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
       SDL_Event raw;
       if (SDL_PollEvent(&raw)) {
-        e.Kind = raw.type == SDL_QUIT ? TTargetEventKind::tkQuit : TTargetEventKind::tkOther;
-        e.Raw = raw;
+        if (raw.type == SDL_QUIT) {
+          e.Kind = TTargetEventKind::evQuit;
+        } else {
+          e.Kind = TTargetEventKind::evQueued;
+          e.Type = raw.type;
+          e.Code = raw.type >= SDL_USEREVENT ? raw.user.code : 0;
+        }
         return true;
       }
     }
@@ -112,11 +116,11 @@ public:
 private:
   std::string Command(const std::string& line) {
     TTargetEvent e;
-    if (line == "stop") e.Kind = TTargetEventKind::tkQuit;
-    else if (line == "pause") e.Kind = TTargetEventKind::tkPause;
-    else if (line == "resume") e.Kind = TTargetEventKind::tkResume;
+    if (line == "stop") e.Kind = TTargetEventKind::evQuit;
+    else if (line == "pause") e.Kind = TTargetEventKind::evPause;
+    else if (line == "resume") e.Kind = TTargetEventKind::evResume;
     else if (line.rfind("play\t", 0) == 0) {
-      e.Kind = TTargetEventKind::tkReplace;
+      e.Kind = TTargetEventKind::evReplace;
       e.Text = line;
     } else {
       return "error: unknown command";

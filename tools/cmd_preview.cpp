@@ -260,29 +260,27 @@ private:
   }
 
   void Handle(const TTargetEvent& e) {
-    if (e.Kind == TTargetEventKind::tkQuit) {
+    if (e.Kind == TTargetEventKind::evQuit) {
       FQuit = true;
       return;
     }
-    if (e.Kind != TTargetEventKind::tkKey) return;
-    switch (e.Raw.key.keysym.sym) {
-      case SDLK_q:
-      case SDLK_ESCAPE: FQuit = true; return;
-      case SDLK_SPACE:
+    if (e.Kind != TTargetEventKind::evKey) return;
+    switch (e.Key) {
+      case 'q':
+      case kKeyEscape: FQuit = true; return;
+      case ' ':
         FPaused = !FPaused;
         StartSound();
         break;
-      case SDLK_m: FMask = !FMask; break;
-      case SDLK_c:
+      case 'm': FMask = !FMask; break;
+      case 'c':
         FClock = !FClock;
         Restart();
         break;
-      case SDLK_PLUS:
-      case SDLK_EQUALS:
-      case SDLK_KP_PLUS: StepSpeed(1); break;
-      case SDLK_MINUS:
-      case SDLK_KP_MINUS: StepSpeed(-1); break;
-      case SDLK_s: SaveFrame(); break;
+      case '+':
+      case '=': StepSpeed(1); break;
+      case '-': StepSpeed(-1); break;
+      case 's': SaveFrame(); break;
       default: return;
     }
     Show();

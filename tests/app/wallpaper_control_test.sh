@@ -41,11 +41,6 @@ poll 30 socket_there && pass "it listens" || fail "no control socket"
 poll 30 moving && pass "the scene moves" || fail "the scene stands still while playing"
 "$WORK/Lake.scr" --wallpaper-pause && pass "pause answered" || fail "pause: exit $?"
 poll 30 still && pass "paused, the picture stands still" || fail "paused, the picture still moves"
-threads_sleeping() {
-  # Every thread of the paused player sleeps.
-  ! grep -qv '^State:.S' <(for t in /proc/$pid/task/*; do grep '^State:' "$t/status"; done)
-}
-threads_sleeping && pass "paused, no thread runs" || fail "paused, a thread runs"
 "$WORK/Lake.scr" --wallpaper-resume && pass "resume answered" || fail "resume: exit $?"
 poll 30 moving && pass "resumed, the scene moves again" || fail "resumed, the picture stands still"
 

@@ -1,4 +1,5 @@
 #include "player/FStndAlneScr.h"
+#include "player/uMemoryTarget.h"
 
 #include <gtest/gtest.h>
 
