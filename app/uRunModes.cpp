@@ -73,7 +73,7 @@ enum class TOptionGroup { ogXss, ogPlayback };
 // overrides through Apply.
 enum class TXssOptionId {
   xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound, xoWallpaperStop, xoWallpaperPause,
-  xoWallpaperResume
+  xoWallpaperResume, xoWallpaperStatus
 };
 
 // One option of the player: its names without dashes (the first is the one help shows),
@@ -112,6 +112,9 @@ const TPlayerOption kPlayerOptions[] = {
      TXssOptionId::xoWallpaperPause, nullptr, ""},
     {{"wallpaper-resume", nullptr}, nullptr, TOptionGroup::ogXss, "play the held wallpaper on",
      TXssOptionId::xoWallpaperResume, nullptr, ""},
+    {{"wallpaper-status", nullptr}, nullptr, TOptionGroup::ogXss,
+     "say whether the wallpaper plays, why not, and which monitors are covered", TXssOptionId::xoWallpaperStatus,
+     nullptr, ""},
     {{"help", "h"}, nullptr, TOptionGroup::ogXss, "this text", TXssOptionId::xoHelp, nullptr, ""},
     {{"version", nullptr}, nullptr, TOptionGroup::ogXss, "the version", TXssOptionId::xoVersion, nullptr, ""},
     {{"speed", nullptr}, "PERCENT", TOptionGroup::ogPlayback, "animation speed, 100 is normal",
@@ -255,6 +258,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
       case TXssOptionId::xoWallpaperStop: command = "stop"; continue;
       case TXssOptionId::xoWallpaperPause: command = "pause"; continue;
       case TXssOptionId::xoWallpaperResume: command = "resume"; continue;
+      case TXssOptionId::xoWallpaperStatus: command = "status"; continue;
       case TXssOptionId::xoWindowId: {
         haveId = true;
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <system_error>
 
@@ -34,11 +36,13 @@ int Send(const std::string& command) {
     Warn(why);
     return 1;
   }
-  if (reply != "ok") {
-    Warn("the wallpaper answered: " + reply);
-    return 1;
+  if (reply == "ok") return 0;
+  if (reply.rfind("ok ", 0) == 0) {
+    std::printf("%s\n", reply.substr(3).c_str());
+    return 0;
   }
-  return 0;
+  Warn("the wallpaper answered: " + reply);
+  return 1;
 }
 
 }  // namespace

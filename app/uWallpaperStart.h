@@ -17,7 +17,8 @@ namespace lumi {
 // play runs the player into the target it is given and answers the exit code.
 int StartWallpaper(const TPlayerOptions& options,
                    const std::function<int(std::unique_ptr<TPlayTarget>)>& play);
-// "stop", "pause" or "resume" to the wallpaper that plays; answers the exit code (1, with
+// "stop", "pause", "resume" or "status" (whose answer goes to stdout) to the wallpaper
+// that plays; answers the exit code (1, with
 // the reason on stderr, when none plays or it did not answer).
 int SendWallpaperCommand(const std::string& command);
 

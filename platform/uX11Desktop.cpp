@@ -157,8 +157,10 @@ std::string TX11Desktop::Open(const std::string& title) {
   if (!XShapeQueryExtension(FDpy, &shapeEv, &shapeErr))
     return "the X server has no SHAPE extension: the wallpaper would catch the desktop's clicks";
   // Monitors set by a client (xrandr --setmonitor) are told of only by a ConfigureNotify
-  // on the root window; outputs and CRTCs by RandR's own events.
-  XSelectInput(FDpy, DefaultRootWindow(FDpy), StructureNotifyMask);
+  // on the root window; outputs and CRTCs by RandR's own events. The cover watch adds
+  // the root's property events.
+  FCover = std::make_unique<TCoverWatch>(FDpy);
+  FCover->Start(StructureNotifyMask);
   int err = 0;
   if (XRRQueryExtension(FDpy, &FRandrEvent, &err))
     XRRSelectInput(FDpy, DefaultRootWindow(FDpy), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
@@ -171,6 +173,8 @@ std::string TX11Desktop::Open(const std::string& title) {
     FWindows.push_back(std::move(w));
   }
   if (FWindows.empty()) return "the X display has no monitor";
+  for (auto& w : FWindows) FCover->Ignore(w->Id());
+  UpdateCoverage();
   XFlush(FDpy);
   return {};
 }
@@ -203,6 +207,7 @@ bool TX11Desktop::FollowMonitors() {
     const auto it = std::find_if(now.begin(), now.end(),
                                  [&](const TDesktopMonitor& m) { return m.Name == FWindows[i]->Monitor().Name; });
     if (it == now.end()) {
+      FCover->Unignore(FWindows[i]->Id());
       FWindows.erase(FWindows.begin() + static_cast<std::ptrdiff_t>(i));
       changed = true;
     } else if (!(*it == FWindows[i]->Monitor())) {
@@ -217,6 +222,7 @@ bool TX11Desktop::FollowMonitors() {
     auto w = std::make_unique<TDesktopWindow>(FDpy, m, FTitle);
     if (!w->Problem().empty()) continue;  // that monitor stays without a scene
     if (FShown) w->Map();
+    FCover->Ignore(w->Id());
     FWindows.push_back(std::move(w));
     changed = true;
   }
@@ -226,11 +232,29 @@ bool TX11Desktop::FollowMonitors() {
   return changed;
 }
 
-bool TX11Desktop::Dispatch() {
-  bool monitors = false;
+bool TX11Desktop::UpdateCoverage() {
+  const std::vector<TCoverRect> covering = FCover->Covering();
+  bool changed = false;
+  for (auto& w : FWindows) {
+    const TDesktopMonitor& m = w->Monitor();
+    const bool covered = std::any_of(covering.begin(), covering.end(),
+                                     [&](const TCoverRect& r) { return CentreOn(r, m.X, m.Y, m.W, m.H); });
+    if (covered != w->Covered()) changed = true;
+    w->SetCovered(covered);
+  }
+  return changed;
+}
+
+bool TX11Desktop::AllCovered() const {
+  return !FWindows.empty() && std::all_of(FWindows.begin(), FWindows.end(), [](const auto& w) { return w->Covered(); });
+}
+
+TX11Desktop::TChanges TX11Desktop::Dispatch() {
+  bool monitors = false, cover = false;
   while (XPending(FDpy) > 0) {
     XEvent e;
     XNextEvent(FDpy, &e);
+    if (FCover->Handle(e)) cover = true;
     if (FRandrEvent >= 0 && (e.type == FRandrEvent + RRScreenChangeNotify || e.type == FRandrEvent + RRNotify)) {
       XRRUpdateConfiguration(&e);
       monitors = true;
@@ -245,8 +269,11 @@ bool TX11Desktop::Dispatch() {
         if (w->Id() == e.xexpose.window) w->Repush();
     }
   }
-  // Several RandR events come for one change: the monitors are read once.
-  return monitors && FollowMonitors();
+  // Several events come for one change: the monitors and the coverage are read once.
+  TChanges out;
+  out.Monitors = monitors && FollowMonitors();
+  if (cover || out.Monitors) out.Coverage = UpdateCoverage();
+  return out;
 }
 
 bool TX11Desktop::Wait(int timeoutMs) {

@@ -9,7 +9,9 @@
 // Monitors added, removed or resized while playing are followed: RandR tells of them on
 // the root window, and Dispatch makes, moves or drops windows to match (a window keeps
 // its monitor's name; a monitor that changed size gets new pixels). An expose is
-// answered by pushing the image again, so the windows never flash black.
+// answered by pushing the image again, so the windows never flash black. A monitor that
+// a fullscreen or maximized window covers is marked so (platform/uX11Coverage.h), from
+// the window manager's property events.
 //
 // Contract: one thread. Open, then Show once the first frames are ready; then loop
 // {Wait, Dispatch, the presenters}. A window reference stays valid until the next
@@ -20,6 +22,7 @@
 
 #include "platform/uPresenter.h"
 #include "platform/uShmImage.h"
+#include "platform/uX11Coverage.h"
 
 typedef struct _XDisplay Display;
 
@@ -54,6 +57,19 @@ public:
   void Map();
   // The server lost what the window showed: push the image again.
   void Repush() { FImage->UpdateAll(); }
+  // A fullscreen or maximized window covers the monitor: nothing is presented here.
+  bool Covered() const { return FCovered; }
+  // Uncovered since the last present: the next one must push the whole frame (the
+  // pixels may hold frames that were never pushed). Answers and clears it.
+  bool TakeUncovered() {
+    const bool u = FUncovered;
+    FUncovered = false;
+    return u;
+  }
+  void SetCovered(bool on) {
+    if (FCovered && !on) FUncovered = true;
+    FCovered = on;
+  }
 
 private:
   Display* FDpy;
@@ -62,6 +78,7 @@ private:
   std::unique_ptr<TShmImage> FImage;
   std::unique_ptr<TPresenter> FPresenter;
   std::string FProblem;
+  bool FCovered = false, FUncovered = false;
 };
 
 class TX11Desktop {
@@ -82,9 +99,17 @@ public:
   size_t Count() const { return FWindows.size(); }
   TDesktopWindow& Window(size_t i) { return *FWindows[i]; }
 
-  // Handles every pending X event. Answers true when the set of windows or the size of
-  // one changed (the monitors changed): what was shown must be presented whole again.
-  bool Dispatch();
+  // What Dispatch saw: the set of windows or the size of one changed (the monitors
+  // changed: what was shown must be presented whole again); which monitors are covered
+  // changed (Window(i).Covered()).
+  struct TChanges {
+    bool Monitors = false;
+    bool Coverage = false;
+  };
+  // Handles every pending X event.
+  TChanges Dispatch();
+  // Every monitor is covered.
+  bool AllCovered() const;
   // Waits up to timeoutMs for an X event (or anything on the connection); true when one
   // may be there.
   bool Wait(int timeoutMs);
@@ -93,12 +118,14 @@ public:
 
 private:
   bool FollowMonitors();
+  bool UpdateCoverage();
 
   Display* FDpy = nullptr;
   int FRandrEvent = -1;  // the RandR extension's first event code, -1 without it
   std::string FTitle;
   bool FShown = false;
   std::vector<std::unique_ptr<TDesktopWindow>> FWindows;
+  std::unique_ptr<TCoverWatch> FCover;
 };
 
 }  // namespace lumi

@@ -128,6 +128,10 @@ void TfmStndAlneScr::StartScene() {
     CheckSoundEffects();  // looping effects start with the show, not a frame later
     if (FClosed) return;  // its event pass closed the window: the project is gone
   }
+  if (FPaused) {
+    HoldObjects(true);
+    StopSound();
+  }
 }
 
 int TfmStndAlneScr::TakeLoad() {
@@ -159,12 +163,13 @@ int TfmStndAlneScr::TakeSettings(const TScrSettings& s) {
 }
 
 void TfmStndAlneScr::Pause(bool on) {
-  if (on == FPaused || !FIdleInstalled) return;
+  if (on == FPaused) return;
+  // A pause that comes before the scene plays holds it as soon as it does (StartScene).
   FPaused = on;
+  if (!FIdleInstalled || FClosed) return;
   HoldObjects(on);
   if (on) {
-    FSoundOutput->Stop();
-    if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
+    StopSound();
     return;
   }
   if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
@@ -172,6 +177,11 @@ void TfmStndAlneScr::Pause(bool on) {
   FWaveGenerator->ResumeAfterPause();
   FNextFrameNs = 0;
   LastFrameTick = GetTickCount();
+}
+
+void TfmStndAlneScr::StopSound() {
+  FSoundOutput->Stop();
+  if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
 }
 
 void TfmStndAlneScr::HoldObjects(bool on) {
@@ -216,11 +226,6 @@ void TfmStndAlneScr::Replace(const std::string& command) {
   FMasterSpeed = TakeSettings(r.Settings);
   FSoundCtr = TSoundScheduler();
   StartScene();
-  if (FPaused && !FClosed) {
-    HoldObjects(true);
-    FSoundOutput->Stop();
-    if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
-  }
 }
 
 void TfmStndAlneScr::Close() {

@@ -83,6 +83,7 @@ private:
   // which stays on screen until the next is loaded (and plays on if that fails).
   void Pause(bool on);
   void HoldObjects(bool on);
+  void StopSound();
   void Replace(const std::string& command);
   // Close: allowed at once, runs the close sequence once.
   void Close();

@@ -5,7 +5,10 @@
 // is the desktop's: none reaches us. Monitors that come, go or change size while
 // playing are followed, and the next frame is then presented whole. Commands from the
 // control socket (stop, pause, resume, play) come out of PollEvent as events, each
-// answered "ok" once queued.
+// answered "ok" once queued; "status" is answered here. A monitor covered by a
+// fullscreen or maximized window is not presented to; the scene pauses (evPause) while
+// there is a reason to (player/uPauseReasons.h), and plays on (evResume) once none is
+// left.
 #include <SDL.h>
 
 #include <poll.h>
@@ -15,6 +18,7 @@
 
 #include "core/uMath.h"
 #include "player/uFrameTiming.h"
+#include "player/uPauseReasons.h"
 #include "player/uWallpaperTarget.h"
 #include "platform/uX11Desktop.h"
 
@@ -27,6 +31,7 @@ public:
 
   std::string Create(const std::string& title) override {
     if (std::string e = FDesktop.Open(title); !e.empty()) return e;
+    SetReason(prCovered, FDesktop.AllCovered());
     const TDesktopMonitor& primary = FDesktop.Window(0).Monitor();
     FFit = {primary.W, primary.H};
     return {};
@@ -42,7 +47,9 @@ public:
 
   bool PollEvent(TTargetEvent& e) override {
     e = TTargetEvent{};
-    if (FDesktop.Dispatch()) MonitorsChanged();
+    const TX11Desktop::TChanges changes = FDesktop.Dispatch();
+    if (changes.Monitors) MonitorsChanged();
+    if (changes.Coverage || changes.Monitors) SetReason(prCovered, FDesktop.AllCovered());
     if (FControl) FControl->Serve([this](const std::string& c) { return Command(c); });
     if (!FCommands.empty()) {
       e = std::move(FCommands.front());
@@ -90,9 +97,14 @@ public:
     // Written into pixels that went with a monitor's change: dropped.
     if (FLent == nullptr && frame.IsView() && frame.Bits() == FGone) return;
     const std::vector<TRect>* rects = FWhole ? nullptr : changed;
-    for (size_t i = 0; i < FDesktop.Count(); ++i) PresentOn(FDesktop.Window(i).Presenter(), frame, rects);
+    for (size_t i = 0; i < FDesktop.Count(); ++i) {
+      TDesktopWindow& w = FDesktop.Window(i);
+      // Nobody sees a covered monitor: nothing is copied or pushed there.
+      if (w.Covered()) continue;
+      PresentOn(w.Presenter(), frame, w.TakeUncovered() ? nullptr : rects);
+    }
     FWhole = false;
-    Reveal();
+    MapWindows();
   }
   void PresentStill(const TBitmap32* picture) override {
     for (size_t i = 0; i < FDesktop.Count(); ++i) {
@@ -100,11 +112,11 @@ public:
       if (picture) p.Copy(*picture, 0, 0);
       else p.Clear();
     }
-    Reveal();
+    MapWindows();
   }
-  // The windows are mapped once they hold a picture, so that the desktop never shows a
-  // black one in between.
-  void Reveal() override {
+  // The windows are mapped once they hold a picture (not at Reveal), so that the desktop
+  // never shows a black one in between.
+  void MapWindows() {
     if (FShown) return;
     FShown = true;
     FDesktop.Show();
@@ -116,9 +128,12 @@ public:
 private:
   std::string Command(const std::string& line) {
     TTargetEvent e;
+    if (line == "status") return "ok " + Status();
+    if (line == "pause" || line == "resume") {
+      SetReason(prAsked, line == "pause");
+      return "ok";
+    }
     if (line == "stop") e.Kind = TTargetEventKind::evQuit;
-    else if (line == "pause") e.Kind = TTargetEventKind::evPause;
-    else if (line == "resume") e.Kind = TTargetEventKind::evResume;
     else if (line.rfind("play\t", 0) == 0) {
       e.Kind = TTargetEventKind::evReplace;
       e.Text = line;
@@ -127,6 +142,22 @@ private:
     }
     FCommands.push_back(std::move(e));
     return "ok";
+  }
+  // One reason set or cleared; the player hears when the pause begins or ends.
+  void SetReason(TPauseReason r, bool on) {
+    if (!FReasons.Set(r, on)) return;
+    TTargetEvent e;
+    e.Kind = FReasons.Paused() ? TTargetEventKind::evPause : TTargetEventKind::evResume;
+    FCommands.push_back(std::move(e));
+  }
+  // "playing" or why not, then each monitor: "LEFT shown; RIGHT covered".
+  std::string Status() {
+    std::string out = FReasons.Describe();
+    for (size_t i = 0; i < FDesktop.Count(); ++i) {
+      const TDesktopWindow& w = FDesktop.Window(i);
+      out += "; " + w.Monitor().Name + (w.Covered() ? " covered" : " shown");
+    }
+    return out;
   }
   void MonitorsChanged() {
     if (FLent) FGone = FLent;
@@ -157,6 +188,7 @@ private:
   TX11Desktop FDesktop;
   std::unique_ptr<TControlServer> FControl;
   std::deque<TTargetEvent> FCommands;  // heard on the control socket, not yet handled
+  TPauseReasons FReasons;
   TFitSize FFit;
   TPlayInfo FInfo;
   bool FShown = false;

@@ -65,6 +65,7 @@ awk -v m="$(mean "$S/below.png")" 'BEGIN { exit !(m < 0.05) }' && pass "nothing 
 
 # A normal window over the left monitor: above ours in the stacking order and on screen.
 "$XWIN" 300 200 >"$WORK/xwin.txt" &
+xwin=$!
 poll 30 test -s "$WORK/xwin.txt"
 normal=$(head -1 "$WORK/xwin.txt")
 managed() { stacking | grep -qx "$normal"; }
@@ -93,6 +94,26 @@ poll 60 count_ours 3 && pass "a monitor added while playing gets a window" || fa
 poll 60 shows_scene 0 480 && pass "the added monitor shows the scene" || fail "the added monitor stays dark"
 xrandr --delmonitor LOW >/dev/null
 poll 60 count_ours 2 && pass "a monitor removed while playing loses its window" || fail "windows after removing: $(ours | wc -l)"
+
+# Covered monitors: a fullscreen window on the right one pauses nothing (the left one
+# still plays); a maximized one on the left as well pauses the scene; closing one plays
+# it on.
+status() { "$WORK/Lake.scr" --wallpaper-status 2>/dev/null; }
+status_has() { [[ "$(status)" == *"$1"* ]]; }
+kill $xwin
+"$XWIN" 200 200 --at 800 100 --fullscreen >"$WORK/full.txt" &
+full=$!
+poll 30 status_has "RIGHT covered" && pass "a fullscreen window covers the right monitor: $(status)" \
+  || fail "right monitor: $(status)"
+status_has "LEFT shown" && status_has "playing" && pass "the left one still plays" || fail "status: $(status)"
+"$XWIN" 200 200 --at 100 100 --maximized >"$WORK/max.txt" &
+max=$!
+poll 30 status_has "paused (covered)" && pass "with both covered the scene pauses: $(status)" \
+  || fail "both covered: $(status)"
+kill $max
+poll 30 status_has "playing" && pass "a monitor uncovered plays the scene on: $(status)" \
+  || fail "after closing the maximized window: $(status)"
+kill $full
 
 kill -TERM $pid
 wait_exit $pid; rc=$RC
