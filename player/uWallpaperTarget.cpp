@@ -20,6 +20,7 @@
 #include "player/uFrameTiming.h"
 #include "player/uPauseReasons.h"
 #include "player/uWallpaperTarget.h"
+#include "platform/uSessionWatch.h"
 #include "platform/uX11Desktop.h"
 
 namespace lumi {
@@ -32,6 +33,7 @@ public:
   std::string Create(const std::string& title) override {
     if (std::string e = FDesktop.Open(title); !e.empty()) return e;
     SetReason(prCovered, FDesktop.AllCovered());
+    FSession = std::make_unique<TSessionWatch>();
     const TDesktopMonitor& primary = FDesktop.Window(0).Monitor();
     FFit = {primary.W, primary.H};
     return {};
@@ -50,6 +52,10 @@ public:
     const TX11Desktop::TChanges changes = FDesktop.Dispatch();
     if (changes.Monitors) MonitorsChanged();
     if (changes.Coverage || changes.Monitors) SetReason(prCovered, FDesktop.AllCovered());
+    if (FSession && FSession->TakeChange()) {
+      SetReason(prLocked, FSession->Locked());
+      SetReason(prOnBattery, FSession->OnBattery());
+    }
     if (FControl) FControl->Serve([this](const std::string& c) { return Command(c); });
     if (!FCommands.empty()) {
       e = std::move(FCommands.front());
@@ -72,11 +78,14 @@ public:
     }
     return false;
   }
-  // Wakes for the X server or a command, nothing else (a signal ends the wait too).
+  // Wakes for the X server, a command or news of the session, nothing else (a signal
+  // ends the wait too).
   bool WaitEvent(TTargetEvent& e, int timeoutMs) override {
     if (!FDesktop.Wait(0)) {
-      pollfd p[2] = {{FDesktop.ConnectionFd(), POLLIN, 0}, {FControl ? FControl->Fd() : -1, POLLIN, 0}};
-      poll(p, 2, timeoutMs);
+      pollfd p[3] = {{FDesktop.ConnectionFd(), POLLIN, 0},
+                     {FControl ? FControl->Fd() : -1, POLLIN, 0},
+                     {FSession ? FSession->Fd() : -1, POLLIN, 0}};
+      poll(p, 3, timeoutMs);
     }
     return PollEvent(e);
   }
@@ -189,6 +198,7 @@ private:
   std::unique_ptr<TControlServer> FControl;
   std::deque<TTargetEvent> FCommands;  // heard on the control socket, not yet handled
   TPauseReasons FReasons;
+  std::unique_ptr<TSessionWatch> FSession;  // locked, on battery
   TFitSize FFit;
   TPlayInfo FInfo;
   bool FShown = false;
