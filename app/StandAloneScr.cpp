@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
           o.Overrides.Sound = false;
           o.Overrides.Music = false;
         }
+        // Its objects step on the player's thread: one wake-up a frame, not one per object.
+        o.StepObjectsHere = true;
         if (!HaveUsableDisplay()) return 1;
         return StartWallpaper(o, [&o](std::unique_ptr<TPlayTarget> t) { return PlayInto(o, std::move(t)); });
       }

@@ -13,6 +13,7 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uVirtualClock.h"
+#include "objects/uObjectThread.h"
 #include "player/uFrameTiming.h"
 #include "player/uMessagePicture.h"
 #include "player/uPlayerMessage.h"
@@ -50,7 +51,7 @@ int TfmStndAlneScr::Run() {
     FVirtualClock->Begin();
   }
   FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
-                 FOptions.WindowedMode, FVirtualClock != nullptr});
+                 FOptions.WindowedMode, FVirtualClock != nullptr, FOptions.StepObjectsHere});
   if (!FormCreate()) return 1;
   FLoader.SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
@@ -176,6 +177,7 @@ void TfmStndAlneScr::Pause(bool on) {
   // The scene goes on from where it stood, not leaping over the pause.
   FWaveGenerator->ResumeAfterPause();
   FNextFrameNs = 0;
+  FLastStepNs = -1;  // the objects go on from where they stood
   LastFrameTick = GetTickCount();
 }
 
@@ -196,7 +198,7 @@ void TfmStndAlneScr::Replace(const std::string& command) {
   const std::optional<TWallpaperPlay> play = DecodePlayCommand(command);
   if (!play || !FIdleInstalled || FClosed) return;
   TShowLoader loader;
-  loader.Start({play->BundleSource, play->SettingsPath, play->Overrides, false, false});
+  loader.Start({play->BundleSource, play->SettingsPath, play->Overrides, false, false, FOptions.StepObjectsHere});
   loader.SetTarget(FTarget->FitRule());
   TShowLoader::TResult r;
   try {
@@ -223,6 +225,7 @@ void TfmStndAlneScr::Replace(const std::string& command) {
   FBundle = std::move(r.Bundle);
   FWaveGenerator = std::move(r.Engine);
   FOptions.BundleSource = play->BundleSource;
+  FLastStepNs = -1;
   FMasterSpeed = TakeSettings(r.Settings);
   FSoundCtr = TSoundScheduler();
   StartScene();
@@ -287,9 +290,10 @@ void TfmStndAlneScr::HandlePendingEvents() {
 
 void TfmStndAlneScr::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
-  // Paused, the wait is long: a command, an X event or a signal ends it at once.
+  // Paused, the wait is long: a command, an X event, news of the session or a signal ends
+  // it at once; the timeout only bounds a signal that came just before the wait.
   TTargetEvent e;
-  if (FTarget->WaitEvent(e, FPaused ? 1000 : 100)) HandleEvent(e);
+  if (FTarget->WaitEvent(e, FPaused ? 5000 : 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
   if (!FIdleInstalled && !FClosed && FTarget->NeedsRepaint()) PaintStill();
 }
@@ -330,6 +334,7 @@ bool TfmStndAlneScr::AppIdle() {
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
+    else if (FOptions.StepObjectsHere) StepObjects();
     // The frame is written where it is shown, when the target lends its pixels.
     const TFrameBuffer out = FTarget->FrameBuffer(FWaveGenerator->FrameWidth(), FWaveGenerator->FrameHeight());
     FWaveGenerator->SetOutput(out.Frame, out.Kept);
@@ -350,6 +355,13 @@ bool TfmStndAlneScr::AppIdle() {
   }
   ++FFrames;
   return true;
+}
+
+void TfmStndAlneScr::StepObjects() {
+  // The steps that fell due since the last frame, as an object's thread would make them.
+  const int64_t now = static_cast<int64_t>(NowNs());
+  if (FLastStepNs < 0) FLastStepNs = now / TObjectThread::kStepNs * TObjectThread::kStepNs;
+  for (int64_t n = TObjectThread::StepsOwed(now, FLastStepNs); n > 0; --n) FProject->Objects().Step();
 }
 
 void TfmStndAlneScr::PaceFrame() {

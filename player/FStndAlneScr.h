@@ -46,6 +46,9 @@ struct TPlayerOptions {
   // stepped on this thread, no sleeping (engine/uVirtualClock.h): the frames are then
   // those the tool's render makes with the same seed and clock time.
   uint32_t VirtualFrameMs = 0;
+  // The objects step on this thread before each frame, on the real clock, instead of on
+  // threads of their own that each wake once a frame (the wallpaper: fewer wake-ups).
+  bool StepObjectsHere = false;
 };
 
 class TfmStndAlneScr {
@@ -96,6 +99,7 @@ private:
   bool AppIdle();  // one frame; false when none was drawn (closed, or its work raised)
   void DrawFrame();
   void PaceFrame();  // sleeps the rest of the frame period
+  void StepObjects();  // StepObjectsHere: the object steps due
   void WaitForEvent();
   void InitSoundEffects();
   void CheckSoundEffects();
@@ -126,6 +130,7 @@ private:
   std::unique_ptr<TVirtualClock> FVirtualClock;
   uint32_t LastFrameTick = 0;
   uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
+  int64_t FLastStepNs = -1;   // StepObjectsHere: the grid time of the last step; -1: none yet
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
