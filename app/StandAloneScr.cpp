@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         // Its objects step on the player's thread: one wake-up a frame, not one per object.
         o.StepObjectsHere = true;
         if (!HaveUsableDisplay()) return 1;
-        return StartWallpaper(o, [&o](std::unique_ptr<TPlayTarget> t) { return PlayInto(o, std::move(t)); });
+        return StartWallpaper(o, xss.RootPixmap, [&o](std::unique_ptr<TPlayTarget> t) { return PlayInto(o, std::move(t)); });
       }
       if (xss.Kind == TXssKind::xkWindow) {
         o.WindowedMode = true;

@@ -73,7 +73,7 @@ enum class TOptionGroup { ogXss, ogPlayback };
 // overrides through Apply.
 enum class TXssOptionId {
   xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound, xoWallpaperStop, xoWallpaperPause,
-  xoWallpaperResume, xoWallpaperStatus
+  xoWallpaperResume, xoWallpaperStatus, xoRootPixmap
 };
 
 // One option of the player: its names without dashes (the first is the one help shows),
@@ -106,6 +106,9 @@ const TPlayerOption kPlayerOptions[] = {
     {{"wallpaper", nullptr}, nullptr, TOptionGroup::ogXss,
      "play behind the desktop on every monitor until stopped (silent unless -sound)", TXssOptionId::xoWallpaper,
      nullptr, ""},
+    {{"root-pixmap", nullptr}, nullptr, TOptionGroup::ogXss,
+     "with -wallpaper: draw into the root window's background (as where no window manager runs)",
+     TXssOptionId::xoRootPixmap, nullptr, ""},
     {{"wallpaper-stop", nullptr}, nullptr, TOptionGroup::ogXss, "stop the wallpaper that plays; the desktop's own returns",
      TXssOptionId::xoWallpaperStop, nullptr, ""},
     {{"wallpaper-pause", nullptr}, nullptr, TOptionGroup::ogXss, "hold the wallpaper still (no frames, no sound)",
@@ -255,6 +258,7 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
       case TXssOptionId::xoWindow: window = true; continue;
       case TXssOptionId::xoWallpaper: wallpaper = true; continue;
       case TXssOptionId::xoSound: out.Sound = true; continue;
+      case TXssOptionId::xoRootPixmap: out.RootPixmap = true; continue;
       case TXssOptionId::xoWallpaperStop: command = "stop"; continue;
       case TXssOptionId::xoWallpaperPause: command = "pause"; continue;
       case TXssOptionId::xoWallpaperResume: command = "resume"; continue;

@@ -68,6 +68,7 @@ struct TXssOptions {
   std::string BadText;    // xkBadWindowId: what followed -window-id; xkBadOption: the reason
   TScrOverrides Overrides;          // the playback options
   bool Sound = false;               // -sound: the wallpaper plays sound as the settings say
+  bool RootPixmap = false;          // -root-pixmap: the wallpaper draws into the root window
   std::string WallpaperCommand;     // xkWallpaperCommand: "stop", "pause", "resume", "status"
   std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };

@@ -47,7 +47,8 @@ int Send(const std::string& command) {
 
 }  // namespace
 
-int StartWallpaper(const TPlayerOptions& options, const std::function<int(std::unique_ptr<TPlayTarget>)>& play) {
+int StartWallpaper(const TPlayerOptions& options, bool rootPixmap,
+                   const std::function<int(std::unique_ptr<TPlayTarget>)>& play) {
   const std::string lockPath = WallpaperLockPath();
   TInstanceLock lock;
   switch (lock.Acquire(lockPath)) {
@@ -73,7 +74,7 @@ int StartWallpaper(const TPlayerOptions& options, const std::function<int(std::u
     Warn(why + "; the wallpaper plays without its control socket");
     control.reset();
   }
-  return play(MakeWallpaperTarget(std::move(control)));
+  return play(MakeWallpaperTarget(std::move(control), rootPixmap));
 }
 
 int SendWallpaperCommand(const std::string& command) {

@@ -15,7 +15,8 @@
 namespace lumi {
 
 // play runs the player into the target it is given and answers the exit code.
-int StartWallpaper(const TPlayerOptions& options,
+// rootPixmap: draw into the root window's background even where a window manager runs.
+int StartWallpaper(const TPlayerOptions& options, bool rootPixmap,
                    const std::function<int(std::unique_ptr<TPlayTarget>)>& play);
 // "stop", "pause", "resume" or "status" (whose answer goes to stdout) to the wallpaper
 // that plays; answers the exit code (1, with

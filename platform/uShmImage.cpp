@@ -27,7 +27,8 @@ bool ShmAvailable(Display* dpy) {
   return XShmQueryExtension(dpy);
 }
 
-TShmImage::TShmImage(Display* dpy, unsigned long window) : FDpy(dpy), FWindow(window) {
+TShmImage::TShmImage(Display* dpy, unsigned long window, int offsetX, int offsetY, unsigned long exposeWindow)
+    : FDpy(dpy), FWindow(window), FOffsetX(offsetX), FOffsetY(offsetY), FExpose(exposeWindow) {
   FGc = XCreateGC(dpy, window, 0, nullptr);
   FShmInfo = new XShmSegmentInfo{};
 }
@@ -125,10 +126,13 @@ std::string TShmImage::Resize(int w, int h) {
 
 void TShmImage::Put(int x, int y, int w, int h) {
   if (w <= 0 || h <= 0) return;
+  const int dx = x + FOffsetX, dy = y + FOffsetY;
   if (FShared)
-    XShmPutImage(FDpy, FWindow, static_cast<GC>(FGc), FImage, x, y, x, y, w, h, False);
+    XShmPutImage(FDpy, FWindow, static_cast<GC>(FGc), FImage, x, y, dx, dy, w, h, False);
   else
-    XPutImage(FDpy, FWindow, static_cast<GC>(FGc), FImage, x, y, x, y, w, h);
+    XPutImage(FDpy, FWindow, static_cast<GC>(FGc), FImage, x, y, dx, dy, w, h);
+  // The root shows its background again where it changed.
+  if (FExpose) XClearArea(FDpy, FExpose, dx, dy, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
 }
 
 void TShmImage::Update(const SDL_Rect* rects, int count) {

@@ -23,8 +23,11 @@ namespace lumi {
 
 class TShmImage final : public TPresentSink {
 public:
-  // window: an X11 window on dpy whose visual is dpy's default (24 bits in 32-bit words).
-  TShmImage(Display* dpy, unsigned long window);
+  // window: an X11 window on dpy whose visual is dpy's default (24 bits in 32-bit words),
+  // or a pixmap of that depth. With a pixmap, the image lands at (offsetX, offsetY) of it
+  // and each put repaints that area of exposeWindow (the root window whose background the
+  // pixmap is).
+  TShmImage(Display* dpy, unsigned long window, int offsetX = 0, int offsetY = 0, unsigned long exposeWindow = 0);
   ~TShmImage() override;
   TShmImage(const TShmImage&) = delete;
   TShmImage& operator=(const TShmImage&) = delete;
@@ -45,6 +48,8 @@ private:
 
   Display* FDpy;
   unsigned long FWindow;
+  int FOffsetX, FOffsetY;
+  unsigned long FExpose;
   void* FGc = nullptr;  // the window's GC
   _XImage* FImage = nullptr;
   SDL_Surface* FSurface = nullptr;

@@ -114,15 +114,32 @@ TDesktopWindow::TDesktopWindow(Display* dpy, const TDesktopMonitor& m, const std
   FPresenter = std::make_unique<TPresenter>(FImage.get());
 }
 
+TDesktopWindow::TDesktopWindow(Display* dpy, const TDesktopMonitor& m, unsigned long rootPixmap)
+    : FDpy(dpy), FMonitor(m), FRootPixmap(rootPixmap) {
+  FImage = std::make_unique<TShmImage>(dpy, rootPixmap, m.X, m.Y, DefaultRootWindow(dpy));
+  FProblem = FImage->Resize(m.W, m.H);
+  FPresenter = std::make_unique<TPresenter>(FImage.get());
+}
+
 TDesktopWindow::~TDesktopWindow() {
   FPresenter.reset();
   FImage.reset();
-  XDestroyWindow(FDpy, FWindow);
+  if (FWindow) XDestroyWindow(FDpy, FWindow);
 }
 
 void TDesktopWindow::Follow(const TDesktopMonitor& m) {
   const bool resized = m.W != FMonitor.W || m.H != FMonitor.H;
+  const bool moved = m.X != FMonitor.X || m.Y != FMonitor.Y;
   FMonitor = m;
+  if (FRootPixmap) {
+    // On the root's pixmap the image's place is fixed at its making.
+    if (!resized && !moved) return;
+    FPresenter.reset();
+    FImage = std::make_unique<TShmImage>(FDpy, FRootPixmap, m.X, m.Y, DefaultRootWindow(FDpy));
+    FProblem = FImage->Resize(m.W, m.H);
+    FPresenter = std::make_unique<TPresenter>(FImage.get());
+    return;
+  }
   XSizeHints size{};
   size.flags = USPosition | USSize | PMinSize | PMaxSize;
   size.x = m.X;
@@ -138,6 +155,7 @@ void TDesktopWindow::Follow(const TDesktopMonitor& m) {
 }
 
 void TDesktopWindow::Map() {
+  if (!FWindow) return;
   XMapWindow(FDpy, FWindow);
   XLowerWindow(FDpy, FWindow);
 }
@@ -146,10 +164,16 @@ TX11Desktop::TX11Desktop() = default;
 
 TX11Desktop::~TX11Desktop() {
   FWindows.clear();
+  FRoot.reset();
   if (FDpy) XCloseDisplay(FDpy);
 }
 
-std::string TX11Desktop::Open(const std::string& title) {
+std::unique_ptr<TDesktopWindow> TX11Desktop::MakeWindow(const TDesktopMonitor& m) {
+  if (FRoot) return std::make_unique<TDesktopWindow>(FDpy, m, FRoot->Pixmap());
+  return std::make_unique<TDesktopWindow>(FDpy, m, FTitle);
+}
+
+std::string TX11Desktop::Open(const std::string& title, bool rootPixmap) {
   FTitle = title;
   FDpy = XOpenDisplay(nullptr);
   if (!FDpy) return "cannot open the X display";
@@ -167,8 +191,14 @@ std::string TX11Desktop::Open(const std::string& title) {
                                                       RROutputChangeNotifyMask);
   else
     FRandrEvent = -1;
+  // Without a window manager nothing keeps a window below the others: the root's
+  // background is the one place that stays behind everything.
+  if (rootPixmap || !WindowManagerRuns()) {
+    FRoot = std::make_unique<TRootPixmap>(FDpy);
+    if (std::string e = FRoot->Take(); !e.empty()) return e;
+  }
   for (const TDesktopMonitor& m : QueryDesktopMonitors(FDpy)) {
-    auto w = std::make_unique<TDesktopWindow>(FDpy, m, title);
+    auto w = MakeWindow(m);
     if (!w->Problem().empty()) return w->Problem();
     FWindows.push_back(std::move(w));
   }
@@ -219,7 +249,7 @@ bool TX11Desktop::FollowMonitors() {
     const bool known = std::any_of(FWindows.begin(), FWindows.end(),
                                    [&](const auto& w) { return w->Monitor().Name == m.Name; });
     if (known) continue;
-    auto w = std::make_unique<TDesktopWindow>(FDpy, m, FTitle);
+    auto w = MakeWindow(m);
     if (!w->Problem().empty()) continue;  // that monitor stays without a scene
     if (FShown) w->Map();
     FCover->Ignore(w->Id());

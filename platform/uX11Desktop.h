@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/uPresenter.h"
+#include "platform/uRootPixmap.h"
 #include "platform/uShmImage.h"
 #include "platform/uX11Coverage.h"
 
@@ -42,6 +43,8 @@ std::vector<TDesktopMonitor> QueryDesktopMonitors(Display* dpy);
 class TDesktopWindow {
 public:
   TDesktopWindow(Display* dpy, const TDesktopMonitor& m, const std::string& title);
+  // The monitor's part of the root's background pixmap instead of a window of its own.
+  TDesktopWindow(Display* dpy, const TDesktopMonitor& m, unsigned long rootPixmap);
   ~TDesktopWindow();
   TDesktopWindow(const TDesktopWindow&) = delete;
   TDesktopWindow& operator=(const TDesktopWindow&) = delete;
@@ -75,6 +78,7 @@ private:
   Display* FDpy;
   TDesktopMonitor FMonitor;
   unsigned long FWindow = 0;
+  unsigned long FRootPixmap = 0;
   std::unique_ptr<TShmImage> FImage;
   std::unique_ptr<TPresenter> FPresenter;
   std::string FProblem;
@@ -88,8 +92,11 @@ public:
   TX11Desktop(const TX11Desktop&) = delete;
   TX11Desktop& operator=(const TX11Desktop&) = delete;
 
-  // Opens the display and makes a window per monitor, unmapped. "" or the reason.
-  std::string Open(const std::string& title);
+  // Opens the display and makes a window per monitor, unmapped; or, with rootPixmap or
+  // where no window manager runs, takes the root's background (platform/uRootPixmap.h).
+  // "" or the reason.
+  std::string Open(const std::string& title, bool rootPixmap = false);
+  bool DrawsOnRoot() const { return FRoot != nullptr; }
   // Maps the windows (below every other).
   void Show();
   // A window manager that follows the EWMH runs (_NET_SUPPORTING_WM_CHECK names a live
@@ -126,6 +133,8 @@ private:
   bool FShown = false;
   std::vector<std::unique_ptr<TDesktopWindow>> FWindows;
   std::unique_ptr<TCoverWatch> FCover;
+  std::unique_ptr<TRootPixmap> FRoot;
+  std::unique_ptr<TDesktopWindow> MakeWindow(const TDesktopMonitor& m);
 };
 
 }  // namespace lumi

@@ -28,10 +28,11 @@ namespace {
 
 class TWallpaperTarget final : public TPlayTarget {
 public:
-  explicit TWallpaperTarget(std::unique_ptr<TControlServer> control) : FControl(std::move(control)) {}
+  TWallpaperTarget(std::unique_ptr<TControlServer> control, bool rootPixmap)
+      : FControl(std::move(control)), FRootPixmap(rootPixmap) {}
 
   std::string Create(const std::string& title) override {
-    if (std::string e = FDesktop.Open(title); !e.empty()) return e;
+    if (std::string e = FDesktop.Open(title, FRootPixmap); !e.empty()) return e;
     SetReason(prCovered, FDesktop.AllCovered());
     FSession = std::make_unique<TSessionWatch>();
     const TDesktopMonitor& primary = FDesktop.Window(0).Monitor();
@@ -196,6 +197,7 @@ private:
 
   TX11Desktop FDesktop;
   std::unique_ptr<TControlServer> FControl;
+  bool FRootPixmap;
   std::deque<TTargetEvent> FCommands;  // heard on the control socket, not yet handled
   TPauseReasons FReasons;
   std::unique_ptr<TSessionWatch> FSession;  // locked, on battery
@@ -209,8 +211,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control) {
-  return std::make_unique<TWallpaperTarget>(std::move(control));
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control, bool rootPixmap) {
+  return std::make_unique<TWallpaperTarget>(std::move(control), rootPixmap);
 }
 
 }  // namespace lumi

@@ -11,6 +11,7 @@
 
 namespace lumi {
 
-std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control);
+// rootPixmap: into the root window's background even where a window manager runs.
+std::unique_ptr<TPlayTarget> MakeWallpaperTarget(std::unique_ptr<TControlServer> control, bool rootPixmap = false);
 
 }  // namespace lumi

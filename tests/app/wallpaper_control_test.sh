@@ -7,7 +7,7 @@
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
 ROUNDS=${LUMI_WALLPAPER_ROUNDS:-10}
 if [ -z "${LUMI_IN_XVFB:-}" ]; then
-  for t in xvfb-run xdotool import compare ipcs; do
+  for t in xvfb-run openbox xprop xdotool import compare ipcs; do
     command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
   done
   mkdir -p "$WORK"
@@ -20,6 +20,11 @@ prepare_builds
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
+# A window manager, so that the wallpaper makes windows of its own (without one it draws
+# into the root window: tests/app/wallpaper_root_test.sh).
+openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+poll 60 wm_runs || { echo "FAIL: openbox did not start"; exit 1; }
 
 ours() { xdotool search --classname lumivale-wallpaper 2>/dev/null | sort; }
 count_ours() { [ "$(ours | wc -l)" = "$1" ]; }
@@ -79,5 +84,5 @@ count_ours 0 && pass "no window left" || fail "windows left: $(ours | wc -l)"
 [ -z "$(temp_left)" ] && pass "no run folder left" || fail "left behind: $(temp_left)"
 socket_there && fail "the socket is left" || pass "no socket left"
 [ "$(segments)" = "$segs_before" ] && pass "no shared memory left" || fail "segments: $segs_before before, $(segments) after"
-pgrep -f "$WORK/Lake" >/dev/null && fail "a player still runs" || pass "no player left"
+pgrep -f "$WORK/Lake\.(scr|exe) --wallpaper" >/dev/null && fail "a player still runs" || pass "no player left"
 [ $FAILS = 0 ] || exit 1
