@@ -149,7 +149,8 @@ TEST(ControlSocket, AnotherUsersPeerIsNotHeardNorAnswered) {
       std::perror("connect");
       return false;
     }
-    if (write(fd, "stop\n", 5) != 5) return false;
+    // The server may hang up before the line is sent: no signal for that, and no answer.
+    (void)send(fd, "stop\n", 5, MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
     char c = 0;
     // Hung up on, unanswered (a reset: the line it sent was never read).
