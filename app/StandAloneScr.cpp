@@ -10,8 +10,8 @@
 #include "core/uAnsiText.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
-#include "dialog/FConfig.h"
-#include "player/FStndAlneScr.h"
+#include "dialog/uSettingsDialog.h"
+#include "player/uPlayerWindow.h"
 #include "config/uScrSettings.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uDisplayCheck.h"
@@ -29,16 +29,76 @@ static bool HaveUsableDisplay() {
   return false;
 }
 
-static int PlayInto(TPlayerOptions options, std::unique_ptr<TPlayTarget> target) {
+// What a command line asks for, from either kind of option: the mode, and for play the
+// player's options and where it plays. Only the screensaver-protocol modes take the
+// single-instance lock; xscreensaver's never do.
+struct TStart {
+  TRunMode Mode = TRunMode::rmNothing;
+  bool TakesLock = false;
+  TPlayerOptions Options;             // rmPlay
+  TTargetKind Target = TTargetKind::tkFullScreen;
+  bool RootPixmap = false;            // Target tkWallpaper: into the root's background
+  uint64_t ForeignWindow = 0;         // Target tkForeign
+  std::string HandleArg;              // rmPreview
+  std::string BundleSource;           // rmSettings: the bundle shown
+};
+
+static TStart DecideStart(const std::string& programPath, const TXssOptions& xss) {
+  TStart start;
+  start.Options.ProgramPath = programPath;
+  start.Options.Overrides = xss.Overrides;
+  if (xss.Kind == TXssKind::xkWindowId || xss.Kind == TXssKind::xkRoot || xss.Kind == TXssKind::xkWindow ||
+      xss.Kind == TXssKind::xkWallpaper) {
+    start.Mode = TRunMode::rmPlay;
+    start.Options.BundleSource = programPath;
+    // The unbuilt player given a file plays that file (a desktop opens ours with
+    // "lumivale -window FILE").
+    if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
+      start.Options.BundleSource = xss.Rest[0];
+    if (xss.Kind == TXssKind::xkWallpaper) {
+      start.Target = TTargetKind::tkWallpaper;
+      start.RootPixmap = xss.RootPixmap;
+      // Behind the desktop a scene is seen, not heard, unless asked for.
+      if (!xss.Sound) {
+        start.Options.Overrides.Sound = false;
+        start.Options.Overrides.Music = false;
+      }
+      // Its objects step on the player's thread: one wake-up a frame, not one per object.
+      start.Options.StepObjectsHere = true;
+    } else if (xss.Kind == TXssKind::xkWindow) {
+      start.Options.WindowedMode = true;
+      start.Target = TTargetKind::tkWindow;
+    } else {
+      start.Target = TTargetKind::tkForeign;
+      start.ForeignWindow = xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow();
+    }
+    return start;
+  }
+  const std::vector<std::string>& rest = xss.Rest;
+  const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
+  start.Mode = launch.Mode;
+  start.TakesLock = true;
+  start.HandleArg = launch.HandleArg;
+  start.BundleSource = launch.BundleSource.empty() ? programPath : launch.BundleSource;
+  start.Options.BundleSource = launch.BundleSource;
+  start.Options.WindowedMode = launch.WindowedMode;
+  start.Target = launch.WindowedMode ? TTargetKind::tkWindow : TTargetKind::tkFullScreen;
+  return start;
+}
+
+static int PlayInto(const TStart& start, std::unique_ptr<TPlayTarget> target) {
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
-  TfmStndAlneScr form(std::move(options), std::move(target));
+  TPlayerWindow form(start.Options, std::move(target));
   return form.Run();
 }
 
-static int Play(TPlayerOptions options, TTargetKind kind, uint64_t foreignWindow = 0) {
-  if (!HaveUsableDisplay()) return 1;
-  return PlayInto(std::move(options), MakePlayTarget(kind, foreignWindow));
+static int Play(const TStart& start) {
+  // The wallpaper plays only once: a later start hands its scene to the one that plays.
+  if (start.Target == TTargetKind::tkWallpaper)
+    return StartWallpaper(start.Options, start.RootPixmap,
+                          [&start](std::unique_ptr<TPlayTarget> t) { return PlayInto(start, std::move(t)); });
+  return PlayInto(start, MakePlayTarget(start.Target, start.ForeignWindow));
 }
 
 // The stop signals are caught from the first moment the program's own code runs (before
@@ -70,79 +130,43 @@ int main(int argc, char** argv) {
       return 1;
     case TXssKind::xkWallpaperCommand:
       return SendWallpaperCommand(xss.WallpaperCommand);
-    case TXssKind::xkWindowId:
-    case TXssKind::xkRoot:
-    case TXssKind::xkWallpaper:
-    case TXssKind::xkWindow: {
-      TPlayerOptions o;
-      o.ProgramPath = programPath;
-      o.BundleSource = programPath;
-      // The unbuilt player given a file plays that file (a desktop opens ours with
-      // "lumivale -window FILE").
-      if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
-        o.BundleSource = xss.Rest[0];
-      o.Overrides = xss.Overrides;
-      if (xss.Kind == TXssKind::xkWallpaper) {
-        // Behind the desktop a scene is seen, not heard, unless asked for.
-        if (!xss.Sound) {
-          o.Overrides.Sound = false;
-          o.Overrides.Music = false;
-        }
-        // Its objects step on the player's thread: one wake-up a frame, not one per object.
-        o.StepObjectsHere = true;
-        if (!HaveUsableDisplay()) return 1;
-        return StartWallpaper(o, xss.RootPixmap, [&o](std::unique_ptr<TPlayTarget> t) { return PlayInto(o, std::move(t)); });
-      }
-      if (xss.Kind == TXssKind::xkWindow) {
-        o.WindowedMode = true;
-        return Play(o, TTargetKind::tkWindow);
-      }
-      return Play(o, TTargetKind::tkForeign, xss.Kind == TXssKind::xkWindowId ? xss.WindowId : XssTargetWindow());
-    }
-    case TXssKind::xkNone:
-      break;
-  }
-
-  const std::vector<std::string>& rest = xss.Rest;
-  const TLaunch launch = DecideLaunch(programPath, rest, !rest.empty() && FileExists(rest[0]));
-  if (launch.Mode == TRunMode::rmNothing) {
-    Warn(NothingToDoNote(programPath, rest));
-    return 0;
-  }
-  if (launch.Mode == TRunMode::rmPassword) return 0;
-
-  TInstanceLock lock;
-  const std::string lockPath = InstanceLockPath();
-  switch (lock.Acquire(lockPath)) {
-    case TInstanceLock::lrHeldElsewhere:
-      return 0;
-    case TInstanceLock::lrTaken:
-      // Playing unguarded would let two copies run at once; someone else's file must not
-      // decide that.
-      Warn(EscapeControls(lockPath), "the single-instance lock is taken by a link or another user's file; not starting");
-      return 1;
     default:
       break;
   }
 
-  switch (launch.Mode) {
-    case TRunMode::rmPreview:
-      if (!HaveUsableDisplay()) return 1;
-      StartCloseDeadline();
-      return RunStillPreview(launch.HandleArg, programPath);
-    case TRunMode::rmSettings:
-      if (!HaveUsableDisplay()) return 1;
-      // GTK's own loop; SDL is never started in this mode.
-      return RunSettingsDialog(launch.BundleSource.empty() ? programPath : launch.BundleSource,
-                               SettingsFilePath(programPath));
-    case TRunMode::rmPlay: {
-      TPlayerOptions o;
-      o.ProgramPath = programPath;
-      o.BundleSource = launch.BundleSource;
-      o.WindowedMode = launch.WindowedMode;
-      o.Overrides = xss.Overrides;
-      return Play(o, o.WindowedMode ? TTargetKind::tkWindow : TTargetKind::tkFullScreen);
+  const TStart start = DecideStart(programPath, xss);
+  if (start.Mode == TRunMode::rmNothing) {
+    Warn(NothingToDoNote(programPath, xss.Rest));
+    return 0;
+  }
+  if (start.Mode == TRunMode::rmPassword) return 0;
+
+  TInstanceLock lock;
+  if (start.TakesLock) {
+    const std::string lockPath = InstanceLockPath();
+    switch (lock.Acquire(lockPath)) {
+      case TInstanceLock::lrHeldElsewhere:
+        return 0;
+      case TInstanceLock::lrTaken:
+        // Playing unguarded would let two copies run at once; someone else's file must not
+        // decide that.
+        Warn(EscapeControls(lockPath), "the single-instance lock is taken by a link or another user's file; not starting");
+        return 1;
+      default:
+        break;
     }
+  }
+
+  if (!HaveUsableDisplay()) return 1;
+  switch (start.Mode) {
+    case TRunMode::rmPreview:
+      StartCloseDeadline();
+      return RunStillPreview(start.HandleArg, programPath);
+    case TRunMode::rmSettings:
+      // GTK's own loop; SDL is never started in this mode.
+      return RunSettingsDialog(start.BundleSource, SettingsFilePath(programPath));
+    case TRunMode::rmPlay:
+      return Play(start);
     default:
       return 0;
   }

@@ -4,7 +4,7 @@
 #include "core/uMessages.h"
 #include "core/uTickClock.h"
 #include "player/uPlayTarget.h"
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 #include "platform/uMessageBox.h"
 #include "platform/uSignals.h"
 #include "platform/uX11Window.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "player/FStndAlneScr.h"
+#include "player/uPlayerWindow.h"
 
 namespace lumi {
 

@@ -27,7 +27,7 @@ std::string TConfigModel::FormShow() {
     // Into a folder of this run alone: another copy may show its dialog or play meanwhile.
     LoadBundleInto(FBundleSource, *FProject, FBundle);
     FLoaded = true;
-    FWaveGenerator = std::make_unique<TAnimEngine>();
+    FEngine = std::make_unique<TAnimEngine>();
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -48,40 +48,40 @@ std::string TConfigModel::FormShow() {
   // A speed the table does not hold leaves the slider at 0; the preview then plays at the
   // slider's speed too, which is what OK would write.
   const auto it = std::find(SpeedTable.begin(), SpeedTable.end(), FSettings.Speed);
-  tbSpeedChange(it == SpeedTable.end() ? 0 : static_cast<int>(it - SpeedTable.begin()));
+  SpeedChanged(it == SpeedTable.end() ? 0 : static_cast<int>(it - SpeedTable.begin()));
   return error;
 }
 
 void TConfigModel::RestartPreview(bool run) {
   if (run && FLoaded && !FClosed) {
-    FWaveGenerator->Start(*FProject, {FSettings.ShowClock, FSettings.ClockPos, true});
+    FEngine->Start(*FProject, {FSettings.ShowClock, FSettings.ClockPos, true});
     FPreviewRunning = true;
     LastPreviewTick = GetTickCount();
     return;
   }
   // Stopped, the preview costs nothing: no timer and no object moving.
-  if (FPreviewRunning && FWaveGenerator) FWaveGenerator->RenderStop();
+  if (FPreviewRunning && FEngine) FEngine->RenderStop();
   FPreviewRunning = false;
 }
 
 void TConfigModel::SetAutoPreview(bool checked) {
   if (FAutoPreview == checked) return;
-  CheckBox1Click(checked);
+  AutoPreviewChanged(checked);
 }
 
-void TConfigModel::CheckBox1Click(bool checked) {
+void TConfigModel::AutoPreviewChanged(bool checked) {
   FAutoPreview = checked;
   RestartPreview(checked);
 }
 
-void TConfigModel::tbSpeedChange(int position) {
+void TConfigModel::SpeedChanged(int position) {
   FSpeedPosition = std::clamp(position, 0, kSpeedPositions - 1);
   SetAutoPreview(false);
   RestartPreview(FAutoPreview);
   if (FProject) FProject->SetMasterSpeed(SpeedTable[static_cast<size_t>(FSpeedPosition)]);
 }
 
-void TConfigModel::SpeedButton6Click() { tbSpeedChange(kSpeedResetPosition); }
+void TConfigModel::ResetSpeed() { SpeedChanged(kSpeedResetPosition); }
 
 void TConfigModel::SetStretch(bool checked) { FSettings.Stretch = checked; }
 void TConfigModel::SetProportional(bool checked) { FSettings.Proportional = checked; }
@@ -107,7 +107,7 @@ TScrSettings TConfigModel::Settings() const {
 
 int32_t TConfigModel::PreviewSpeed() const { return FProject ? FProject->MasterSpeed() : 0; }
 
-std::string TConfigModel::MyButton21Click() {
+std::string TConfigModel::Accept() {
   SetAutoPreview(false);
   try {
     WriteScrSettings(FIniFileName, Settings(), MusicEnabled());
@@ -117,16 +117,16 @@ std::string TConfigModel::MyButton21Click() {
   return std::string();
 }
 
-void TConfigModel::btnCancelClick() {
+void TConfigModel::Cancel() {
   RestartPreview(false);
   SetAutoPreview(false);
 }
 
-bool TConfigModel::tmrAnimTimer() {
+bool TConfigModel::PreviewFrame() {
   if (!FPreviewRunning) return false;
   try {
-    FWaveGenerator->RenderNext();
-    StretchSmooth(FWaveGenerator->GetRenderResult(), BmpPreview);
+    FEngine->RenderNext();
+    StretchSmooth(FEngine->GetRenderResult(), BmpPreview);
   } catch (const std::exception&) {
     return false;  // a frame whose work raised is dropped, as in the player
   }
@@ -149,7 +149,7 @@ void TConfigModel::FormClose() {
   FClosed = true;
   FPreviewRunning = false;
   try {
-    FWaveGenerator.reset();
+    FEngine.reset();
     FProject.reset();
     BmpPreview.SetSize(0, 0);
   } catch (...) {

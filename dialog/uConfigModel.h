@@ -3,16 +3,16 @@
 // controls show, carries the dialog's event handlers (each named after the control event
 // it serves) and owns what the dialog owns: the project loaded from the program's bundle,
 // its temporary folder, the water engine of the live preview and the preview's back
-// buffer. The GTK view (dialog/FConfig) forwards every control event here and then shows
+// buffer. The GTK view (dialog/uSettingsDialog) forwards every control event here and then shows
 // the model's state again, so the rules are tested without a display.
 //
-// Life: FormShow (bundle, settings file) -> events ... -> MyButton21Click (settings
-// written, or the reason it failed and the dialog stays) or btnCancelClick or the window's
+// Life: FormShow (bundle, settings file) -> events ... -> Accept (settings
+// written, or the reason it failed and the dialog stays) or Cancel or the window's
 // close (nothing written) -> FormClose (engine, project and temporary files go; errors are
 // swallowed). FormClose also runs from the destructor.
 //
 // The preview runs while Auto Preview is ticked and a project is loaded: the view calls
-// tmrAnimTimer for one frame (rendered at the picture's size, scaled into PreviewBitmap)
+// PreviewFrame for one frame (rendered at the picture's size, scaled into PreviewBitmap)
 // and PreviewDelay for the wait before the next, so that frames come at most every 32 ms;
 // with the preview stopped the view keeps no timer and the objects' motion is stopped. The
 // preview plays no sound; it shows the clock when Show Clock is ticked.
@@ -23,7 +23,7 @@
 #include <string>
 
 #include "core/uBitmap32.h"
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 #include "config/uScrSettings.h"
 #include "project/uWaveParams.h"
 
@@ -52,22 +52,22 @@ public:
   std::string FormShow();
 
   // Control events.
-  void CheckBox1Click(bool checked);  // Auto Preview
-  void tbSpeedChange(int position);   // the slider moved
-  void SpeedButton6Click();           // Reset
-  void SetStretch(bool checked);      // then cbStretchClick
+  void AutoPreviewChanged(bool checked);  // Auto Preview
+  void SpeedChanged(int position);   // the slider moved
+  void ResetSpeed();           // Reset
+  void SetStretch(bool checked);      // Proportional is enabled with it
   void SetProportional(bool checked);
   void SetSound(bool checked);
   void SetMusic(bool checked);
   void SetShowClock(bool checked);
   void SetClockPos(int index);        // -1: none selected
   // OK: writes the settings; empty when written (the dialog closes), else the reason.
-  std::string MyButton21Click();
-  void btnCancelClick();
+  std::string Accept();
+  void Cancel();
   void FormClose();
 
   // The preview's timer.
-  bool tmrAnimTimer();                 // one frame into PreviewBitmap; false when stopped
+  bool PreviewFrame();                 // one frame into PreviewBitmap; false when stopped
   uint32_t PreviewDelay(uint32_t now);  // ms to wait before the next frame (at least 1)
 
   // What the controls show.
@@ -99,11 +99,11 @@ public:
 
 private:
   void RestartPreview(bool run);
-  void SetAutoPreview(bool checked);  // the box changes: CheckBox1Click follows
+  void SetAutoPreview(bool checked);  // the box changes: AutoPreviewChanged follows
 
   std::string FBundleSource, FIniFileName;
   std::unique_ptr<TProject> FProject;
-  std::unique_ptr<TAnimEngine> FWaveGenerator;
+  std::unique_ptr<TAnimEngine> FEngine;
   TBitmap32 BmpPreview;
   TBundleLoad FBundle;
   bool FLoaded = false;

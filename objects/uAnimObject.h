@@ -107,7 +107,6 @@ public:
   // Release, and the object stays where it is (Stop and Play would start it over).
   void Hold();
   void Release();
-  void Reset() {}
 
   // One motion step: display cycle, counters, motion rule, facing. The motion thread runs
   // it every 5 ms; offline rendering and tests call it directly.
@@ -213,8 +212,8 @@ public:
   void SetDisplayDurationType(TDisplayDurationType v) { FDisplayDurationType = v; }
   int32_t DisplayDurationSec() const { return FDisplayDurationSec; }
   void SetDisplayDurationSec(int32_t v) { FDisplayDurationSec = v; }
-  int32_t DIsplayDurationCycle() const { return FDisplayDurationCycle; }
-  void SetDIsplayDurationCycle(int32_t v) { FDisplayDurationCycle = v; }
+  int32_t DisplayDurationCycle() const { return FDisplayDurationCycle; }
+  void SetDisplayDurationCycle(int32_t v) { FDisplayDurationCycle = v; }
   TMotion Motion() const { return FMotion; }
   void SetMotion(TMotion v) { FMotion = v; }
   int32_t MotionSpeed() const { return FMotionSpeed; }

@@ -27,7 +27,7 @@
 #include "core/uTypes.h"
 #include "engine/uAnimEngine.h"
 #include "player/uPlayTarget.h"
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 #include "config/uScrSettings.h"
 
 namespace lumi {

@@ -8,7 +8,7 @@
 // audio service on another thread (the music reached its end) posts that to the window's
 // event queue, and the window passes it back through HandleEvent as a TQueuedEvent.
 //
-// Who calls what, and when (the player window, TfmStndAlneScr):
+// Who calls what, and when (the player window, TPlayerWindow):
 // - show: CreateSoundOutput(); SetVolume with the bundle's sound volume; SetMusicVolume
 //   with its music volume; PlayMusic when music is on (false: the show goes on silent);
 //   then, when the "Sound" setting is on, the sound scheduler calls AddSound once for each

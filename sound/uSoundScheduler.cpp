@@ -48,7 +48,7 @@ void TSoundScheduler::InitSoundEffects(const TArrSound& effects, int count, TSou
   }
 }
 
-void TSoundScheduler::CheckSoundEffects(TSoundOutput& output, const std::function<bool()>& pump) {
+void TSoundScheduler::CheckSoundEffects(TSoundOutput& output) {
   try {
     for (int i = 0; i < FCount; ++i) {
       TSoundCtr& c = FSoundCtr[static_cast<size_t>(i)];
@@ -68,8 +68,6 @@ void TSoundScheduler::CheckSoundEffects(TSoundOutput& output, const std::functio
       }
       if (!play) continue;
       output.Play(c.Slot, c.SoundOption == 0);
-      // The events may close the window and destroy the output: then stop here.
-      if (pump && !pump()) return;
     }
   } catch (...) {
     // Called from the frame loop, where a failed sound must not stop the show: the pass

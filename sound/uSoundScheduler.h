@@ -9,9 +9,8 @@
 // 2 periodic, played once every MinDelay seconds; anything else never plays. A period is
 // measured from the moment the effect last played, so late periods never catch up.
 //
-// After each play the window's pending events are handled (the pump): they may close the
-// window, which destroys the sound output. The pump answers false then, and the pass ends
-// at once without touching the output again. An error in a pass ends that pass silently.
+// A pass only plays: the window handles its events in its own loop, never from inside a
+// pass, so nothing closes under it. An error in a pass ends that pass silently.
 //
 // Pure logic: time comes from the tick clock (core/uTickClock), chance from the process
 // random generator (core/uRandom); nothing here includes SDL.
@@ -44,8 +43,7 @@ public:
   // fileExists answers whether an effect's file is there (FileExists by default).
   void InitSoundEffects(const TArrSound& effects, int count, TSoundOutput& output,
                         const std::function<bool(const std::string&)>& fileExists = {});
-  // pump: handles the window's pending events; false when they closed the window.
-  void CheckSoundEffects(TSoundOutput& output, const std::function<bool()>& pump);
+  void CheckSoundEffects(TSoundOutput& output);
 
   const TSoundCtr& Ctr(int i) const { return FSoundCtr[static_cast<size_t>(i)]; }
   int Count() const { return FCount; }

@@ -155,7 +155,7 @@ private:
     FSoundOut = CreateSoundOutput();
     FSoundCtr = TSoundScheduler();
     FSoundCtr.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
-    FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+    FSoundCtr.CheckSoundEffects(*FSoundOut);
   }
 
   void NextFrame() {
@@ -168,7 +168,7 @@ private:
     SetFakeTick(FFrame * kFrameMs);
     try {
       FPlay.Engine->RenderNext();
-      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut, [] { return true; });
+      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut);
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
       Warn(e.what());

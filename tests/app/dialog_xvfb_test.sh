@@ -37,8 +37,12 @@ has_window() { [ -n "$(windows_named "$1")" ]; }
 two_windows() { [ "$(windows_named "$1" | wc -l)" -ge 2 ]; }
 find_window() { poll 30 has_window "$1" && windows_named "$1" | head -1; }
 ae() { compare -metric AE -fuzz "${3:-0}%" "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
-# Run folders in the runtime folder ("pulse" is the sound server's, made by the play run).
-temp_count() { find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -type d ! -name pulse | wc -l; }
+# Run folders in the runtime folder, not the desktop services' ("pulse" is the sound
+# server's, made by the play run; "dbus-1" is made by GTK's bus start once dbus-x11 is
+# installed).
+temp_dirs() { find "$XDG_RUNTIME_DIR" -mindepth 1 -maxdepth 1 -type d ! -name pulse ! -name dbus-1; }
+temp_count() { temp_dirs | wc -l; }
+temp_left() { temp_dirs | tr '\n' ' '; }
 
 # The scene's picture as the preview shows it: the whole picture into 243 x 180.
 convert "$WORK/scene/picture.png" -resize '243x180!' "$S/expected.png" 2>/dev/null ||

@@ -113,7 +113,7 @@ TEST_F(ConfigModel, TheSettingsFileDecidesWhatTheControlsShow) {
     EXPECT_FALSE(m.AutoPreview());
     EXPECT_FALSE(m.PreviewRunning());
     EXPECT_EQ(m.PreviewSpeed(), c.writtenSpeed);  // the preview plays what the slider shows
-    ASSERT_EQ(m.MyButton21Click(), "");
+    ASSERT_EQ(m.Accept(), "");
     TMemIniFile written(Ini());
     EXPECT_EQ(written.ReadInteger("Config", "Speed", -1), c.writtenSpeed);
   }
@@ -129,7 +129,7 @@ TEST_F(ConfigModel, OkWritesTheShownValuesInOrderAndKeepsTheRest) {
   m.SetShowClock(true);
   m.SetClockPos(2);
   m.SetSound(false);
-  ASSERT_EQ(m.MyButton21Click(), "");
+  ASSERT_EQ(m.Accept(), "");
   EXPECT_EQ(ReadFile(Ini()),
             "[Other]\r\nKeep=1\r\n\r\n[Config]\r\nSpeed=75\r\nExtra=x\r\nStretch=0\r\nProportional=1\r\nSound=0\r\n"
             "Music=1\r\nClockPos=2\r\nShowClock=1\r\n\r\n");
@@ -153,7 +153,7 @@ TEST(ConfigModelMusic, ABuildWithoutMusicLeavesTheMusicKeyAlone) {
     ASSERT_EQ(m.FormShow(), "");
     EXPECT_FALSE(m.MusicEnabled());
     EXPECT_FALSE(m.Music());
-    ASSERT_EQ(m.MyButton21Click(), "");
+    ASSERT_EQ(m.Accept(), "");
     TMemIniFile written(ini);
     EXPECT_EQ(written.ReadString("Config", "Music", ""), c.afterKey);
     EXPECT_TRUE(written.ValueExists("Config", "Speed"));
@@ -186,23 +186,23 @@ TEST_F(ConfigModel, ResetAndTheSliderStopThePreviewAndSetItsSpeed) {
     void (*act)(TConfigModel&);
     int position, speed;
   } cases[] = {
-      {"Reset", [](TConfigModel& m) { m.SpeedButton6Click(); }, 10, 100},
-      {"slider to 3", [](TConfigModel& m) { m.tbSpeedChange(3); }, 3, 45},
-      {"slider to the end", [](TConfigModel& m) { m.tbSpeedChange(20); }, 20, 500},
+      {"Reset", [](TConfigModel& m) { m.ResetSpeed(); }, 10, 100},
+      {"slider to 3", [](TConfigModel& m) { m.SpeedChanged(3); }, 3, 45},
+      {"slider to the end", [](TConfigModel& m) { m.SpeedChanged(20); }, 20, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TConfigModel m(Saver, Ini());
     m.FormShow();
-    m.CheckBox1Click(true);
+    m.AutoPreviewChanged(true);
     ASSERT_TRUE(m.PreviewRunning());
-    EXPECT_TRUE(m.tmrAnimTimer());
+    EXPECT_TRUE(m.PreviewFrame());
     c.act(m);
     EXPECT_EQ(m.SpeedPosition(), c.position);
     EXPECT_EQ(m.PreviewSpeed(), c.speed);
     EXPECT_FALSE(m.AutoPreview());
     EXPECT_FALSE(m.PreviewRunning());
-    EXPECT_FALSE(m.tmrAnimTimer());
+    EXPECT_FALSE(m.PreviewFrame());
     EXPECT_EQ(m.Settings().Speed, c.speed);
   }
 }
@@ -235,17 +235,17 @@ TEST_F(ConfigModel, TheShownPictureIsTheProjectsScaledDownAndThePreviewMovesIt) 
   } fake;
   TBitmap32 still;
   still.Assign(shown);
-  m.CheckBox1Click(true);
-  ASSERT_TRUE(m.tmrAnimTimer());
+  m.AutoPreviewChanged(true);
+  ASSERT_TRUE(m.PreviewFrame());
   AdvanceFakeTick(200);
-  ASSERT_TRUE(m.tmrAnimTimer());
+  ASSERT_TRUE(m.PreviewFrame());
   EXPECT_NE(std::memcmp(still.Bits(), shown.Bits(), still.ByteSize()), 0) << "the water did not move";
   // Only the water moves: the upper half is dry land.
   EXPECT_EQ(std::memcmp(still.Bits(), shown.Bits(), still.ByteSize() / 3), 0);
-  m.CheckBox1Click(false);
+  m.AutoPreviewChanged(false);
   EXPECT_FALSE(m.PreviewRunning());
-  m.CheckBox1Click(true);  // starts afresh
-  EXPECT_TRUE(m.tmrAnimTimer());
+  m.AutoPreviewChanged(true);  // starts afresh
+  EXPECT_TRUE(m.PreviewFrame());
 }
 
 TEST_F(ConfigModel, CancelAndTheWindowsCloseWriteNothing) {
@@ -267,10 +267,10 @@ TEST_F(ConfigModel, CancelAndTheWindowsCloseWriteNothing) {
       TConfigModel m(Saver, Ini());
       m.FormShow();
       m.SetStretch(false);
-      m.tbSpeedChange(2);
-      m.CheckBox1Click(true);
+      m.SpeedChanged(2);
+      m.AutoPreviewChanged(true);
       if (c.cancel) {
-        m.btnCancelClick();
+        m.Cancel();
         EXPECT_FALSE(m.PreviewRunning());
       }
       m.FormClose();
@@ -285,14 +285,14 @@ TEST_F(ConfigModel, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   ASSERT_EQ(::mkdir(Ini().c_str(), 0700), 0);
   TConfigModel m(Saver, Ini());
   m.FormShow();
-  m.CheckBox1Click(true);
-  const std::string error = m.MyButton21Click();
+  m.AutoPreviewChanged(true);
+  const std::string error = m.Accept();
   EXPECT_NE(error.find("Sea.ini"), std::string::npos) << error;
   EXPECT_FALSE(m.Closed());
   EXPECT_FALSE(m.AutoPreview());
   EXPECT_EQ(test::ListDir(Dir.Path()), (std::vector<std::string>{"Sea.ini", "Sea.scr", "src.hdr", "src.ogg", "src.zqp"}));
   // The user can still cancel.
-  m.btnCancelClick();
+  m.Cancel();
   m.FormClose();
   EXPECT_TRUE(m.Closed());
 }
@@ -303,13 +303,13 @@ TEST_F(ConfigModel, OkNeverRewritesASettingsFileItCouldNotRead) {
   ASSERT_EQ(::symlink((Dir / "unmounted/Sea.ini").c_str(), Ini().c_str()), 0);
   TConfigModel m(Saver, Ini());
   m.FormShow();
-  const std::string error = m.MyButton21Click();
+  const std::string error = m.Accept();
   EXPECT_NE(error.find("Sea.ini: cannot read"), std::string::npos) << error;
   EXPECT_FALSE(m.Closed());
   char target[512] = {};
   ASSERT_GT(::readlink(Ini().c_str(), target, sizeof target - 1), 0);
   EXPECT_EQ(std::string(target), Dir / "unmounted/Sea.ini");
-  m.btnCancelClick();
+  m.Cancel();
   m.FormClose();
 }
 
@@ -320,12 +320,12 @@ TEST_F(ConfigModel, TheTemporaryFolderLivesFromShowToClose) {
   ASSERT_FALSE(temp.empty());
   EXPECT_TRUE(DirectoryExists(temp));
   EXPECT_NE(temp.find(UserTempDir()), std::string::npos);
-  m.CheckBox1Click(true);
-  m.tmrAnimTimer();
+  m.AutoPreviewChanged(true);
+  m.PreviewFrame();
   m.FormClose();
   EXPECT_FALSE(test::Exists(temp));
-  EXPECT_FALSE(m.tmrAnimTimer());
-  m.CheckBox1Click(true);  // after the close nothing runs any more
+  EXPECT_FALSE(m.PreviewFrame());
+  m.AutoPreviewChanged(true);  // after the close nothing runs any more
   EXPECT_FALSE(m.PreviewRunning());
 }
 
@@ -358,9 +358,9 @@ TEST_F(ConfigModel, WithoutABundleTheSettingsAreStillShownAndKept) {
   EXPECT_EQ(m.TitleText(), "");
   EXPECT_EQ(m.SpeedPosition(), 7);
   EXPECT_FALSE(m.Stretch());
-  m.CheckBox1Click(true);
+  m.AutoPreviewChanged(true);
   EXPECT_FALSE(m.PreviewRunning());  // nothing to animate
-  ASSERT_EQ(m.MyButton21Click(), "");
+  ASSERT_EQ(m.Accept(), "");
   TMemIniFile written(Ini());
   EXPECT_EQ(written.ReadInteger("Config", "Speed", 0), 75);
   EXPECT_FALSE(written.ReadBool("Config", "Stretch", true));

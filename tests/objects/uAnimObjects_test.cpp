@@ -234,7 +234,7 @@ std::vector<IntKey> CommonKeys() {
       {"DisplayDurationType", false, 0, "2", 2, [](O& o) { return static_cast<int32_t>(o.DisplayDurationType()); },
        nullptr},
       {"DisplayDurationSec", false, 60, "5", 5, [](O& o) { return o.DisplayDurationSec(); }, nullptr},
-      {"DIsplayDurationCycle", false, 10, "3", 3, [](O& o) { return o.DIsplayDurationCycle(); }, nullptr},
+      {"DIsplayDurationCycle", false, 10, "3", 3, [](O& o) { return o.DisplayDurationCycle(); }, nullptr},
       {"Motion", false, 0, "9", 9, [](O& o) { return static_cast<int32_t>(o.Motion()); }, nullptr},
       {"MotionSpeed", false, 10, "17", 17, [](O& o) { return o.MotionSpeed(); }, nullptr},
       {"MotionAreaType", false, 0, "1", 1, [](O& o) { return static_cast<int32_t>(o.MotionAreaType()); }, nullptr},
@@ -627,7 +627,7 @@ TEST_F(ObjectTest, GetDataWritesTheExactSection) {
   t.SetDisplaySec(1);
   t.SetDisplayDurationType(ddSec);
   t.SetDisplayDurationSec(60);
-  t.SetDIsplayDurationCycle(10);
+  t.SetDisplayDurationCycle(10);
   t.SetMotion(mEllipse);
   t.SetMotionSpeed(10);
   t.SetMotionAreaType(maCustom);

@@ -79,10 +79,10 @@ struct SoundScheduler : ::testing::Test {
     TArrSound arr{};
     for (size_t i = 0; i < effects.size(); ++i) arr[i] = effects[i];
     Sched.InitSoundEffects(arr, static_cast<int>(effects.size()), Out, NotMissing);
-    Sched.CheckSoundEffects(Out, [] { return true; });
+    Sched.CheckSoundEffects(Out);
     while (GetTickCount() - kStart < until) {
       AdvanceFakeTick(step);
-      Sched.CheckSoundEffects(Out, [] { return true; });
+      Sched.CheckSoundEffects(Out);
     }
   }
   // The waiting periods between show and the first play and between plays, in ms.
@@ -138,7 +138,7 @@ TEST_F(SoundScheduler, PeriodicEffectFirstPlaysAtItsPeriodAndRestartsWhenItPlays
   Sched.InitSoundEffects(arr, 1, Out, NotMissing);
   const auto passAt = [&](uint32_t ms) {
     SetFakeTick(kStart + ms);
-    Sched.CheckSoundEffects(Out, [] { return true; });
+    Sched.CheckSoundEffects(Out);
   };
   passAt(0);
   passAt(2999);  // 2.999 s are 2 whole seconds
@@ -175,25 +175,6 @@ TEST_F(SoundScheduler, ContinuousEffectStartsOnceAtShowInALoop) {
   EXPECT_EQ(Log.Played[0].Tick, kStart);
 }
 
-TEST_F(SoundScheduler, ClosingInTheMiddleOfAPassTouchesNothingDestroyed) {
-  TLog log;
-  auto out = std::make_unique<TRecordingOutput>(log);
-  TArrSound arr{};
-  arr[0] = Effect("a.wav", 0);
-  arr[1] = Effect("b.wav", 0);
-  arr[2] = Effect("c.wav", 2, 0);
-  Sched.InitSoundEffects(arr, 3, *out, NotMissing);
-  // The first play's events close the window: the output goes.
-  Sched.CheckSoundEffects(*out, [&] {
-    out.reset();
-    return false;
-  });
-  EXPECT_TRUE(log.Destroyed);
-  EXPECT_EQ(log.CallsAfterDestroy, 0);
-  ASSERT_EQ(log.Played.size(), 1u);
-  EXPECT_FALSE(Sched.Ctr(1).Played);
-}
-
 TEST_F(SoundScheduler, EachEffectPlaysTheSlotItsOwnFileWentInto) {
   // Effect 0's file is missing, so effect 1's file fills slot 0; effect 2's file cannot
   // be loaded and is disabled, yet keeps its slot number; effect 3 is in slot 2.
@@ -212,9 +193,9 @@ TEST_F(SoundScheduler, ErrorEndsThePassSilently) {
   arr[0] = Effect("a.wav", 0);
   arr[1] = Effect("b.wav", 0);
   Sched.InitSoundEffects(arr, 2, Out, NotMissing);
-  EXPECT_NO_THROW(Sched.CheckSoundEffects(Out, [] { return true; }));
+  EXPECT_NO_THROW(Sched.CheckSoundEffects(Out));
   ASSERT_EQ(Log.Played.size(), 1u);  // effect 1 waits for the next pass
-  Sched.CheckSoundEffects(Out, [] { return true; });
+  Sched.CheckSoundEffects(Out);
   ASSERT_EQ(Log.Played.size(), 2u);
   EXPECT_EQ(Log.Played[1].Slot, 1);
 }
@@ -226,14 +207,14 @@ TEST_F(SoundScheduler, PeriodRunningAcrossTheTickCountersWrapStillEnds) {
   Sched.InitSoundEffects(arr, 1, Out, NotMissing);
   for (int i = 0; i < 200; ++i) {
     AdvanceFakeTick(32);
-    Sched.CheckSoundEffects(Out, [] { return true; });
+    Sched.CheckSoundEffects(Out);
   }
   ASSERT_EQ(Log.Played.size(), 2u);
   EXPECT_EQ(Log.Played[0].Tick, static_cast<uint32_t>(0xFFFFFFFFu - 1000 + 3008));
 }
 
 TEST_F(SoundScheduler, NothingPlaysWithoutInit) {
-  Sched.CheckSoundEffects(Out, [] { return true; });
+  Sched.CheckSoundEffects(Out);
   EXPECT_TRUE(Log.Played.empty());
   EXPECT_TRUE(Log.Added.empty());
 }

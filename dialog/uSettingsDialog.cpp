@@ -1,4 +1,4 @@
-#include "dialog/FConfig.h"
+#include "dialog/uSettingsDialog.h"
 
 // The widget casts as plain casts: the checked ones would call the toolkit's type
 // functions directly, and the toolkit is not linked (see ToolkitFunction).
@@ -53,9 +53,9 @@ F ToolkitFunction(const char* name) {
 
 const char* const kClockCorners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
 
-class TfmCOnfig {
+class TSettingsDialog {
 public:
-  TfmCOnfig(const std::string& bundleSource, const std::string& iniFileName)
+  TSettingsDialog(const std::string& bundleSource, const std::string& iniFileName)
       : FModel(bundleSource, iniFileName) {}
 
   void Create();
@@ -89,11 +89,11 @@ private:
   TConfigModel FModel;
   GtkWidget* FWindow = nullptr;
   GtkWidget *lblTitle = nullptr, *lblDesc = nullptr, *imgPreview = nullptr;
-  GtkWidget *tbSpeed = nullptr, *SpeedButton1 = nullptr;
+  GtkWidget *SpeedSlider = nullptr, *ResetButton = nullptr;
   GtkWidget *cbStretch = nullptr, *cbProportional = nullptr, *cbSound = nullptr, *cbMusic = nullptr;
-  GtkWidget *cbShowClock = nullptr, *cbClockPos = nullptr, *CheckBox1 = nullptr;
-  GtkWidget *OKButton = nullptr, *Button1 = nullptr;
-  guint tmrAnim = 0;
+  GtkWidget *cbShowClock = nullptr, *cbClockPos = nullptr, *AutoPreviewBox = nullptr;
+  GtkWidget *OKButton = nullptr, *CancelButton = nullptr;
+  guint FPreviewTimer = 0;
   std::vector<guint> FSignalSources;
   GtkWidget* FErrorBox = nullptr;  // the message box while it shows
   bool FClosed = false;
@@ -101,10 +101,10 @@ private:
 };
 
 // A check box whose toggles go to the model.
-GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(bool)) {
+GtkWidget* TSettingsDialog::Check(const char* caption, void (TConfigModel::*handler)(bool)) {
   GtkWidget* box = TOOLKIT(gtk_check_button_new_with_mnemonic)(caption);
   struct TBinding {
-    TfmCOnfig* Self;
+    TSettingsDialog* Self;
     void (TConfigModel::*Handler)(bool);
   };
   auto* b = new TBinding{this, handler};
@@ -119,7 +119,7 @@ GtkWidget* TfmCOnfig::Check(const char* caption, void (TConfigModel::*handler)(b
   return box;
 }
 
-void TfmCOnfig::Create() {
+void TSettingsDialog::Create() {
   FWindow = TOOLKIT(gtk_window_new)(GTK_WINDOW_TOPLEVEL);
   TOOLKIT(gtk_window_set_title)(GTK_WINDOW(FWindow), "Settings");
   TOOLKIT(gtk_window_set_default_size)(GTK_WINDOW(FWindow), 485, 355);
@@ -140,7 +140,7 @@ void TfmCOnfig::Create() {
 }
 
 // The preview beside the title and description.
-void TfmCOnfig::CreateTexts(GtkWidget* page) {
+void TSettingsDialog::CreateTexts(GtkWidget* page) {
   GtkWidget* top = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 12);
   TOOLKIT(gtk_box_pack_start)(GTK_BOX(page), top, FALSE, FALSE, 0);
   imgPreview = TOOLKIT(gtk_drawing_area_new)();
@@ -168,37 +168,37 @@ void TfmCOnfig::CreateTexts(GtkWidget* page) {
 }
 
 // Speed: 21 positions over the speed table, a mark every 5, and Reset.
-void TfmCOnfig::CreateSpeed(GtkWidget* page) {
+void TSettingsDialog::CreateSpeed(GtkWidget* page) {
   GtkWidget* speed = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 8);
   TOOLKIT(gtk_box_pack_start)(GTK_BOX(page), speed, FALSE, FALSE, 0);
   GtkWidget* Label5 = TOOLKIT(gtk_label_new_with_mnemonic)("Spee_d");
   TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), Label5, FALSE, FALSE, 0);
-  tbSpeed = TOOLKIT(gtk_scale_new_with_range)(GTK_ORIENTATION_HORIZONTAL, 0, kSpeedPositions - 1, 1);
-  TOOLKIT(gtk_scale_set_draw_value)(GTK_SCALE(tbSpeed), FALSE);
-  TOOLKIT(gtk_range_set_increments)(GTK_RANGE(tbSpeed), 1, 5);
-  TOOLKIT(gtk_range_set_round_digits)(GTK_RANGE(tbSpeed), 0);
-  for (int p = 0; p < kSpeedPositions; p += 5) TOOLKIT(gtk_scale_add_mark)(GTK_SCALE(tbSpeed), p, GTK_POS_BOTTOM, nullptr);
-  TOOLKIT(gtk_label_set_mnemonic_widget)(GTK_LABEL(Label5), tbSpeed);
-  g_signal_connect(tbSpeed, "value-changed", G_CALLBACK(+[](GtkRange* r, gpointer p) {
-                     auto* self = static_cast<TfmCOnfig*>(p);
+  SpeedSlider = TOOLKIT(gtk_scale_new_with_range)(GTK_ORIENTATION_HORIZONTAL, 0, kSpeedPositions - 1, 1);
+  TOOLKIT(gtk_scale_set_draw_value)(GTK_SCALE(SpeedSlider), FALSE);
+  TOOLKIT(gtk_range_set_increments)(GTK_RANGE(SpeedSlider), 1, 5);
+  TOOLKIT(gtk_range_set_round_digits)(GTK_RANGE(SpeedSlider), 0);
+  for (int p = 0; p < kSpeedPositions; p += 5) TOOLKIT(gtk_scale_add_mark)(GTK_SCALE(SpeedSlider), p, GTK_POS_BOTTOM, nullptr);
+  TOOLKIT(gtk_label_set_mnemonic_widget)(GTK_LABEL(Label5), SpeedSlider);
+  g_signal_connect(SpeedSlider, "value-changed", G_CALLBACK(+[](GtkRange* r, gpointer p) {
+                     auto* self = static_cast<TSettingsDialog*>(p);
                      if (self->FSyncing) return;
-                     self->FModel.tbSpeedChange(static_cast<int>(std::lround(TOOLKIT(gtk_range_get_value)(r))));
+                     self->FModel.SpeedChanged(static_cast<int>(std::lround(TOOLKIT(gtk_range_get_value)(r))));
                      self->Sync();
                    }),
                    this);
-  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), tbSpeed, TRUE, TRUE, 0);
-  SpeedButton1 = TOOLKIT(gtk_button_new_with_mnemonic)("_Reset");
-  g_signal_connect(SpeedButton1, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
-                     auto* self = static_cast<TfmCOnfig*>(p);
-                     self->FModel.SpeedButton6Click();
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), SpeedSlider, TRUE, TRUE, 0);
+  ResetButton = TOOLKIT(gtk_button_new_with_mnemonic)("_Reset");
+  g_signal_connect(ResetButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
+                     auto* self = static_cast<TSettingsDialog*>(p);
+                     self->FModel.ResetSpeed();
                      self->Sync();
                    }),
                    this);
-  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), SpeedButton1, FALSE, FALSE, 0);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(speed), ResetButton, FALSE, FALSE, 0);
 }
 
 // The boxes, and the clock's corner beside Show Clock.
-void TfmCOnfig::CreateBoxes(GtkWidget* page) {
+void TSettingsDialog::CreateBoxes(GtkWidget* page) {
   GtkWidget* grid = TOOLKIT(gtk_grid_new)();
   TOOLKIT(gtk_grid_set_row_spacing)(GTK_GRID(grid), 4);
   TOOLKIT(gtk_grid_set_column_spacing)(GTK_GRID(grid), 16);
@@ -211,7 +211,7 @@ void TfmCOnfig::CreateBoxes(GtkWidget* page) {
   cbClockPos = TOOLKIT(gtk_combo_box_text_new)();
   for (const char* c : kClockCorners) TOOLKIT(gtk_combo_box_text_append_text)(GTK_COMBO_BOX_TEXT(cbClockPos), c);
   g_signal_connect(cbClockPos, "changed", G_CALLBACK(+[](GtkComboBox* c, gpointer p) {
-                     auto* self = static_cast<TfmCOnfig*>(p);
+                     auto* self = static_cast<TSettingsDialog*>(p);
                      if (self->FSyncing) return;
                      self->FModel.SetClockPos(TOOLKIT(gtk_combo_box_get_active)(c));
                      self->Sync();
@@ -226,24 +226,24 @@ void TfmCOnfig::CreateBoxes(GtkWidget* page) {
 }
 
 // Auto Preview on the left, OK and Cancel on the right; OK is the default button.
-void TfmCOnfig::CreateButtons(GtkWidget* page) {
+void TSettingsDialog::CreateButtons(GtkWidget* page) {
   GtkWidget* bottom = TOOLKIT(gtk_box_new)(GTK_ORIENTATION_HORIZONTAL, 8);
   TOOLKIT(gtk_box_pack_end)(GTK_BOX(page), bottom, FALSE, FALSE, 0);
-  CheckBox1 = Check("_Auto Preview", &TConfigModel::CheckBox1Click);
-  TOOLKIT(gtk_box_pack_start)(GTK_BOX(bottom), CheckBox1, FALSE, FALSE, 0);
-  Button1 = TOOLKIT(gtk_button_new_with_label)("Cancel");
+  AutoPreviewBox = Check("_Auto Preview", &TConfigModel::AutoPreviewChanged);
+  TOOLKIT(gtk_box_pack_start)(GTK_BOX(bottom), AutoPreviewBox, FALSE, FALSE, 0);
+  CancelButton = TOOLKIT(gtk_button_new_with_label)("Cancel");
   OKButton = TOOLKIT(gtk_button_new_with_label)("OK");
-  TOOLKIT(gtk_box_pack_end)(GTK_BOX(bottom), Button1, FALSE, FALSE, 0);
+  TOOLKIT(gtk_box_pack_end)(GTK_BOX(bottom), CancelButton, FALSE, FALSE, 0);
   TOOLKIT(gtk_box_pack_end)(GTK_BOX(bottom), OKButton, FALSE, FALSE, 0);
-  g_signal_connect(OKButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->OK(); }),
+  g_signal_connect(OKButton, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TSettingsDialog*>(p)->OK(); }),
                    this);
-  g_signal_connect(Button1, "clicked",
-                   G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TfmCOnfig*>(p)->Cancel(); }), this);
+  g_signal_connect(CancelButton, "clicked",
+                   G_CALLBACK(+[](GtkButton*, gpointer p) { static_cast<TSettingsDialog*>(p)->Cancel(); }), this);
   TOOLKIT(gtk_widget_set_can_default)(OKButton, TRUE);
   TOOLKIT(gtk_window_set_default)(GTK_WINDOW(FWindow), OKButton);
 }
 
-void TfmCOnfig::FormShow() {
+void TSettingsDialog::FormShow() {
   TOOLKIT(gtk_widget_show_all)(FWindow);
   const std::string error = FModel.FormShow();
   TOOLKIT(gtk_label_set_text)(GTK_LABEL(lblTitle), FModel.TitleText().c_str());
@@ -257,9 +257,9 @@ void TfmCOnfig::FormShow() {
   if (!error.empty()) ShowError("The screensaver's scene cannot be shown.", error);
 }
 
-void TfmCOnfig::Sync() {
+void TSettingsDialog::Sync() {
   FSyncing = true;
-  TOOLKIT(gtk_range_set_value)(GTK_RANGE(tbSpeed), FModel.SpeedPosition());
+  TOOLKIT(gtk_range_set_value)(GTK_RANGE(SpeedSlider), FModel.SpeedPosition());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbStretch), FModel.Stretch());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbProportional), FModel.Proportional());
   TOOLKIT(gtk_widget_set_sensitive)(cbProportional, FModel.ProportionalEnabled());
@@ -268,33 +268,33 @@ void TfmCOnfig::Sync() {
   TOOLKIT(gtk_widget_set_sensitive)(cbMusic, FModel.MusicEnabled());
   TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(cbShowClock), FModel.ShowClock());
   TOOLKIT(gtk_combo_box_set_active)(GTK_COMBO_BOX(cbClockPos), FModel.ClockPos());
-  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(CheckBox1), FModel.AutoPreview());
+  TOOLKIT(gtk_toggle_button_set_active)(GTK_TOGGLE_BUTTON(AutoPreviewBox), FModel.AutoPreview());
   FSyncing = false;
   UpdateTimer();
 }
 
 // The timer exists only while the preview runs: stopped, the preview costs nothing.
-void TfmCOnfig::UpdateTimer() {
-  if (FModel.PreviewRunning() && tmrAnim == 0) {
-    tmrAnim = g_timeout_add(1, OnTimer, this);
-  } else if (!FModel.PreviewRunning() && tmrAnim != 0) {
-    g_source_remove(tmrAnim);
-    tmrAnim = 0;
+void TSettingsDialog::UpdateTimer() {
+  if (FModel.PreviewRunning() && FPreviewTimer == 0) {
+    FPreviewTimer = g_timeout_add(1, OnTimer, this);
+  } else if (!FModel.PreviewRunning() && FPreviewTimer != 0) {
+    g_source_remove(FPreviewTimer);
+    FPreviewTimer = 0;
   }
 }
 
-gboolean TfmCOnfig::OnTimer(gpointer p) {
-  auto* self = static_cast<TfmCOnfig*>(p);
-  self->tmrAnim = 0;
-  if (!self->FModel.tmrAnimTimer()) return G_SOURCE_REMOVE;
+gboolean TSettingsDialog::OnTimer(gpointer p) {
+  auto* self = static_cast<TSettingsDialog*>(p);
+  self->FPreviewTimer = 0;
+  if (!self->FModel.PreviewFrame()) return G_SOURCE_REMOVE;
   TOOLKIT(gtk_widget_queue_draw)(self->imgPreview);
   // The next frame when the period is over; the main loop serves the controls meanwhile.
-  self->tmrAnim = g_timeout_add(self->FModel.PreviewDelay(GetTickCount()), OnTimer, self);
+  self->FPreviewTimer = g_timeout_add(self->FModel.PreviewDelay(GetTickCount()), OnTimer, self);
   return G_SOURCE_REMOVE;
 }
 
-gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
-  const TBitmap32& bmp = static_cast<TfmCOnfig*>(p)->FModel.PreviewBitmap();
+gboolean TSettingsDialog::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
+  const TBitmap32& bmp = static_cast<TSettingsDialog*>(p)->FModel.PreviewBitmap();
   if (bmp.Empty()) return FALSE;
   // Cairo only reads the pixels of a source surface.
   cairo_surface_t* s = cairo_image_surface_create_for_data(
@@ -306,7 +306,7 @@ gboolean TfmCOnfig::OnDraw(GtkWidget*, cairo_t* cr, gpointer p) {
   return TRUE;
 }
 
-void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason) {
+void TSettingsDialog::ShowError(const std::string& headline, const std::string& reason) {
   Warn(headline + " " + reason);
   GtkWidget* box = TOOLKIT(gtk_message_dialog_new)(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                           GTK_BUTTONS_OK, "%s", headline.c_str());
@@ -319,21 +319,21 @@ void TfmCOnfig::ShowError(const std::string& headline, const std::string& reason
 }
 
 // OK: written, the dialog closes; not written, the reason is shown and the dialog stays.
-void TfmCOnfig::OK() {
-  const std::string error = FModel.MyButton21Click();
+void TSettingsDialog::OK() {
+  const std::string error = FModel.Accept();
   Sync();
   if (error.empty()) TOOLKIT(gtk_widget_destroy)(FWindow);
   else ShowError("The settings could not be saved.", error);
 }
 
-void TfmCOnfig::Cancel() {
-  FModel.btnCancelClick();
+void TSettingsDialog::Cancel() {
+  FModel.Cancel();
   Sync();
   TOOLKIT(gtk_widget_destroy)(FWindow);
 }
 
-gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
-  auto* self = static_cast<TfmCOnfig*>(p);
+gboolean TSettingsDialog::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
+  auto* self = static_cast<TSettingsDialog*>(p);
   switch (e->keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -360,25 +360,25 @@ gboolean TfmCOnfig::OnKey(GtkWidget*, GdkEventKey* e, gpointer p) {
 
 // A stop signal closes the dialog as its window's close command does: nothing is written.
 // A message box showing runs a loop of its own, which the signal ends too.
-gboolean TfmCOnfig::OnStopSignal(gpointer p) {
-  auto* self = static_cast<TfmCOnfig*>(p);
+gboolean TSettingsDialog::OnStopSignal(gpointer p) {
+  auto* self = static_cast<TSettingsDialog*>(p);
   if (self->FErrorBox) TOOLKIT(gtk_dialog_response)(GTK_DIALOG(self->FErrorBox), GTK_RESPONSE_DELETE_EVENT);
   if (self->FWindow) TOOLKIT(gtk_widget_destroy)(self->FWindow);
   return G_SOURCE_CONTINUE;
 }
 
-void TfmCOnfig::FormClose() {
+void TSettingsDialog::FormClose() {
   FWindow = nullptr;
   FClosed = true;
-  if (tmrAnim != 0) g_source_remove(tmrAnim);
-  tmrAnim = 0;
+  if (FPreviewTimer != 0) g_source_remove(FPreviewTimer);
+  FPreviewTimer = 0;
   for (guint id : FSignalSources) g_source_remove(id);
   FSignalSources.clear();
   FModel.FormClose();
 }
 
-void TfmCOnfig::OnDestroy(GtkWidget*, gpointer p) {
-  static_cast<TfmCOnfig*>(p)->FormClose();
+void TSettingsDialog::OnDestroy(GtkWidget*, gpointer p) {
+  static_cast<TSettingsDialog*>(p)->FormClose();
   if (TOOLKIT(gtk_main_level)() > 0) TOOLKIT(gtk_main_quit)();
 }
 
@@ -402,7 +402,7 @@ int RunSettingsDialog(const std::string& bundleSource, const std::string& iniFil
   // Until Create hands SIGTERM, SIGINT and SIGHUP to the main loop, the program's own
   // handlers only note them: one that came while GTK loaded ends the dialog here.
   if (StopRequested()) return 0;
-  TfmCOnfig form(bundleSource, iniFileName);
+  TSettingsDialog form(bundleSource, iniFileName);
   form.Create();
   if (StopRequested()) {
     form.Close();

@@ -1,4 +1,4 @@
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,5 +1,5 @@
 #pragma once
-// TfmStndAlneScr: the one window of the play mode. Run() reads as the window's life, the
+// TPlayerWindow: the one window of the play mode. Run() reads as the window's life, the
 // same for every target (player/uPlayTarget.h: full screen, a program window, a foreign
 // X11 window, memory):
 //   create   the target's window(s), hidden, while the loader reads the bundle
@@ -13,17 +13,19 @@
 // from the start of Run until show takes them, while the window is created. Input (where
 // the target lets it count), a quit or window-close event, the target's end and
 // SIGTERM/SIGINT/SIGHUP all end the loop through the one close sequence, which undoes what
-// show changed and deletes the project and sound files. A close can come from inside a
-// frame (the sound scheduler lets events through): the frame then stops touching what the
-// close destroyed. A show that fails leaves the window black with the reason drawn on it,
-// which input closes as usual.
+// show changed and deletes the project and sound files. Events are handled only at the top
+// of each pass of the loop, never from inside a frame, so a frame runs from the engine to
+// the present without anything closing under it. A frame that fails is dropped and its
+// reason told once on stderr. A show that fails leaves the window black with the reason
+// drawn on it, which input closes as usual. The destructor takes the window down in one
+// written order: the loader, the engine, the project, the sound output, the target.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "player/uPlayTarget.h"
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 #include "player/uScrInput.h"
 #include "config/uScrSettings.h"
 #include "player/uShowLoader.h"
@@ -51,12 +53,12 @@ struct TPlayerOptions {
   bool StepObjectsHere = false;
 };
 
-class TfmStndAlneScr {
+class TPlayerWindow {
 public:
-  TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
-  ~TfmStndAlneScr();
-  TfmStndAlneScr(const TfmStndAlneScr&) = delete;
-  TfmStndAlneScr& operator=(const TfmStndAlneScr&) = delete;
+  TPlayerWindow(TPlayerOptions options, std::unique_ptr<TPlayTarget> target);
+  ~TPlayerWindow();
+  TPlayerWindow(const TPlayerWindow&) = delete;
+  TPlayerWindow& operator=(const TPlayerWindow&) = delete;
 
   // Create, show, the message loop until the window closes, destroy. Answers the exit code.
   int Run();
@@ -77,13 +79,13 @@ private:
   // Takes over what the loader made (project, bundle, settings, engine); answers the
   // speed. Rethrows the loader's error.
   int TakeLoad();
-  // The scene taken over starts: its music, its place in the target, its sound effects.
-  void StartScene();
   // The settings of the scene taken over; answers the speed.
   int TakeSettings(const TScrSettings& s);
-  // The wallpaper's commands: hold the scene still (the last frame stays, the object
-  // threads sleep, sound stops) or play it on; play another scene in place of this one,
-  // which stays on screen until the next is loaded (and plays on if that fails).
+  // The scene taken over starts: its music, its place in the target, its sound effects.
+  void StartScene();
+  // The wallpaper's commands: hold the scene still (the last frame stays, the objects
+  // hold, sound stops) or play it on; play another scene in place of this one, which
+  // stays on screen until the next is loaded (and plays on if that fails).
   void Pause(bool on);
   void HoldObjects(bool on);
   void StopSound();
@@ -96,39 +98,38 @@ private:
   // The loop's steps.
   void HandlePendingEvents();
   void HandleEvent(const TTargetEvent& e);
-  bool AppIdle();  // one frame; false when none was drawn (closed, or its work raised)
+  bool AppIdle();  // one frame; false when none was drawn (its work raised)
   void DrawFrame();
   void PaceFrame();  // sleeps the rest of the frame period
   void StepObjects();  // StepObjectsHere: the object steps due
   void WaitForEvent();
+  void ReportFrameFault(const std::string& reason);
   void InitSoundEffects();
   void CheckSoundEffects();
   void ReportStats(uint32_t started) const;
 
   TPlayerOptions FOptions;
-  // First, so that it goes last: the sound output and the engine go before SDL ends.
   std::unique_ptr<TPlayTarget> FTarget;
   std::string FLoadError;     // why the show failed (drawn in the window), or empty
   TBitmap32 FMessagePicture;
   TScrInput FInput;
-  bool FIdleInstalled = false;   // frames are drawn (from show to close)
+  bool FPlaying = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
   bool FPaused = false;          // no frames until resumed (the wallpaper's pause)
 
   bool FStretch = true;
   bool FProportional = false;
   bool FSound = true;
-  std::unique_ptr<TAnimEngine> FWaveGenerator;
+  std::unique_ptr<TAnimEngine> FEngine;
   std::unique_ptr<TProject> FProject;
   TBundleLoad FBundle;          // FTempPath, FResfile, FFilename, music and volumes
-  TSoundScheduler FSoundCtr;     // the effects' timers
+  TSoundScheduler FSoundScheduler;     // the effects' timers
   std::unique_ptr<TSoundOutput> FSoundOutput;  // effects and music, from show to close
   bool FMusic = false;
   bool FShowClock = false;
   int FClockPosition = 1;
 
   std::unique_ptr<TVirtualClock> FVirtualClock;
-  uint32_t LastFrameTick = 0;
   uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
   int64_t FLastStepNs = -1;   // StepObjectsHere: the grid time of the last step; -1: none yet
   uint64_t FFrames = 0;
@@ -136,9 +137,10 @@ private:
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)
   uint64_t FRenderNs = 0, FDrawNs = 0;
   uint64_t FFirstFrameNs = 0, FLastFrameNs = 0;  // LUMI_STATS: the rate is taken between them
+  bool FFrameFaultTold = false;  // a failed frame's reason went to stderr
 
-  // Last, so that it goes first: a load still under way is waited for and cleaned up.
-  TShowLoader FLoader;
+  // Bundle, project, settings and engine made off the GUI thread while the window is created.
+  std::unique_ptr<TShowLoader> FLoader;
 };
 
 }  // namespace lumi

@@ -1,5 +1,5 @@
 #pragma once
-// TfmCOnfig: the settings dialog, a GTK 3 window over TConfigModel (dialog/uConfigModel).
+// TSettingsDialog: the settings dialog, a GTK 3 window over TConfigModel (dialog/uConfigModel).
 // Plain GTK widgets that follow the desktop's theme: the title and description, the
 // 243 x 180 preview, the speed slider with Reset, the Stretch, Proportional, Sound, Music
 // and Show Clock boxes, the clock corner list, Auto Preview, OK and Cancel. Return presses

@@ -1,4 +1,4 @@
-#include "player/FStndAlneScr.h"
+#include "player/uPlayerWindow.h"
 #include "player/uMemoryTarget.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "codecs/uPictureLoader.h"
 #include "core/uLocalTime.h"
 #include "core/uRandom.h"
+#include "core/uErrors.h"
 #include "core/uTickClock.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
@@ -89,7 +90,7 @@ TEST(PlayerFramesTest, MemoryTargetPlaysRendersFrames) {
     frames.emplace_back();
     frames.back().Assign(f);
   };
-  TfmStndAlneScr form(o, std::move(target));
+  TPlayerWindow form(o, std::move(target));
   const int code = form.Run();
   UseRealClock();
   SetRandomizeOverride(std::nullopt);
@@ -119,6 +120,42 @@ TEST(PlayerFramesTest, MemoryTargetPlaysRendersFrames) {
     for (int x = 0; x < frames[0].Width(); ++x) moved += frames[0].Pixel(x, y) != frames[kFrames - 1].Pixel(x, y);
   EXPECT_GT(moved, 1000);
   EXPECT_EQ(differing, 0);
+}
+
+// A frame whose work fails is dropped and the run goes on; the reason reaches stderr once
+// however many frames fail, and frames drawn after it are shown.
+TEST(PlayerFramesTest, FailingFramesAreToldOnceAndPlayGoesOn) {
+  if (test::StudioPath().empty()) GTEST_SKIP() << "LUMI_STUDIO is not set";
+  test::TTempDir dir;
+  std::string zqp;
+  const std::string scr = BuildFullScene(dir, zqp);
+  ASSERT_FALSE(scr.empty());
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TPlayerOptions o;
+  o.ProgramPath = dir / "Player.scr";
+  o.BundleSource = scr;
+  o.Overrides.Sound = false;
+  o.Overrides.Music = false;
+  o.VirtualFrameMs = kFrameMs;
+  constexpr int kShown = 4;
+  auto target = std::make_unique<TMemoryTarget>(320, 240, kShown);
+  int calls = 0;
+  // Frames 2 to 4 fail in the present, as a target's lost surface would.
+  target->OnFrame = [&calls](const TBitmap32&) {
+    ++calls;
+    if (calls >= 2 && calls <= 4) throw ELumiError("the surface went away");
+  };
+  TPlayerWindow form(o, std::move(target));
+  testing::internal::CaptureStderr();
+  const int code = form.Run();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(calls, kShown + 3);
+  EXPECT_EQ(form.FramesDrawn(), static_cast<uint64_t>(kShown));
+  const std::string told = "a frame could not be drawn (the surface went away)";
+  const size_t at = err.find(told);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(err.find(told, at + 1), std::string::npos) << err;
 }
 
 }  // namespace

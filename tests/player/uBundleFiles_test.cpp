@@ -1,6 +1,6 @@
 // The bundle as the player window loads it: what went wrong while its files were written
 // reaches the user, and nothing of the run stays behind.
-#include "player/uPlayerParts.h"
+#include "player/uBundleFiles.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

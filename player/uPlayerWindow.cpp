@@ -1,4 +1,4 @@
-#include "player/FStndAlneScr.h"
+#include "player/uPlayerWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +33,24 @@ static uint64_t NowNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-TfmStndAlneScr::TfmStndAlneScr(TPlayerOptions options, std::unique_ptr<TPlayTarget> target)
-    : FOptions(std::move(options)), FTarget(std::move(target)), FInput(!FTarget->InputEnds()) {}
+TPlayerWindow::TPlayerWindow(TPlayerOptions options, std::unique_ptr<TPlayTarget> target)
+    : FOptions(std::move(options)),
+      FTarget(std::move(target)),
+      FInput(!FTarget->InputEnds()),
+      FLoader(std::make_unique<TShowLoader>()) {}
 
-TfmStndAlneScr::~TfmStndAlneScr() = default;
+TPlayerWindow::~TPlayerWindow() {
+  // A load still under way is waited for, and what it made but never handed over goes.
+  FLoader.reset();
+  // The engine borrows from the project and its object threads read it: it goes first.
+  FEngine.reset();
+  FProject.reset();
+  // Sound and windows go before SDL ends, which the target's end does last.
+  FSoundOutput.reset();
+  FTarget.reset();
+}
 
-int TfmStndAlneScr::Run() {
+int TPlayerWindow::Run() {
   const char* stats = std::getenv("LUMI_STATS");
   FStats = stats && *stats && *stats != '0';
   // The process's generator is seeded before anything draws from it, the loader's engine
@@ -50,10 +62,10 @@ int TfmStndAlneScr::Run() {
     FVirtualClock = std::make_unique<TVirtualClock>(FOptions.VirtualFrameMs);
     FVirtualClock->Begin();
   }
-  FLoader.Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
+  FLoader->Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
                  FOptions.WindowedMode, FVirtualClock != nullptr, FOptions.StepObjectsHere});
   if (!FormCreate()) return 1;
-  FLoader.SetTarget(FTarget->FitRule());
+  FLoader->SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
   Show();
   // Each pass: the events that piled up, then a frame and the rest of its period, or,
@@ -61,15 +73,15 @@ int TfmStndAlneScr::Run() {
   while (!FClosed) {
     HandlePendingEvents();
     if (FClosed) break;
-    if (FIdleInstalled && !FPaused && AppIdle()) PaceFrame();
-    else if (!FClosed) WaitForEvent();
+    if (FPlaying && !FPaused && AppIdle()) PaceFrame();
+    else WaitForEvent();
   }
   FormDestroy();
   if (FStats) ReportStats(started);
   return 0;
 }
 
-bool TfmStndAlneScr::FormCreate() {
+bool TPlayerWindow::FormCreate() {
   // The program's name is the title until the project's title is known.
   const std::string problem = FTarget->Create(ProgramName());
   if (problem.empty()) return true;
@@ -77,26 +89,26 @@ bool TfmStndAlneScr::FormCreate() {
   return false;
 }
 
-std::string TfmStndAlneScr::ProgramName() const {
+std::string TPlayerWindow::ProgramName() const {
   const std::string name = ExtractFileName(FOptions.ProgramPath);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-void TfmStndAlneScr::Show() {
+void TPlayerWindow::Show() {
   try {
     FormShow();
   } catch (const std::exception& e) {
     FLoadError = e.what();
   }
   FTarget->Reveal();
-  if (!FIdleInstalled) PaintStill();
+  if (!FPlaying) PaintStill();
   // The reason is drawn in the window, which input closes as a screensaver's; stderr hears
   // it, and a program window also shows it in a box.
   if (!FLoadError.empty()) ReportPlayerMessage(FTarget->MessageSurface(), kAppTitle, FLoadError);
 }
 
-void TfmStndAlneScr::PaintStill() {
+void TPlayerWindow::PaintStill() {
   if (FLoadError.empty()) {
     FTarget->PresentStill(nullptr);
     return;
@@ -106,7 +118,7 @@ void TfmStndAlneScr::PaintStill() {
   FTarget->PresentStill(&FMessagePicture);
 }
 
-void TfmStndAlneScr::FormShow() {
+void TPlayerWindow::FormShow() {
   FInput = TScrInput(!FTarget->InputEnds());
   FSoundOutput = CreateSoundOutput();
   // A screen turns black at once, before the bundle is ready.
@@ -116,30 +128,30 @@ void TfmStndAlneScr::FormShow() {
   StartScene();
 }
 
-void TfmStndAlneScr::StartScene() {
+void TPlayerWindow::StartScene() {
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // A music file that cannot be played leaves the show silent.
   if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
-  FIdleInstalled = true;  // from here on the loop draws frames
+  FPlaying = true;  // from here on the loop draws frames
   FTarget->StartPlay({AnsiToUtf8(FProject->Title), FProject->OrgWidth, FProject->OrgHeight, FStretch,
                       FProportional});
   if (FSound) {
     InitSoundEffects();
     CheckSoundEffects();  // looping effects start with the show, not a frame later
-    if (FClosed) return;  // its event pass closed the window: the project is gone
   }
+  // A pause that came before the scene played holds it at once.
   if (FPaused) {
     HoldObjects(true);
     StopSound();
   }
 }
 
-int TfmStndAlneScr::TakeLoad() {
+int TPlayerWindow::TakeLoad() {
   TShowLoader::TResult r;
   std::exception_ptr error;
   try {
-    FLoader.Join(r);
+    FLoader->Join(r);
   } catch (...) {
     error = std::current_exception();
   }
@@ -147,13 +159,13 @@ int TfmStndAlneScr::TakeLoad() {
   // failed half way.
   FProject = std::move(r.Project);
   FBundle = std::move(r.Bundle);
-  FWaveGenerator = std::move(r.Engine);
+  FEngine = std::move(r.Engine);
   if (error) std::rethrow_exception(error);
-  if (!FWaveGenerator) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
+  if (!FEngine) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
   return TakeSettings(r.Settings);
 }
 
-int TfmStndAlneScr::TakeSettings(const TScrSettings& s) {
+int TPlayerWindow::TakeSettings(const TScrSettings& s) {
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
@@ -163,11 +175,10 @@ int TfmStndAlneScr::TakeSettings(const TScrSettings& s) {
   return s.Speed;
 }
 
-void TfmStndAlneScr::Pause(bool on) {
+void TPlayerWindow::Pause(bool on) {
   if (on == FPaused) return;
-  // A pause that comes before the scene plays holds it as soon as it does (StartScene).
   FPaused = on;
-  if (!FIdleInstalled || FClosed) return;
+  if (!FPlaying || FClosed) return;
   HoldObjects(on);
   if (on) {
     StopSound();
@@ -175,18 +186,17 @@ void TfmStndAlneScr::Pause(bool on) {
   }
   if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
   // The scene goes on from where it stood, not leaping over the pause.
-  FWaveGenerator->ResumeAfterPause();
+  FEngine->ResumeAfterPause();
   FNextFrameNs = 0;
-  FLastStepNs = -1;  // the objects go on from where they stood
-  LastFrameTick = GetTickCount();
+  FLastStepNs = -1;
 }
 
-void TfmStndAlneScr::StopSound() {
+void TPlayerWindow::StopSound() {
   FSoundOutput->Stop();
   if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
 }
 
-void TfmStndAlneScr::HoldObjects(bool on) {
+void TPlayerWindow::HoldObjects(bool on) {
   TAnimObjects& objects = FProject->Objects();
   for (int i = 0; i < objects.Count(); ++i) {
     if (on) objects.Objects(i)->Hold();
@@ -194,9 +204,9 @@ void TfmStndAlneScr::HoldObjects(bool on) {
   }
 }
 
-void TfmStndAlneScr::Replace(const std::string& command) {
+void TPlayerWindow::Replace(const std::string& command) {
   const std::optional<TWallpaperPlay> play = DecodePlayCommand(command);
-  if (!play || !FIdleInstalled || FClosed) return;
+  if (!play || !FPlaying || FClosed) return;
   TShowLoader loader;
   loader.Start({play->BundleSource, play->SettingsPath, play->Overrides, false, false, FOptions.StepObjectsHere});
   loader.SetTarget(FTarget->FitRule());
@@ -218,28 +228,27 @@ void TfmStndAlneScr::Replace(const std::string& command) {
     FSoundOutput->StopMusic();
     FSoundOutput->CloseMusic();
   }
-  FWaveGenerator.reset();
+  FEngine.reset();
   FProject.reset();
   ClearBundleFiles(FBundle);
   FProject = std::move(r.Project);
   FBundle = std::move(r.Bundle);
-  FWaveGenerator = std::move(r.Engine);
+  FEngine = std::move(r.Engine);
   FOptions.BundleSource = play->BundleSource;
   FLastStepNs = -1;
   FMasterSpeed = TakeSettings(r.Settings);
-  FSoundCtr = TSoundScheduler();
+  FSoundScheduler = TSoundScheduler();
   StartScene();
 }
 
-void TfmStndAlneScr::Close() {
+void TPlayerWindow::Close() {
   // Linux has no screensaver password service to ask (locking the screen belongs to the
   // desktop's locker), so every close request is allowed.
   if (!FClosed) FormClose();
 }
 
-void TfmStndAlneScr::FormClose() {
-  // From here on a frame under way touches nothing: the engine, the project and the sound
-  // output go below, and the close may have come from inside a frame.
+void TPlayerWindow::FormClose() {
+  // The loop ends after this pass; the engine, the project and the sound output go below.
   FClosed = true;
   // Nothing below may hold the process: a hung sound server, say.
   AnnounceClose();
@@ -250,11 +259,11 @@ void TfmStndAlneScr::FormClose() {
       FSoundOutput->StopMusic();
       FSoundOutput->CloseMusic();
     }
-    FIdleInstalled = false;
+    FPlaying = false;
     // The project file and the sounds go with the run's folder (FormDestroy), which
     // deletes exactly the files this run wrote: never a path taken from the project.
     // The engine borrows from the project: it goes first. The object threads stop here.
-    FWaveGenerator.reset();
+    FEngine.reset();
     FProject.reset();
     FTarget->Leave();
     if (FSoundOutput) {
@@ -267,38 +276,35 @@ void TfmStndAlneScr::FormClose() {
   }
 }
 
-void TfmStndAlneScr::FormDestroy() {
+void TPlayerWindow::FormDestroy() {
   // ClearBundleFiles has said why on stderr.
   ClearBundleFiles(FBundle);
 }
 
-void TfmStndAlneScr::HandlePendingEvents() {
+void TPlayerWindow::HandlePendingEvents() {
   if (StopRequested()) {
     Close();
     return;
   }
   // Continued after a stop: the next frame follows on at once and the animation takes a
   // short step, not the whole pause.
-  if (TakeResumed() && FIdleInstalled) {
-    FWaveGenerator->ResumeAfterPause();
-    LastFrameTick = GetTickCount();
-  }
+  if (TakeResumed() && FPlaying) FEngine->ResumeAfterPause();
   TTargetEvent e;
   while (!FClosed && FTarget->PollEvent(e)) HandleEvent(e);
   if (!FClosed && !FTarget->Alive()) Close();
 }
 
-void TfmStndAlneScr::WaitForEvent() {
+void TPlayerWindow::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
+  TTargetEvent e;
   // Paused, the wait is long: a command, an X event, news of the session or a signal ends
   // it at once; the timeout only bounds a signal that came just before the wait.
-  TTargetEvent e;
   if (FTarget->WaitEvent(e, FPaused ? 5000 : 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
-  if (!FIdleInstalled && !FClosed && FTarget->NeedsRepaint()) PaintStill();
+  if (!FPlaying && !FClosed && FTarget->NeedsRepaint()) PaintStill();
 }
 
-void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
+void TPlayerWindow::HandleEvent(const TTargetEvent& e) {
   switch (e.Kind) {
     case TTargetEventKind::evQuit:
       Close();
@@ -329,19 +335,17 @@ void TfmStndAlneScr::HandleEvent(const TTargetEvent& e) {
   }
 }
 
-bool TfmStndAlneScr::AppIdle() {
-  if (FClosed) return false;
+bool TPlayerWindow::AppIdle() {
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
     else if (FOptions.StepObjectsHere) StepObjects();
     // The frame is written where it is shown, when the target lends its pixels.
-    const TFrameBuffer out = FTarget->FrameBuffer(FWaveGenerator->FrameWidth(), FWaveGenerator->FrameHeight());
-    FWaveGenerator->SetOutput(out.Frame, out.Kept);
-    FWaveGenerator->RenderNext();
+    const TFrameBuffer out = FTarget->FrameBuffer(FEngine->FrameWidth(), FEngine->FrameHeight());
+    FEngine->SetOutput(out.Frame, out.Kept);
+    FEngine->RenderNext();
     const uint64_t t1 = FStats ? NowNs() : 0;
     CheckSoundEffects();
-    if (FClosed) return false;  // the scheduler's message pass may have closed the window
     DrawFrame();
     if (FStats) {
       const uint64_t t2 = NowNs();
@@ -350,21 +354,25 @@ bool TfmStndAlneScr::AppIdle() {
       if (FFrames == 0) FFirstFrameNs = t2;
       FLastFrameNs = t2;
     }
+  } catch (const std::exception& e) {
+    ReportFrameFault(e.what());
+    return false;
   } catch (...) {
-    return false;  // the frame is dropped; the next event resumes the loop
+    ReportFrameFault("an unknown error");
+    return false;
   }
   ++FFrames;
   return true;
 }
 
-void TfmStndAlneScr::StepObjects() {
+void TPlayerWindow::StepObjects() {
   // The steps that fell due since the last frame, as an object's thread would make them.
   const int64_t now = static_cast<int64_t>(NowNs());
   if (FLastStepNs < 0) FLastStepNs = now / TObjectThread::kStepNs * TObjectThread::kStepNs;
   for (int64_t n = TObjectThread::StepsOwed(now, FLastStepNs); n > 0; --n) FProject->Objects().Step();
 }
 
-void TfmStndAlneScr::PaceFrame() {
+void TPlayerWindow::PaceFrame() {
   if (FVirtualClock) return;  // virtual time does not pass by sleeping
   // Frames start on a grid of the period on the monotonic clock, slept to in nanoseconds:
   // waking late and milliseconds rounded down would otherwise each lengthen every period
@@ -378,28 +386,30 @@ void TfmStndAlneScr::PaceFrame() {
     const timespec at{static_cast<time_t>(FNextFrameNs / 1000000000u), static_cast<long>(FNextFrameNs % 1000000000u)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
   }
-  LastFrameTick = GetTickCount();
 }
 
-void TfmStndAlneScr::DrawFrame() {
+void TPlayerWindow::DrawFrame() {
   // Dry land never changes once shown: only what the engine changed is pushed.
-  FTarget->Present(FWaveGenerator->GetRenderResult(), &FWaveGenerator->ChangedRects());
+  FTarget->Present(FEngine->GetRenderResult(), &FEngine->ChangedRects());
 }
 
-void TfmStndAlneScr::InitSoundEffects() {
-  FSoundCtr.InitSoundEffects(FProject->SoundEffect, FProject->SoundEffectCount(), *FSoundOutput);
+void TPlayerWindow::ReportFrameFault(const std::string& reason) {
+  // The frame is dropped and the next event resumes the loop; a fault that repeats every
+  // frame is told once, not thirty times a second.
+  if (FFrameFaultTold) return;
+  FFrameFaultTold = true;
+  Warn("a frame could not be drawn (" + reason + "); frames that fail are dropped");
 }
 
-void TfmStndAlneScr::CheckSoundEffects() {
-  // After each effect it starts, the scheduler lets the pending events in; they may close
-  // the window, and then it stops at once.
-  if (FSoundOutput) FSoundCtr.CheckSoundEffects(*FSoundOutput, [this] {
-    HandlePendingEvents();
-    return !FClosed;
-  });
+void TPlayerWindow::InitSoundEffects() {
+  FSoundScheduler.InitSoundEffects(FProject->SoundEffect, FProject->SoundEffectCount(), *FSoundOutput);
 }
 
-void TfmStndAlneScr::ReportStats(uint32_t started) const {
+void TPlayerWindow::CheckSoundEffects() {
+  if (FSoundOutput) FSoundScheduler.CheckSoundEffects(*FSoundOutput);
+}
+
+void TPlayerWindow::ReportStats(uint32_t started) const {
   // seconds is the whole run, loading included; fps is the rate between the first frame
   // shown and the last, so that a slow start does not read as slow play.
   const double secs = static_cast<uint32_t>(GetTickCount() - started) / 1000.0;
