@@ -30,15 +30,18 @@ ours() { xdotool search --classname lumivale-wallpaper 2>/dev/null | sort; }
 count_ours() { [ "$(ours | wc -l)" = "$1" ]; }
 socket_there() { [ -S "$XDG_RUNTIME_DIR/lumivale-wallpaper.sock" ]; }
 one_run_folder() { [ "$(run_folders | wc -l)" = 1 ]; }
-segments() { ipcs -m | awk '$3 == "'"$(id -un)"'"' | wc -l; }
+# Shared-memory segments that one of our players made (other programs on the machine may
+# hold segments of their own: only ours count).
+PIDS=""
+our_segments() { ipcs -m -p | awk -v pids=" $PIDS " '$3 ~ /^[0-9]+$/ && index(pids, " " $3 " ") { n++ } END { print n + 0 }'; }
 shot() { import -window root "$1" 2>/dev/null; }
 # Two screenshots a few frames apart: the same picture (paused) or not (playing).
 still() { shot "$S/a.png" && sleep 0.3 && shot "$S/b.png" && [ "$(compare -metric AE "$S/a.png" "$S/b.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; }
 moving() { ! still; }
-segs_before=$(segments)
 
 "$WORK/Lake.scr" --wallpaper 2>"$WORK/stderr.txt" &
 pid=$!
+PIDS="$PIDS $pid"
 poll 60 count_ours 1 && pass "the first start plays" || fail "no window ($(cat "$WORK/stderr.txt"))"
 poll 30 socket_there && pass "it listens" || fail "no control socket"
 [ "$(stat -c %a "$XDG_RUNTIME_DIR/lumivale-wallpaper.sock")" = 600 ] && pass "the socket is 0600" \
@@ -70,6 +73,7 @@ done_rounds=0
 for round in $(seq "$ROUNDS"); do
   "$WORK/Lake.scr" --wallpaper 2>>"$WORK/stderr.txt" &
   pid=$!
+  PIDS="$PIDS $pid"
   poll 60 socket_there || { fail "round $round: no socket"; break; }
   "$WORK/Lake.scr" --wallpaper-pause && "$WORK/Lake.scr" --wallpaper-resume &&
     "$WORK/Lake.exe" --wallpaper && "$WORK/Lake.scr" --wallpaper-stop || { fail "round $round: a command failed"; break; }
@@ -83,6 +87,6 @@ kill -TERM $pid 2>/dev/null && wait_exit $pid 30
 count_ours 0 && pass "no window left" || fail "windows left: $(ours | wc -l)"
 [ -z "$(temp_left)" ] && pass "no run folder left" || fail "left behind: $(temp_left)"
 socket_there && fail "the socket is left" || pass "no socket left"
-[ "$(segments)" = "$segs_before" ] && pass "no shared memory left" || fail "segments: $segs_before before, $(segments) after"
+[ "$(our_segments)" = 0 ] && pass "no shared memory left" || fail "shared-memory segments left: $(our_segments)"
 pgrep -f "$WORK/Lake\.(scr|exe) --wallpaper" >/dev/null && fail "a player still runs" || pass "no player left"
 [ $FAILS = 0 ] || exit 1
