@@ -6,6 +6,7 @@
 
 #include "app/uRunModes.h"
 #include "app/uStillPreview.h"
+#include "app/uWallpaperStart.h"
 #include "core/uAnsiText.h"
 #include "core/uErrors.h"
 #include "core/uMessages.h"
@@ -49,6 +50,7 @@ struct TStart {
   bool TakesLock = false;
   TPlayerOptions Options;             // rmPlay
   TTargetKind Target = TTargetKind::tkFullScreen;
+  bool RootPixmap = false;            // Target tkWallpaper: into the root's background
   uint64_t ForeignWindow = 0;         // Target tkForeign
   std::string HandleArg;              // rmPreview
   std::string BundleSource;           // rmSettings: the bundle shown
@@ -58,14 +60,25 @@ static TStart DecideStart(const std::string& programPath, const TXssOptions& xss
   TStart start;
   start.Options.ProgramPath = programPath;
   start.Options.Overrides = xss.Overrides;
-  if (xss.Kind == TXssKind::xkWindowId || xss.Kind == TXssKind::xkRoot || xss.Kind == TXssKind::xkWindow) {
+  if (xss.Kind == TXssKind::xkWindowId || xss.Kind == TXssKind::xkRoot || xss.Kind == TXssKind::xkWindow ||
+      xss.Kind == TXssKind::xkWallpaper) {
     start.Mode = TRunMode::rmPlay;
     start.Options.BundleSource = programPath;
     // The unbuilt player given a file plays that file (a desktop opens ours with
     // "lumivale -window FILE").
     if (IsDevelopmentPlayer(programPath) && xss.Rest.size() == 1 && FileExists(xss.Rest[0]))
       start.Options.BundleSource = xss.Rest[0];
-    if (xss.Kind == TXssKind::xkWindow) {
+    if (xss.Kind == TXssKind::xkWallpaper) {
+      start.Target = TTargetKind::tkWallpaper;
+      start.RootPixmap = xss.RootPixmap;
+      // Behind the desktop a scene is seen, not heard, unless asked for.
+      if (!xss.Sound) {
+        start.Options.Overrides.Sound = false;
+        start.Options.Overrides.Music = false;
+      }
+      // Its objects step on the player's thread: one wake-up a frame, not one per object.
+      start.Options.StepObjectsHere = true;
+    } else if (xss.Kind == TXssKind::xkWindow) {
       start.Options.WindowedMode = true;
       start.Target = TTargetKind::tkWindow;
     } else {
@@ -86,11 +99,19 @@ static TStart DecideStart(const std::string& programPath, const TXssOptions& xss
   return start;
 }
 
-static int Play(const TStart& start) {
+static int PlayInto(const TStart& start, std::unique_ptr<TPlayTarget> target) {
   // From the first stop signal or close on, the run ends within the deadline.
   StartCloseDeadline();
-  TPlayerWindow form(start.Options, MakePlayTarget(start.Target, start.ForeignWindow));
+  TPlayerWindow form(start.Options, std::move(target));
   return form.Run();
+}
+
+static int Play(const TStart& start) {
+  // The wallpaper plays only once: a later start hands its scene to the one that plays.
+  if (start.Target == TTargetKind::tkWallpaper)
+    return StartWallpaper(start.Options, start.RootPixmap,
+                          [&start](std::unique_ptr<TPlayTarget> t) { return PlayInto(start, std::move(t)); });
+  return PlayInto(start, MakePlayTarget(start.Target, start.ForeignWindow));
 }
 
 // The stop signals are caught from the first moment the program's own code runs (before
@@ -120,6 +141,8 @@ int main(int argc, char** argv) {
     case TXssKind::xkBadOption:
       Warn(xss.BadText + "; " + ExtractFileName(programPath) + " --help lists the options");
       return 1;
+    case TXssKind::xkWallpaperCommand:
+      return SendWallpaperCommand(xss.WallpaperCommand);
     default:
       break;
   }

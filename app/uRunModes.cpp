@@ -78,7 +78,10 @@ namespace {
 enum class TOptionGroup { ogXss, ogPlayback };
 // The xscreensaver-style options the parser knows by name; the playback options set the
 // overrides through Apply.
-enum class TXssOptionId { xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId };
+enum class TXssOptionId {
+  xoNone, xoHelp, xoVersion, xoRoot, xoWindow, xoWindowId, xoWallpaper, xoSound, xoWallpaperStop, xoWallpaperPause,
+  xoWallpaperResume, xoWallpaperStatus, xoRootPixmap
+};
 
 // One option of the player: its names without dashes (the first is the one help shows),
 // the name of its value (null: a switch), its line of help, and either the xscreensaver
@@ -107,6 +110,21 @@ const TPlayerOption kPlayerOptions[] = {
      TXssOptionId::xoRoot, nullptr, ""},
     {{"window", nullptr}, nullptr, TOptionGroup::ogXss, "play in a normal window", TXssOptionId::xoWindow, nullptr,
      ""},
+    {{"wallpaper", nullptr}, nullptr, TOptionGroup::ogXss,
+     "play behind the desktop on every monitor until stopped (silent unless -sound)", TXssOptionId::xoWallpaper,
+     nullptr, ""},
+    {{"root-pixmap", nullptr}, nullptr, TOptionGroup::ogXss,
+     "with -wallpaper: draw into the root window's background (as where no window manager runs)",
+     TXssOptionId::xoRootPixmap, nullptr, ""},
+    {{"wallpaper-stop", nullptr}, nullptr, TOptionGroup::ogXss, "stop the wallpaper that plays; the desktop's own returns",
+     TXssOptionId::xoWallpaperStop, nullptr, ""},
+    {{"wallpaper-pause", nullptr}, nullptr, TOptionGroup::ogXss, "hold the wallpaper still (no frames, no sound)",
+     TXssOptionId::xoWallpaperPause, nullptr, ""},
+    {{"wallpaper-resume", nullptr}, nullptr, TOptionGroup::ogXss, "play the held wallpaper on",
+     TXssOptionId::xoWallpaperResume, nullptr, ""},
+    {{"wallpaper-status", nullptr}, nullptr, TOptionGroup::ogXss,
+     "say whether the wallpaper plays, why not, and which monitors are covered", TXssOptionId::xoWallpaperStatus,
+     nullptr, ""},
     {{"help", "h"}, nullptr, TOptionGroup::ogXss, "this text", TXssOptionId::xoHelp, nullptr, ""},
     {{"version", nullptr}, nullptr, TOptionGroup::ogXss, "the version", TXssOptionId::xoVersion, nullptr, ""},
     {{"speed", nullptr}, "PERCENT", TOptionGroup::ogPlayback, "animation speed, 100 is normal",
@@ -137,6 +155,8 @@ const TPlayerOption kPlayerOptions[] = {
      kClockCornerValues},
     {{"no-clock", nullptr}, nullptr, TOptionGroup::ogPlayback, "hide the clock", TXssOptionId::xoNone,
      SetFlag<&TScrOverrides::ShowClock, false>, ""},
+    {{"sound", nullptr}, nullptr, TOptionGroup::ogPlayback, "with -wallpaper: sound effects and music as set",
+     TXssOptionId::xoSound, nullptr, ""},
     {{"no-sound", nullptr}, nullptr, TOptionGroup::ogPlayback, "no sound effects", TXssOptionId::xoNone,
      SetFlag<&TScrOverrides::Sound, false>, ""},
     {{"no-music", nullptr}, nullptr, TOptionGroup::ogPlayback, "no background music", TXssOptionId::xoNone,
@@ -225,7 +245,8 @@ std::string UnknownOption(const std::vector<std::string>& rest) {
 
 TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   TXssOptions out;
-  bool root = false, window = false, help = false, version = false;
+  bool root = false, window = false, wallpaper = false, help = false, version = false;
+  std::string command;  // the last of -wallpaper-stop, -pause, -resume
   bool haveId = false;
   std::string badOption;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -242,6 +263,13 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
       case TXssOptionId::xoVersion: version = true; continue;
       case TXssOptionId::xoRoot: root = true; continue;
       case TXssOptionId::xoWindow: window = true; continue;
+      case TXssOptionId::xoWallpaper: wallpaper = true; continue;
+      case TXssOptionId::xoSound: out.Sound = true; continue;
+      case TXssOptionId::xoRootPixmap: out.RootPixmap = true; continue;
+      case TXssOptionId::xoWallpaperStop: command = "stop"; continue;
+      case TXssOptionId::xoWallpaperPause: command = "pause"; continue;
+      case TXssOptionId::xoWallpaperResume: command = "resume"; continue;
+      case TXssOptionId::xoWallpaperStatus: command = "status"; continue;
       case TXssOptionId::xoWindowId: {
         haveId = true;
         const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
@@ -277,7 +305,11 @@ TXssOptions ParseXssOptions(const std::vector<std::string>& args) {
   } else if (!badOption.empty()) {
     out.Kind = TXssKind::xkBadOption;
     out.BadText = badOption;
+  } else if (!command.empty()) {
+    out.Kind = TXssKind::xkWallpaperCommand;
+    out.WallpaperCommand = command;
   } else if (haveId) out.Kind = TXssKind::xkWindowId;
+  else if (wallpaper) out.Kind = TXssKind::xkWallpaper;
   else if (root) out.Kind = TXssKind::xkRoot;
   else if (window) out.Kind = TXssKind::xkWindow;
   return out;

@@ -8,7 +8,8 @@
 //
 // xscreensaver-style modes are looked for first, anywhere on the line: "-window-id ID"
 // and "-root" play into a window that someone else owns, "-window" plays in a normal
-// window; one or two dashes alike. These never take the single-instance lock.
+// window, "-wallpaper" behind the desktop; one or two dashes alike. These never take the
+// single-instance lock.
 //
 // The playback options ("--speed PERCENT", "--stretch"/"--no-stretch", "--proportional",
 // "--clock CORNER"/"--no-clock", "--no-sound", "--no-music", one or two dashes) go with
@@ -62,19 +63,23 @@ struct TLaunch {
 TLaunch DecideLaunch(const std::string& programPath, const std::vector<std::string>& args,
                      bool firstArgIsFile);
 
-enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
+enum class TXssKind { xkNone, xkWindowId, xkRoot, xkWindow, xkWallpaper, xkWallpaperCommand, xkHelp, xkVersion, xkBadWindowId, xkBadOption };
 
 struct TXssOptions {
   TXssKind Kind = TXssKind::xkNone;
   uint64_t WindowId = 0;   // xkWindowId
   std::string BadText;    // xkBadWindowId: what followed -window-id; xkBadOption: the reason
   TScrOverrides Overrides;          // the playback options
+  bool Sound = false;               // -sound: the wallpaper plays sound as the settings say
+  bool RootPixmap = false;          // -root-pixmap: the wallpaper draws into the root window
+  std::string WallpaperCommand;     // xkWallpaperCommand: "stop", "pause", "resume", "status"
   std::vector<std::string> Rest;    // the arguments that are none of these options, in order
 };
 
 // Looks for --help, --version, the xscreensaver options and the playback options in args
 // (program name excluded). --help wins over --version, both over the rest. "-window-id"
-// wins over "-root", both over "-window"; a later playback option wins over an earlier
+// wins over "-wallpaper", which wins over "-root", all over "-window"; -wallpaper-stop,
+// -pause and -resume (the last of them counts) win over all of these; a later playback option wins over an earlier
 // one. A playback option with a missing or bad value, or an option (a word beginning with
 // a dash) that is none of these and no dash-written mode ("-s", "-c:ID"), gives
 // xkBadOption (help and version still win).

@@ -150,6 +150,14 @@ void TAnimObject::Stop() {
   FMoveThreadRunning.store(false, kRelaxed);
 }
 
+void TAnimObject::Hold() {
+  if (FThreaded && FThread && FMoveThreadRunning.load(kRelaxed)) FThread->Suspend();
+}
+
+void TAnimObject::Release() {
+  if (FThreaded && FThread && FMoveThreadRunning.load(kRelaxed)) FThread->Resume();
+}
+
 void TAnimObject::EndMotion() {
   if (FThread) FThread.reset();
   FMoveThreadRunning.store(false, kRelaxed);

@@ -103,6 +103,10 @@ public:
   virtual void Play();
   void Play(const TRect& displayRect, int32_t imgWidth, int32_t imgHeight);
   virtual void Stop();
+  // The player's pause: a playing object's motion thread sleeps, with no timer, until
+  // Release, and the object stays where it is (Stop and Play would start it over).
+  void Hold();
+  void Release();
 
   // One motion step: display cycle, counters, motion rule, facing. The motion thread runs
   // it every 5 ms; offline rendering and tests call it directly.

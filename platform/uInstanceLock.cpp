@@ -94,6 +94,8 @@ std::string InstanceLockPath() { return LockPath("ZQStndAlneScreenSaverSemaphore
 
 std::string SoundOwnerLockPath() { return LockPath("ZQStndAlneScreenSaverSound"); }
 
+std::string WallpaperLockPath() { return LockPath("lumivale-wallpaper.lock"); }
+
 TInstanceLock::~TInstanceLock() { Release(); }
 
 TInstanceLock::TResult TInstanceLock::Acquire(const std::string& path) {

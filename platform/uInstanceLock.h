@@ -24,6 +24,9 @@ namespace lumi {
 // when no place is usable they answer the first one, which Acquire then refuses.
 std::string InstanceLockPath();
 std::string SoundOwnerLockPath();
+// The wallpaper's lock: the one copy that plays behind the desktop holds it, and listens
+// on the control socket beside it (platform/uControlSocket.h).
+std::string WallpaperLockPath();
 
 class TInstanceLock {
 public:

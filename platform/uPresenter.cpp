@@ -18,7 +18,7 @@ TPresenter::~TPresenter() {
 
 bool TPresenter::Acquire() {
   if (FSurface) return true;
-  FSurface = SDL_GetWindowSurface(FWindow);
+  FSurface = FSink ? FSink->Surface() : SDL_GetWindowSurface(FWindow);
   if (!FSurface) return false;
   SDL_FillRect(FSurface, nullptr, SDL_MapRGB(FSurface->format, 0, 0, 0));
   FFullPush = true;
@@ -63,11 +63,18 @@ SDL_Surface* TPresenter::Wrap(const TBitmap32& frame) {
 
 void TPresenter::Push(const SDL_Rect& r) {
   if (FFullPush || FAlwaysFull) {
-    SDL_UpdateWindowSurface(FWindow);
+    if (FSink) FSink->UpdateAll();
+    else SDL_UpdateWindowSurface(FWindow);
     FFullPush = false;
   } else if (r.w > 0 && r.h > 0) {
-    SDL_UpdateWindowSurfaceRects(FWindow, &r, 1);
+    PushRects(&r, 1);
   }
+}
+
+void TPresenter::PushRects(const SDL_Rect* rects, int count) {
+  if (count <= 0) return;
+  if (FSink) FSink->Update(rects, count);
+  else SDL_UpdateWindowSurfaceRects(FWindow, rects, count);
 }
 
 void TPresenter::CopyRect(const TBitmap32& frame, int x, int y, const SDL_Rect& r) {
@@ -111,7 +118,7 @@ void TPresenter::Copy(const TBitmap32& frame, int x, int y, const std::vector<TR
     CopyRect(frame, x, y, r);
     FRects.push_back(r);
   }
-  if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
+  PushRects(FRects.data(), static_cast<int>(FRects.size()));
 }
 
 void TBandMerger::Merge(const std::vector<TRect>& changed, int dx, int dy, const SDL_Rect& clip,
@@ -168,7 +175,7 @@ void TPresenter::CopyRects(const TBitmap32& frame, int x, int y, const std::vect
   }
   FBands.Merge(changed, x, y, all, FRects);
   for (const SDL_Rect& r : FRects) CopyRect(frame, x, y, r);
-  if (!FRects.empty()) SDL_UpdateWindowSurfaceRects(FWindow, FRects.data(), static_cast<int>(FRects.size()));
+  PushRects(FRects.data(), static_cast<int>(FRects.size()));
 }
 
 void TPresenter::Stretch(const TBitmap32& frame, const std::vector<TRowSpan>* changedRows) {

@@ -5,7 +5,9 @@
 // and an XShm put. Scaling uses SDL's bilinear software stretch straight into the surface.
 // Nothing is allocated per frame: the wrapper surface over the frame's pixels is made
 // again only when the frame's buffer or size changes. A frame may also be written straight
-// into the surface (View); presenting it then only pushes. GUI thread only.
+// into the surface (View); presenting it then only pushes. The same works over pixels
+// that are not an SDL window's (a TPresentSink: the wallpaper's shared-memory images).
+// GUI thread only.
 #include <SDL.h>
 
 #include <vector>
@@ -30,9 +32,22 @@ private:
   std::vector<int> FStarts, FEnds, FLeft, FRight;
 };
 
+// Pixels that are not an SDL window's (a desktop window's shared-memory image): the
+// surface to draw into, and the push of what changed.
+class TPresentSink {
+public:
+  virtual ~TPresentSink() = default;
+  // Null when there are no pixels now.
+  virtual SDL_Surface* Surface() = 0;
+  virtual void Update(const SDL_Rect* rects, int count) = 0;
+  virtual void UpdateAll() = 0;
+};
+
 class TPresenter {
 public:
   explicit TPresenter(SDL_Window* window) : FWindow(window) { FRects.reserve(64); }
+  // Presents into sink's pixels instead; the sink outlives the presenter.
+  explicit TPresenter(TPresentSink* sink) : FWindow(nullptr), FSink(sink) { FRects.reserve(64); }
   ~TPresenter();
   TPresenter(const TPresenter&) = delete;
   TPresenter& operator=(const TPresenter&) = delete;
@@ -83,9 +98,11 @@ private:
   bool Acquire();
   SDL_Surface* Wrap(const TBitmap32& frame);
   void Push(const SDL_Rect& r);
+  void PushRects(const SDL_Rect* rects, int count);
   void CopyRect(const TBitmap32& frame, int x, int y, const SDL_Rect& r);
 
   SDL_Window* FWindow;
+  TPresentSink* FSink = nullptr;
   SDL_Surface* FSurface = nullptr;  // owned by the window
   bool FFullPush = true;
   bool FAlwaysFull = false;

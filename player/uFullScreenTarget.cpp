@@ -4,26 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "core/uMath.h"
 #include "platform/uAppIcon.h"
 #include "platform/uKeyboardHold.h"
 #include "platform/uMonitors.h"
 #include "player/uFrameTiming.h"
+#include "player/uMonitorHeads.h"
 #include "player/uSdlTarget.h"
 
 namespace lumi {
 namespace {
 
 // Full screen on every monitor: the primary's window is the one the project is fitted to;
-// each other monitor gets a borderless window of its own showing the same frame.
+// each other monitor gets a borderless window of its own showing the same frame
+// (player/uMonitorHeads).
 class TFullScreenTarget final : public TSdlTarget {
 public:
   ~TFullScreenTarget() override {
     FKeyboard.Release();  // on SDL's connection, which the base's SDL_Quit closes
-    for (THead& h : FHeads) {
-      h.Presenter.reset();
-      SDL_DestroyWindow(h.Window);
-    }
+    FHeads.reset();
   }
 
   std::string Create(const std::string& title) override {
@@ -38,13 +36,7 @@ public:
       w = SDL_CreateWindow(title.c_str(), 0, 0, dm.w > 0 ? dm.w : 640, dm.h > 0 ? dm.h : 480,
                            flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
-      for (size_t i = 1; i < FMonitors.size(); ++i) {
-        const TMonitor& m = FMonitors[i];
-        if (SDL_Window* head = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags)) {
-          SetAppIcon(head);
-          FHeads.push_back({head, std::make_unique<TPresenter>(head)});
-        }
-      }
+      FHeads->Create({FMonitors.begin() + 1, FMonitors.end()}, title, flags);
       const TMonitor& m = FMonitors[0];
       w = SDL_CreateWindow(title.c_str(), m.X, m.Y, m.W, m.H, flags);
     }
@@ -67,10 +59,7 @@ public:
     SDL_ShowWindow(FWindow);
     FKeyboard.Hold(FWindow);
     FPresenter->Clear();
-    for (THead& h : FHeads) {
-      SDL_ShowWindow(h.Window);
-      h.Presenter->Clear();
-    }
+    FHeads->ShowBlack();
   }
   void StartPlay(const TPlayInfo& info) override {
     FInfo = info;
@@ -79,8 +68,7 @@ public:
     SDL_ShowCursor(SDL_DISABLE);
     FCursorHidden = true;
     SetTitles(info.Title);
-    if (!info.Title.empty())
-      for (THead& h : FHeads) SDL_SetWindowTitle(h.Window, info.Title.c_str());
+    FHeads->SetTitle(info.Title);
   }
   void Reveal() override { SDL_ShowWindow(FWindow); }
   bool InputEnds() const override { return true; }
@@ -100,7 +88,7 @@ public:
     const TFrameOffset o = FrameOffset(FInfo.Stretch, FInfo.Proportional, w, h, frame.Width(), frame.Height());
     // Dry land never changes once shown: only what changed is copied and pushed.
     CopyChanged(*FPresenter, frame, o.X, o.Y, changed);
-    PresentHeads(frame, changed);
+    FHeads->Present(frame, FInfo.Stretch, FInfo.Proportional, changed);
   }
   void Leave() override {
     FKeyboard.Release();
@@ -118,36 +106,11 @@ private:
   void Exposed() override {
     Withdraw();
     FPresenter->Invalidate();
-    for (THead& h : FHeads) h.Presenter->Invalidate();
+    FHeads->Invalidate();
   }
-  // The frame as a screen of that size would show it: stretched to fill it, or fitted
-  // with its proportions kept, when "Stretch" is on; centred at its own size otherwise.
-  void PresentHeads(const TBitmap32& frame, const std::vector<TRect>* changed) {
-    for (THead& h : FHeads) {
-      TPresenter& p = *h.Presenter;
-      const int w = p.Width(), hh = p.Height();
-      const bool same = w == frame.Width() && hh == frame.Height();
-      if (FInfo.Stretch && !FInfo.Proportional && !same) {
-        p.Stretch(frame);
-      } else if (FInfo.Stretch && !same && frame.Width() > 0 && frame.Height() > 0) {
-        // Proportional: the largest copy that fits, centred.
-        const double scale =
-            std::min(static_cast<double>(w) / frame.Width(), static_cast<double>(hh) / frame.Height());
-        const int dw = Round(frame.Width() * scale), dh = Round(frame.Height() * scale);
-        p.StretchTo(frame, (w - dw) / 2, (hh - dh) / 2, dw, dh);
-      } else {
-        const TFrameOffset o = FrameOffset(false, false, w, hh, frame.Width(), frame.Height());
-        CopyChanged(p, frame, o.X, o.Y, changed);
-      }
-    }
-  }
-
-  struct THead {
-    SDL_Window* Window;
-    std::unique_ptr<TPresenter> Presenter;
-  };
   std::vector<TMonitor> FMonitors;  // the primary first
-  std::vector<THead> FHeads;        // the windows on FMonitors[1..]
+  // The windows on FMonitors[1..]; gone in the destructor, before the base ends SDL.
+  std::unique_ptr<TMonitorHeads> FHeads = std::make_unique<TMonitorHeads>();
   TFitSize FFit;
   bool FCursorHidden = false;
   TKeyboardHold FKeyboard;

@@ -2,6 +2,7 @@
 
 #include "player/uForeignTarget.h"
 #include "player/uFullScreenTarget.h"
+#include "player/uWallpaperTarget.h"
 #include "player/uWindowTarget.h"
 
 namespace lumi {
@@ -12,6 +13,8 @@ std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWi
       return MakeWindowTarget();
     case TTargetKind::tkForeign:
       return MakeForeignTarget(foreignWindow);
+    case TTargetKind::tkWallpaper:
+      return MakeWallpaperTarget(nullptr);
     case TTargetKind::tkFullScreen:
       break;
   }

@@ -15,6 +15,8 @@
 //   foreign window    an X11 window someone else made (-root, -window-id, xscreensaver):
 //                     no cursor or input business, its size and end watched on an X
 //                     connection of our own
+//   wallpaper         behind the desktop, a desktop window per monitor on an X connection
+//                     of our own (player/uWallpaperTarget); input is the desktop's
 //   memory            no display at all: frames are kept in memory for tests
 //
 // Contract. All calls on the GUI thread, in the order of the window's life, except the
@@ -61,8 +63,11 @@ struct TFrameBuffer {
 };
 
 // What an event is: the window closed (evQuit), a key, a mouse button or a move, or an
-// event queued by another part of the program (evQueued: the sound output's).
-enum class TTargetEventKind { evNone, evQuit, evKey, evButton, evMotion, evQueued };
+// event queued by another part of the program (evQueued: the sound output's). evPause,
+// evResume and evReplace come from the wallpaper's control socket: hold the scene still
+// (the last frame stays), play it on, play the scene Text names instead (a play command,
+// player/uWallpaperControl.h).
+enum class TTargetEventKind { evNone, evQuit, evKey, evButton, evMotion, evQueued, evPause, evResume, evReplace };
 
 // The key of an evKey event: the character it types unshifted, in lower case, for letters,
 // digits, space and punctuation ('q', ' ', '='); the keypad's plus and minus as '+' and
@@ -76,6 +81,7 @@ struct TTargetEvent {
   uint32_t Key = kKeyOther;  // evKey
   uint32_t Type = 0;   // evQueued: the event's type number, for whoever listens (the sound
   int32_t Code = 0;    // output), and the code a registered type carries (0 for others)
+  std::string Text;    // evReplace: the play command
 };
 
 class TPlayTarget {
@@ -118,7 +124,7 @@ public:
   virtual void SetTitle(const std::string& /*title*/) {}
 };
 
-enum class TTargetKind { tkFullScreen, tkWindow, tkForeign };
+enum class TTargetKind { tkFullScreen, tkWindow, tkForeign, tkWallpaper };
 // The one place that knows the kinds. foreignWindow: the X11 window id for tkForeign.
 std::unique_ptr<TPlayTarget> MakePlayTarget(TTargetKind kind, uint64_t foreignWindow = 0);
 

@@ -13,9 +13,11 @@
 #include "core/uTickClock.h"
 #include "engine/uAnimEngine.h"
 #include "engine/uVirtualClock.h"
+#include "objects/uObjectThread.h"
 #include "player/uFrameTiming.h"
 #include "player/uMessagePicture.h"
 #include "player/uPlayerMessage.h"
+#include "player/uWallpaperControl.h"
 #include "platform/uMessageBox.h"
 #include "platform/uCloseDeadline.h"
 #include "platform/uSignals.h"
@@ -61,7 +63,7 @@ int TPlayerWindow::Run() {
     FVirtualClock->Begin();
   }
   FLoader->Start({FOptions.BundleSource, SettingsFilePath(FOptions.ProgramPath), FOptions.Overrides,
-                 FOptions.WindowedMode, FVirtualClock != nullptr});
+                 FOptions.WindowedMode, FVirtualClock != nullptr, FOptions.StepObjectsHere});
   if (!FormCreate()) return 1;
   FLoader->SetTarget(FTarget->FitRule());
   const uint32_t started = GetTickCount();
@@ -71,7 +73,7 @@ int TPlayerWindow::Run() {
   while (!FClosed) {
     HandlePendingEvents();
     if (FClosed) break;
-    if (FPlaying && AppIdle()) PaceFrame();
+    if (FPlaying && !FPaused && AppIdle()) PaceFrame();
     else WaitForEvent();
   }
   FormDestroy();
@@ -121,19 +123,27 @@ void TPlayerWindow::FormShow() {
   FSoundOutput = CreateSoundOutput();
   // A screen turns black at once, before the bundle is ready.
   FTarget->ShowBlack();
-  const int speed = TakeLoad();
+  FMasterSpeed = TakeLoad();
+  FInput.ResetMouse();
+  StartScene();
+}
+
+void TPlayerWindow::StartScene() {
   FSoundOutput->SetVolume(FBundle.SoundVol);
   FSoundOutput->SetMusicVolume(FBundle.MusicVol);
   // A music file that cannot be played leaves the show silent.
   if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
-  FMasterSpeed = speed;
-  FInput.ResetMouse();
   FPlaying = true;  // from here on the loop draws frames
   FTarget->StartPlay({AnsiToUtf8(FProject->Title), FProject->OrgWidth, FProject->OrgHeight, FStretch,
                       FProportional});
   if (FSound) {
     InitSoundEffects();
     CheckSoundEffects();  // looping effects start with the show, not a frame later
+  }
+  // A pause that came before the scene played holds it at once.
+  if (FPaused) {
+    HoldObjects(true);
+    StopSound();
   }
 }
 
@@ -152,7 +162,10 @@ int TPlayerWindow::TakeLoad() {
   FEngine = std::move(r.Engine);
   if (error) std::rethrow_exception(error);
   if (!FEngine) throw ELumiError(FOptions.BundleSource + ": the engine was not started");
-  const TScrSettings& s = r.Settings;
+  return TakeSettings(r.Settings);
+}
+
+int TPlayerWindow::TakeSettings(const TScrSettings& s) {
   FStretch = s.Stretch;
   FProportional = s.Proportional;
   FSound = s.Sound;
@@ -160,6 +173,72 @@ int TPlayerWindow::TakeLoad() {
   FShowClock = s.ShowClock;  // the loader keeps a program build's clock off
   FClockPosition = s.ClockPos;
   return s.Speed;
+}
+
+void TPlayerWindow::Pause(bool on) {
+  if (on == FPaused) return;
+  FPaused = on;
+  if (!FPlaying || FClosed) return;
+  HoldObjects(on);
+  if (on) {
+    StopSound();
+    return;
+  }
+  if (FMusic && !FBundle.MusicFile.empty()) FSoundOutput->PlayMusic(FBundle.MusicFile);
+  // The scene goes on from where it stood, not leaping over the pause.
+  FEngine->ResumeAfterPause();
+  FNextFrameNs = 0;
+  FLastStepNs = -1;
+}
+
+void TPlayerWindow::StopSound() {
+  FSoundOutput->Stop();
+  if (FSoundOutput->MusicOpen()) FSoundOutput->StopMusic();
+}
+
+void TPlayerWindow::HoldObjects(bool on) {
+  TAnimObjects& objects = FProject->Objects();
+  for (int i = 0; i < objects.Count(); ++i) {
+    if (on) objects.Objects(i)->Hold();
+    else objects.Objects(i)->Release();
+  }
+}
+
+void TPlayerWindow::Replace(const std::string& command) {
+  const std::optional<TWallpaperPlay> play = DecodePlayCommand(command);
+  if (!play || !FPlaying || FClosed) return;
+  TShowLoader loader;
+  loader.Start({play->BundleSource, play->SettingsPath, play->Overrides, false, false, FOptions.StepObjectsHere});
+  loader.SetTarget(FTarget->FitRule());
+  TShowLoader::TResult r;
+  try {
+    loader.Join(r);
+    if (!r.Engine) throw ELumiError(play->BundleSource + ": the engine was not started");
+  } catch (const std::exception& e) {
+    // What was made goes; the scene that plays goes on.
+    r.Engine.reset();
+    r.Project.reset();
+    ClearBundleFiles(r.Bundle);
+    Warn(std::string(e.what()) + "; the scene that plays goes on");
+    return;
+  }
+  // The old scene's frame stays on screen until the new one draws over it.
+  FSoundOutput->Stop();
+  if (FSoundOutput->MusicOpen()) {
+    FSoundOutput->StopMusic();
+    FSoundOutput->CloseMusic();
+  }
+  FEngine.reset();
+  FProject.reset();
+  ClearBundleFiles(FBundle);
+  FProject = std::move(r.Project);
+  FBundle = std::move(r.Bundle);
+  FEngine = std::move(r.Engine);
+  FOptions.BundleSource = play->BundleSource;
+  FLastStepNs = -1;
+  FMasterSpeed = TakeSettings(r.Settings);
+  FSoundScheduler = TSoundScheduler();
+  StartScene();
 }
 
 void TPlayerWindow::Close() {
@@ -218,7 +297,9 @@ void TPlayerWindow::HandlePendingEvents() {
 void TPlayerWindow::WaitForEvent() {
   // Nothing to draw: wait for the next event, looking at the stop flag now and then.
   TTargetEvent e;
-  if (FTarget->WaitEvent(e, 100)) HandleEvent(e);
+  // Paused, the wait is long: a command, an X event, news of the session or a signal ends
+  // it at once; the timeout only bounds a signal that came just before the wait.
+  if (FTarget->WaitEvent(e, FPaused ? 5000 : 100)) HandleEvent(e);
   // A show that failed keeps its window black through exposes.
   if (!FPlaying && !FClosed && FTarget->NeedsRepaint()) PaintStill();
 }
@@ -240,6 +321,15 @@ void TPlayerWindow::HandleEvent(const TTargetEvent& e) {
     case TTargetEventKind::evQueued:
       if (FSoundOutput) FSoundOutput->HandleEvent(TQueuedEvent{e.Type, e.Code});
       break;
+    case TTargetEventKind::evPause:
+      Pause(true);
+      break;
+    case TTargetEventKind::evResume:
+      Pause(false);
+      break;
+    case TTargetEventKind::evReplace:
+      Replace(e.Text);
+      break;
     case TTargetEventKind::evNone:
       break;
   }
@@ -249,6 +339,7 @@ bool TPlayerWindow::AppIdle() {
   try {
     const uint64_t t0 = FStats ? NowNs() : 0;
     if (FVirtualClock) FVirtualClock->Advance(*FProject);
+    else if (FOptions.StepObjectsHere) StepObjects();
     // The frame is written where it is shown, when the target lends its pixels.
     const TFrameBuffer out = FTarget->FrameBuffer(FEngine->FrameWidth(), FEngine->FrameHeight());
     FEngine->SetOutput(out.Frame, out.Kept);
@@ -272,6 +363,13 @@ bool TPlayerWindow::AppIdle() {
   }
   ++FFrames;
   return true;
+}
+
+void TPlayerWindow::StepObjects() {
+  // The steps that fell due since the last frame, as an object's thread would make them.
+  const int64_t now = static_cast<int64_t>(NowNs());
+  if (FLastStepNs < 0) FLastStepNs = now / TObjectThread::kStepNs * TObjectThread::kStepNs;
+  for (int64_t n = TObjectThread::StepsOwed(now, FLastStepNs); n > 0; --n) FProject->Objects().Step();
 }
 
 void TPlayerWindow::PaceFrame() {

@@ -48,6 +48,9 @@ struct TPlayerOptions {
   // stepped on this thread, no sleeping (engine/uVirtualClock.h): the frames are then
   // those the tool's render makes with the same seed and clock time.
   uint32_t VirtualFrameMs = 0;
+  // The objects step on this thread before each frame, on the real clock, instead of on
+  // threads of their own that each wake once a frame (the wallpaper: fewer wake-ups).
+  bool StepObjectsHere = false;
 };
 
 class TPlayerWindow {
@@ -76,6 +79,17 @@ private:
   // Takes over what the loader made (project, bundle, settings, engine); answers the
   // speed. Rethrows the loader's error.
   int TakeLoad();
+  // The settings of the scene taken over; answers the speed.
+  int TakeSettings(const TScrSettings& s);
+  // The scene taken over starts: its music, its place in the target, its sound effects.
+  void StartScene();
+  // The wallpaper's commands: hold the scene still (the last frame stays, the objects
+  // hold, sound stops) or play it on; play another scene in place of this one, which
+  // stays on screen until the next is loaded (and plays on if that fails).
+  void Pause(bool on);
+  void HoldObjects(bool on);
+  void StopSound();
+  void Replace(const std::string& command);
   // Close: allowed at once, runs the close sequence once.
   void Close();
   void FormClose();
@@ -87,6 +101,7 @@ private:
   bool AppIdle();  // one frame; false when none was drawn (its work raised)
   void DrawFrame();
   void PaceFrame();  // sleeps the rest of the frame period
+  void StepObjects();  // StepObjectsHere: the object steps due
   void WaitForEvent();
   void ReportFrameFault(const std::string& reason);
   void InitSoundEffects();
@@ -100,6 +115,7 @@ private:
   TScrInput FInput;
   bool FPlaying = false;   // frames are drawn (from show to close)
   bool FClosed = false;          // the close sequence began: the loop ends, frames stop
+  bool FPaused = false;          // no frames until resumed (the wallpaper's pause)
 
   bool FStretch = true;
   bool FProportional = false;
@@ -115,6 +131,7 @@ private:
 
   std::unique_ptr<TVirtualClock> FVirtualClock;
   uint64_t FNextFrameNs = 0;  // where the next frame starts on the period's grid
+  int64_t FLastStepNs = -1;   // StepObjectsHere: the grid time of the last step; -1: none yet
   uint64_t FFrames = 0;
   bool FStats = false;  // LUMI_STATS: count frames and time their two halves
   int32_t FMasterSpeed = 100;  // as read from the settings (LUMI_STATS reports it)

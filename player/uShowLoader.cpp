@@ -78,7 +78,7 @@ void TShowLoader::Work() {
     if (!target) return;
     if (fit) ResizeProjectFrom(r.Settings.Proportional, p, w, h, picW, picH);
     p.SetMasterSpeed(r.Settings.Speed);
-    if (FInput.VirtualClock) p.Objects().SetThreaded(false);
+    if (FInput.VirtualClock || FInput.StepObjectsHere) p.Objects().SetThreaded(false);
     r.Engine = std::make_unique<TAnimEngine>();
     r.Engine->Start(p, {r.Settings.ShowClock, r.Settings.ClockPos, true});
   } catch (...) {

@@ -42,6 +42,7 @@ public:
     TScrOverrides Overrides;
     bool WindowedMode = false;  // a program build: a clock only when --clock asks
     bool VirtualClock = false;  // the objects are stepped by the window, not by threads
+    bool StepObjectsHere = false;  // the same on the real clock (the wallpaper)
   };
   // What the window takes over at Join. Engine is null when there was no target
   // (NoTarget) or when the load failed before.

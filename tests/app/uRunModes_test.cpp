@@ -146,6 +146,22 @@ TEST(RunModes, XscreensaverOptions) {
   EXPECT_EQ(bad.Kind, TXssKind::xkBadWindowId);
   EXPECT_EQ(bad.BadText, "abc");
   EXPECT_EQ(kind({"-window-id"}), TXssKind::xkBadWindowId);
+
+  // The wallpaper: over -root and -window, under -window-id; the file to play and -sound
+  // come along.
+  EXPECT_EQ(kind({"--wallpaper"}), TXssKind::xkWallpaper);
+  EXPECT_EQ(kind({"-root", "-wallpaper", "-window"}), TXssKind::xkWallpaper);
+  EXPECT_EQ(kind({"-wallpaper", "-window-id", "5"}), TXssKind::xkWindowId);
+  const TXssOptions wp = ParseXssOptions({"--wallpaper", "Lake.scr", "--speed", "150"});
+  EXPECT_EQ(wp.Rest, V{"Lake.scr"});
+  EXPECT_FALSE(wp.Sound);
+  EXPECT_EQ(wp.Overrides.Speed, 150);
+  EXPECT_TRUE(ParseXssOptions({"--sound", "--wallpaper"}).Sound);
+  // The commands to the wallpaper that plays win over every mode; the last one counts.
+  const TXssOptions stop = ParseXssOptions({"--wallpaper", "--wallpaper-pause", "-wallpaper-stop"});
+  EXPECT_EQ(stop.Kind, TXssKind::xkWallpaperCommand);
+  EXPECT_EQ(stop.WallpaperCommand, "stop");
+  EXPECT_EQ(ParseXssOptions({"-wallpaper-resume", "-root"}).WallpaperCommand, "resume");
 }
 
 // What one run plays with: a settings file and a command line. The command line beats the
