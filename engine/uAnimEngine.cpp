@@ -54,7 +54,7 @@ TSnow* TAnimEngine::Snow() const { return FWeatherOverlay->Snow(); }
 TRain* TAnimEngine::Rain() const { return FWeatherOverlay->Rain(); }
 
 TBitmap32& TAnimEngine::GetRenderResult() {
-  return FCompositor.HasOverlays(OverlayInputs()) ? FCompositor.AdvResult() : FCompositor.Result();
+  return FCompositor.HasOverlays(OverlayInputs()) ? FCompositor.ComposedFrame() : FCompositor.Result();
 }
 
 TBitmap32& TAnimEngine::Result() { return FCompositor.Result(); }
@@ -130,7 +130,7 @@ int32_t TAnimEngine::CounterStep(const TWaveParam& P, bool useTimer, uint32_t el
 void TAnimEngine::SetWeatherActive(bool value) {
   FWeatherEnable = value;
   FCompositor.WholeNext();  // the next frame is presented whole
-  FWeatherOverlay->Start(value, FProject ? &FProject->Weather() : nullptr, FCompositor.AdvResult());
+  FWeatherOverlay->Start(value, FProject ? &FProject->Weather() : nullptr, FCompositor.ComposedFrame());
 }
 
 void TAnimEngine::SetMasterSpeed(int32_t value) {

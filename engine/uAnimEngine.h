@@ -126,14 +126,14 @@ public:
   // frame).
   const std::vector<TRect>& OverlayRects() const { return FCompositor.OverlayRects(); }
 
-  // AdvResult when an overlay is active (weather on, the project has objects or the clock
+  // ComposedFrame when an overlay is active (weather on, the project has objects or the clock
   // is shown), else Result.
   TBitmap32& GetRenderResult();
   // The water frame. While overlays are composed it lives in the composed frame and this
   // is a copy made when asked (to read; what is written into it is not kept); otherwise
   // it is the frame rendered into.
   TBitmap32& Result();
-  TBitmap32& AdvResult() { return FCompositor.AdvResult(); }
+  TBitmap32& ComposedFrame() { return FCompositor.ComposedFrame(); }
   const TBitmap32* Image() const { return FImage; }
   const TArrWaveParam& WaveParams() const { return FWaveParams; }
   TClock& Clock();

@@ -13,7 +13,7 @@ void TFrameCompositor::Start(int width, int height, bool overlaysMayPlay) {
   // A new start is rendered in memory of the compositor's own; the output takes the frame
   // at the end.
   if (FResult.IsView()) FResult.Detach();
-  if (FAdvResult.IsView()) FAdvResult.Detach();
+  if (FComposedFrame.IsView()) FComposedFrame.Detach();
   FResult.SetSize(FWidth, FHeight);
   FState.Water = TWaterAt::Result;
   // The first frame is composed before the picture is copied in again; without the
@@ -21,8 +21,8 @@ void TFrameCompositor::Start(int width, int height, bool overlaysMayPlay) {
   CopyPixels(*FImage, FResult);
   // Weather switched on after the start shows this frame until the next one.
   if (overlaysMayPlay) {
-    FAdvResult.SetSize(FWidth, FHeight);
-    CopyPixels(*FImage, FAdvResult);
+    FComposedFrame.SetSize(FWidth, FHeight);
+    CopyPixels(*FImage, FComposedFrame);
   }
 }
 
@@ -64,8 +64,8 @@ void TFrameCompositor::ApplyOutput(bool kept) {
   const bool fits = FOutBits != nullptr && FOutW == FWidth && FOutH == FHeight;
   TColor32* bits = fits ? FOutBits : nullptr;
   // The composed frame when overlays may play (Start sized it), else the water frame.
-  const bool composed = FAdvResult.Width() == FWidth && FAdvResult.Height() == FHeight;
-  TBitmap32& frame = composed ? FAdvResult : FResult;
+  const bool composed = FComposedFrame.Width() == FWidth && FComposedFrame.Height() == FHeight;
+  TBitmap32& frame = composed ? FComposedFrame : FResult;
   const bool same = bits ? frame.IsView() && frame.Bits() == bits && frame.Stride() == FOutStride : !frame.IsView();
   if (same && (kept || !bits)) return;
   if (composed) {
@@ -74,17 +74,17 @@ void TFrameCompositor::ApplyOutput(bool kept) {
     // from the picture (Result is the compositor's own memory here).
     const bool waterInAdv = FState.Water != TWaterAt::Result;
     if (FResult.IsView()) OwnResult();
-    if (waterInAdv && !FAdvResult.IsView() && bits) {
+    if (waterInAdv && !FComposedFrame.IsView() && bits) {
       TBitmap32 view;
       view.Attach(bits, FWidth, FHeight, FOutStride);
-      CopyPixels(FAdvResult, view);
-      FAdvResult.SwapPixels(view);
+      CopyPixels(FComposedFrame, view);
+      FComposedFrame.SwapPixels(view);
     } else {
       if (waterInAdv) WaterFromPicture();
-      if (bits) FAdvResult.Attach(bits, FWidth, FHeight, FOutStride);
-      else if (FAdvResult.IsView()) {
-        FAdvResult.Detach();
-        FAdvResult.SetSize(FWidth, FHeight);
+      if (bits) FComposedFrame.Attach(bits, FWidth, FHeight, FOutStride);
+      else if (FComposedFrame.IsView()) {
+        FComposedFrame.Detach();
+        FComposedFrame.SetSize(FWidth, FHeight);
       }
     }
     WholeNext();
@@ -114,7 +114,7 @@ void TFrameCompositor::OwnResult() {
 
 void TFrameCompositor::BeforeMaskChange() {
   if (FState.Water != TWaterAt::Result && !FLastDamage.empty()) {
-    RestoreUnder(FAdvResult);
+    RestoreUnder(FComposedFrame);
     FLastDamage.clear();
     FSaveUnder.clear();
     WholeNext();
@@ -131,7 +131,7 @@ bool TFrameCompositor::PictureChanged() {
 }
 
 void TFrameCompositor::CopyWaterToResult() {
-  CopyPixels(FAdvResult, FResult);
+  CopyPixels(FComposedFrame, FResult);
   RestoreUnder(FResult);
 }
 
@@ -155,27 +155,27 @@ TBitmap32& TFrameCompositor::BeginFrame(const TOverlayInputs& in) {
     FState.Water = TWaterAt::Result;
     return FResult;
   }
-  if (FAdvResult.Width() != FWidth || FAdvResult.Height() != FHeight) {
+  if (FComposedFrame.Width() != FWidth || FComposedFrame.Height() != FHeight) {
     // Overlays that came after the start: the composed frame takes the output over from
     // the water frame, which keeps its pixels in memory of its own.
     if (FResult.IsView()) OwnResult();
-    FAdvResult.SetSize(FWidth, FHeight);
+    FComposedFrame.SetSize(FWidth, FHeight);
     ApplyOutput(false);
   }
   if (FState.Water == TWaterAt::Result) {
     // The water frame moves into the composed frame, whole.
-    CopyPixels(FResult, FAdvResult);
+    CopyPixels(FResult, FComposedFrame);
     FLastDamage.clear();
     FSaveUnder.clear();
     WholeNext();
   } else {
     // What the overlays covered goes back to the water frame where the water pass keeps
     // pixels; the rows without water follow once the overlays are prepared.
-    RestoreUnder(FAdvResult, rrWet, nullptr, true);
+    RestoreUnder(FComposedFrame, rrWet, nullptr, true);
     GroupPending();
   }
   FState.Water = TWaterAt::Composed;
-  return FAdvResult;
+  return FComposedFrame;
 }
 
 template <class Fn>
@@ -264,7 +264,7 @@ void TFrameCompositor::BeforeRun(const TMaskRun& run, bool skip) {
   if (skip) return;
   const TPending* const first = FPendingByRun.data() + FPendingAt[i];
   for (const TPending& p : std::span(first, n))
-    std::memcpy(FAdvResult.ScanLine(p.Y) + p.X0, p.From + (p.X0 - p.Shift), Ix(p.X1 - p.X0) * sizeof(TColor32));
+    std::memcpy(FComposedFrame.ScanLine(p.Y) + p.X0, p.From + (p.X0 - p.Shift), Ix(p.X1 - p.X0) * sizeof(TColor32));
 }
 
 void TFrameCompositor::SaveUnder() {
@@ -280,7 +280,7 @@ void TFrameCompositor::SaveUnder() {
   for (const TRect& r : FDamage)
     for (int y = r.Top; y < r.Bottom; ++y) {
       if (!FTables.Wet(y)) continue;
-      const TColor32* row = FAdvResult.ScanLine(y);
+      const TColor32* row = FComposedFrame.ScanLine(y);
       WetPieces(y, r.Left, r.Right, [&](int x0, int x1, const TColor32* from, int64_t, const TMaskRun*) {
         if (from) return;
         std::memcpy(save, row + x0, Ix(x1 - x0) * sizeof(TColor32));
@@ -332,11 +332,11 @@ void TFrameCompositor::Compose(const TOverlayInputs& in, uint32_t elapsed) {
       if (FOverlays[i]->TakeCleanRows(FTables.CleanRows(), in)) taker = FOverlays[i];
       break;
     }
-  RestoreUnder(FAdvResult, rrDry, taker);
+  RestoreUnder(FComposedFrame, rrDry, taker);
   // What lies under the overlays now is the water frame: kept for the next frame.
   SaveUnder();
   for (size_t i = 0; i < FOverlays.size(); ++i)
-    if (FActive[i]) FOverlays[i]->Draw(FAdvResult, in);
+    if (FActive[i]) FOverlays[i]->Draw(FComposedFrame, in);
   if (FChanged.size() != 1 || FChanged[0] != TRect{0, 0, FWidth, FHeight})
     FChanged.insert(FChanged.end(), FDamage.begin(), FDamage.end());
   FLastDamage.swap(FDamage);

@@ -1,6 +1,6 @@
 #pragma once
 // TFrameCompositor: where the frame lives and how the overlays go onto it. It owns the
-// water frame (Result) and the composed frame (AdvResult), places the one shown in the
+// water frame (Result) and the composed frame (ComposedFrame), places the one shown in the
 // caller's pixels (SetOutput), and composes the overlays (engine/uOverlay.h) over the
 // water without copying the frame: what the overlays cover is kept (the save-under) and
 // put back before the next frame, and the rectangles that changed are reported.
@@ -40,13 +40,13 @@ namespace lumi {
 // Where the water frame lives, and what was shown last.
 enum class TWaterAt {
   Result,          // in Result, which is the frame shown
-  Composed,        // in AdvResult and the save-under
+  Composed,        // in ComposedFrame and the save-under
   ComposedAndCopy  // there, and Result holds a copy of it (Result() was asked)
 };
 enum class TShown {
   Nothing,   // nothing the next frame could build on: it is presented whole
   Water,     // Result
-  Composed   // AdvResult
+  Composed   // ComposedFrame
 };
 struct TFrameState {
   TWaterAt Water = TWaterAt::Result;
@@ -89,7 +89,7 @@ public:
 
   bool HasOverlays(const TOverlayInputs& in) const;
   TBitmap32& Result();
-  TBitmap32& AdvResult() { return FAdvResult; }
+  TBitmap32& ComposedFrame() { return FComposedFrame; }
   const std::vector<TRect>& ChangedRects() const { return FChanged; }
   const std::vector<TRect>& OverlayRects() const { return FLastDamage; }
 
@@ -104,7 +104,7 @@ private:
     int64_t Shift;
   };
 
-  // The water frame into Result from AdvResult and the save-under.
+  // The water frame into Result from ComposedFrame and the save-under.
   void CopyWaterToResult();
   // Puts the water frame back into frame under FLastDamage: in every row, in the rows with
   // water (before the water pass, which keeps some of their pixels from frame to frame),
@@ -136,7 +136,7 @@ private:
   const TBitmap32* FImage = nullptr;
   int FWidth = 0, FHeight = 0;
   TBitmap32 FResult;
-  TBitmap32 FAdvResult;
+  TBitmap32 FComposedFrame;
   TFrameState FState;
   TColor32* FOutBits = nullptr;  // the output SetOutput gave (null: none)
   int FOutW = 0, FOutH = 0, FOutStride = 0;

@@ -640,17 +640,17 @@ TEST_F(EngineTest, RenderResultWithAndWithoutOverlays) {
     }
     if (o == None) {
       EXPECT_EQ(&e.GetRenderResult(), &e.Result());
-      EXPECT_TRUE(e.AdvResult().Empty());
+      EXPECT_TRUE(e.ComposedFrame().Empty());
     } else {
-      EXPECT_EQ(&e.GetRenderResult(), &e.AdvResult());
-      EXPECT_EQ(e.AdvResult().Width(), 4);
-      EXPECT_EQ(e.AdvResult().Height(), 3);
+      EXPECT_EQ(&e.GetRenderResult(), &e.ComposedFrame());
+      EXPECT_EQ(e.ComposedFrame().Width(), 4);
+      EXPECT_EQ(e.ComposedFrame().Height(), 3);
     }
     EXPECT_EQ(e.Rain() != nullptr, o == Rain);
     EXPECT_EQ(e.Snow() != nullptr, o == Snow);
     if (e.Rain()) {
       EXPECT_EQ(e.Rain()->RainCount(), 1000);
-      EXPECT_EQ(e.Rain()->Bitmap(), &e.AdvResult());
+      EXPECT_EQ(e.Rain()->Bitmap(), &e.ComposedFrame());
     }
     if (e.Snow()) {
       EXPECT_EQ(e.Snow()->SnowCount(), 1000);
@@ -899,8 +899,8 @@ TEST_F(EngineTest, ComposedFramesChangeOnlyWhereTheyAreReported) {
   e.ObjectEnabled = false;
   AdvanceFakeTick(40);
   e.RenderNext();
-  ASSERT_EQ(&e.GetRenderResult(), &e.AdvResult());  // the caption still makes it compose
-  EXPECT_EQ(std::vector<TColor32>(e.AdvResult().Bits(), e.AdvResult().Bits() + W * H),
+  ASSERT_EQ(&e.GetRenderResult(), &e.ComposedFrame());  // the caption still makes it compose
+  EXPECT_EQ(std::vector<TColor32>(e.ComposedFrame().Bits(), e.ComposedFrame().Bits() + W * H),
             std::vector<TColor32>(e.Result().Bits(), e.Result().Bits() + W * H));
 }
 

@@ -156,9 +156,9 @@ private:
     FSoundOut.reset();
     if (!FSound || !FPlay.Project || FPaused) return;
     FSoundOut = CreateSoundOutput();
-    FSoundCtr = TSoundScheduler();
-    FSoundCtr.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
-    FSoundCtr.CheckSoundEffects(*FSoundOut);
+    FSoundScheduler = TSoundScheduler();
+    FSoundScheduler.InitSoundEffects(FPlay.Project->SoundEffect, FPlay.Project->SoundEffectCount(), *FSoundOut);
+    FSoundScheduler.CheckSoundEffects(*FSoundOut);
   }
 
   void NextFrame() {
@@ -171,7 +171,7 @@ private:
     SetFakeTick(FFrame * kFrameMs);
     try {
       FPlay.Engine->RenderNext();
-      if (FSoundOut) FSoundCtr.CheckSoundEffects(*FSoundOut);
+      if (FSoundOut) FSoundScheduler.CheckSoundEffects(*FSoundOut);
     } catch (const ELumiError& e) {
       // A frame whose work failed is dropped, as in the player.
       Warn(e.what());
@@ -336,7 +336,7 @@ private:
   TPlaying FPlay;
   bool FSound;
   std::unique_ptr<TSoundOutput> FSoundOut;  // after the target: it goes before SDL ends
-  TSoundScheduler FSoundCtr;
+  TSoundScheduler FSoundScheduler;
   TBitmap32 FShown;
   int FShownW = 0, FShownH = 0;
   uint32_t FFrame = 0;
