@@ -27,6 +27,7 @@
 #include "tools/uPlayerFile.h"
 #include "tools/uToolCommands.h"
 #include "tools/uToolInput.h"
+#include "tools/uUserInstall.h"
 #include "tools/uXscreensaverFiles.h"
 
 namespace lumi::tool {
@@ -102,21 +103,6 @@ struct TPlaces {
   std::string Desktop;     // ~/.local/share/applications/screensavers/lumivale-NAME.desktop
 };
 
-// A NAME from a file name: every character that a NAME may not hold becomes '-', runs of
-// them one, and none is left at either end.
-std::string SafeName(const std::string& base) {
-  std::string name;
-  for (char c : base) {
-    const bool keep = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._+", c);
-    if (keep) name += c;
-    else if (!name.empty() && name.back() != '-') name += '-';
-  }
-  while (!name.empty() && !std::isalnum(static_cast<unsigned char>(name.front()))) name.erase(0, 1);
-  if (name.size() > 64) name.resize(64);
-  while (!name.empty() && (name.back() == '-' || name.back() == '.')) name.pop_back();
-  return name.empty() ? std::string("screensaver") : name;
-}
-
 // Labels go into other programs' files (~/.xscreensaver, which xscreensaver refuses past
 // a size, the settings description, the desktop entry): a title of any length is cut.
 constexpr size_t kMaxLabelChars = 100;
@@ -158,13 +144,6 @@ std::string Label(const std::string& title, const std::string& name) {
   return label.substr(first, label.find_last_not_of(' ') - first + 1);
 }
 
-bool ValidName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
-  for (char c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("._+-", c)) return false;
-  return true;
-}
-
 // xscreensaver runs the command through the shell and its settings program splits it at
 // white space: the path must need no quoting.
 bool PlainPath(const std::string& path) {
@@ -180,8 +159,8 @@ std::string DataHome(const std::string& home) {
 
 TPlaces PlacesFor(const std::string& home, const std::string& name, const std::string& configDir) {
   TPlaces p;
-  p.LibDir = home + "/.local/lib/lumivale/";
-  p.Copy = p.LibDir + name + ".scr";
+  p.Copy = InstalledCopy(home, name);
+  p.LibDir = ExtractFilePath(p.Copy);
   p.XssFile = home + "/.xscreensaver";
   const std::string descName = XssDescriptionName(p.Copy);
   p.Staged = DataHome(home) + "/lumivale/xscreensaver/" + descName;
@@ -283,12 +262,6 @@ std::string SameNameOtherCase(const std::string& libDir, const std::string& name
       return file.substr(0, file.size() - 4);
   }
   return std::string();
-}
-
-std::string HomeDir() {
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') throw std::runtime_error("HOME is not set to a folder");
-  return home;
 }
 
 int RunRegister(const TCommand& self, const TArgs& args) {

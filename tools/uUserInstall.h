@@ -1,0 +1,20 @@
+#pragma once
+// Where 'register' installs a screensaver for the user, shared by the commands that find
+// or install it (register, unregister, wallpaper).
+//
+// Contract: plain functions of their arguments and the environment, any thread.
+#include <string>
+
+namespace lumi::tool {
+
+// A NAME from a file name: every character that a NAME may not hold becomes '-', runs of
+// them one, and none is left at either end ("Moonlit Lake" gives Moonlit-Lake).
+std::string SafeName(const std::string& base);
+// Letters, digits, '.', '_', '+' and '-', at most 64, starting with a letter or digit.
+bool ValidName(const std::string& name);
+// $HOME; throws when it names no absolute folder.
+std::string HomeDir();
+// ~/.local/lib/lumivale/NAME.scr, the copy register installs.
+std::string InstalledCopy(const std::string& home, const std::string& name);
+
+}  // namespace lumi::tool
