@@ -2,14 +2,21 @@
 // XDG_RUNTIME_DIR in a temporary folder; and the quoting of the files it writes, which
 // must keep any path running exactly as named.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "support/uTestBytes.h"
 #include "support/uTestFiles.h"
 #include "support/uTestProcess.h"
 #include "support/uTestProject.h"
+#include "platform/uControlSocket.h"
+#include "platform/uInstanceLock.h"
 #include "tools/uAutostartFiles.h"
 
 using namespace lumi;
@@ -124,6 +131,53 @@ TEST_F(WallpaperCommandTest, DisableLeavesNothingOfOursAndStatusSaysNonePlays) {
 
   ASSERT_EQ(Studio("wallpaper status", &out), 0) << out;
   EXPECT_EQ(out, "no wallpaper plays\nnot started with the session\n");
+}
+
+// A wallpaper that plays, as far as its control socket shows: it answers status with a
+// line of its own and takes the other commands down.
+class TFakeWallpaper {
+public:
+  TFakeWallpaper() {
+    const std::string why = FServer.Listen(ControlSocketPath(WallpaperLockPath()));
+    EXPECT_EQ(why, "");
+    FThread = std::thread([this] {
+      while (!FDone) {
+        pollfd p{FServer.Fd(), POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0)
+          FServer.Serve([this](const std::string& command) {
+            const std::lock_guard<std::mutex> hold(FMutex);
+            FHeard.push_back(command);
+            return command == "status" ? std::string("ok Lake.scr on HDMI-1 1920x1080, paused: session locked")
+                                       : std::string("ok");
+          });
+      }
+    });
+  }
+  ~TFakeWallpaper() {
+    FDone = true;
+    FThread.join();
+  }
+  std::vector<std::string> Heard() {
+    const std::lock_guard<std::mutex> hold(FMutex);
+    return FHeard;
+  }
+
+private:
+  TControlServer FServer;
+  std::atomic<bool> FDone{false};
+  std::mutex FMutex;
+  std::vector<std::string> FHeard;
+  std::thread FThread;
+};
+
+TEST_F(WallpaperCommandTest, StatusAndDisableReachTheWallpaperThatPlays) {
+  TFakeWallpaper wallpaper;
+  std::string out;
+  ASSERT_EQ(Studio("wallpaper status", &out), 0) << out;
+  EXPECT_EQ(out, "Lake.scr on HDMI-1 1920x1080, paused: session locked\nnot started with the session\n");
+  ASSERT_EQ(Studio("wallpaper disable", &out), 0) << out;
+  EXPECT_NE(out.find("the wallpaper stops"), std::string::npos) << out;
+  EXPECT_EQ(wallpaper.Heard(), (std::vector<std::string>{"status", "stop"}));
 }
 
 TEST_F(WallpaperCommandTest, RefusalsChangeNothing) {

@@ -45,8 +45,7 @@ struct TEnableArgs {
 
 const std::string kUsage =
     "usage: lumivale-studio wallpaper enable TARGET [--name NAME] [--config-dir DIR] [--player PATH]\n"
-    "       lumivale-studio wallpaper disable\n"
-    "       lumivale-studio wallpaper status\n"
+    "                                  | disable | status\n"
     "\n"
     "enable installs the built screensaver TARGET as 'register' does (the options are\n"
     "register's) and has its installed copy play as the desktop's living wallpaper from the\n"
