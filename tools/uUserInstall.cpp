@@ -1,9 +1,14 @@
 #include "tools/uUserInstall.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+
+#include "core/uAtomicFile.h"
 
 namespace lumi::tool {
 
@@ -35,6 +40,18 @@ std::string HomeDir() {
 
 std::string InstalledCopy(const std::string& home, const std::string& name) {
   return home + "/.local/lib/lumivale/" + name + ".scr";
+}
+
+void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  TAtomicFile out(path, mode, 0, TLinkRule::lrReplace);
+  out.Write(data.data(), data.size());
+  out.Commit();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace lumi::tool

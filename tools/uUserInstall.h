@@ -3,6 +3,8 @@
 // or install it (register, unregister, wallpaper).
 //
 // Contract: plain functions of their arguments and the environment, any thread.
+#include <sys/types.h>
+
 #include <string>
 
 namespace lumi::tool {
@@ -16,5 +18,13 @@ bool ValidName(const std::string& name);
 std::string HomeDir();
 // ~/.local/lib/lumivale/NAME.scr, the copy register installs.
 std::string InstalledCopy(const std::string& home, const std::string& name);
+
+// Writes through a new file beside path and a rename (TAtomicFile), so that a reader never
+// sees half a file and a failed write (a full disk) leaves nothing behind; the folders on
+// the way are made. A link at path is replaced, not followed. A new file gets `mode` less
+// the umask; an existing one keeps its own. Throws with the reason.
+void WriteWhole(const std::string& path, const std::string& data, mode_t mode);
+// Something (a file, a link, a folder) is at path; a link is not followed.
+bool Exists(const std::string& path);
 
 }  // namespace lumi::tool

@@ -195,17 +195,6 @@ bool ReadXssFile(const std::string& path, std::string& out, size_t limit = 16u <
   return true;
 }
 
-// Writes through a new file beside path and a rename (TAtomicFile), so that a reader never
-// sees half a file and a failed write (a full disk) leaves nothing behind. A link at path
-// is replaced, not followed. A new file gets `mode` less the umask; an existing one keeps
-// its own. Throws with the reason.
-void WriteWhole(const std::string& path, const std::string& data, mode_t mode) {
-  fs::create_directories(fs::path(path).parent_path());
-  TAtomicFile out(path, mode, 0, TLinkRule::lrReplace);
-  out.Write(data.data(), data.size());
-  out.Commit();
-}
-
 // The settings file beside the target goes with the copy when the copy has none yet; it
 // may hold what the user keeps private, so the copy is readable by the user alone.
 void CopySettingsBeside(const std::string& target, const std::string& copy) {
@@ -356,11 +345,6 @@ int RunRegister(const TCommand& self, const TArgs& args) {
   std::printf("MATE/Xfce entry %s\n", p.Desktop.c_str());
   std::printf("registered as %s ('lumivale-studio unregister %s' takes it away)\n", name.c_str(), name.c_str());
   return 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
 }
 
 // "; registered: A, B" from the copies in ~/.local/lib/lumivale, or "".

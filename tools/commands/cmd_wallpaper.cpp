@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/uAtomicFile.h"
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "platform/uControlSocket.h"
@@ -74,18 +73,6 @@ struct TFiles {
 TFiles FilesFor(const std::string& home) {
   const std::string config = ConfigHome(home);
   return {AutostartEntryPath(config), WallpaperUnitPath(config)};
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-void WriteWhole(const std::string& path, const std::string& data) {
-  fs::create_directories(fs::path(path).parent_path());
-  TAtomicFile out(path, 0644, 0, TLinkRule::lrReplace);
-  out.Write(data.data(), data.size());
-  out.Commit();
 }
 
 // systemctl on PATH, or "".
@@ -153,9 +140,9 @@ int Enable(const TCommand& self, const TArgs& args) {
   const std::string copy = InstalledCopy(home, a.Name);
   if (!FileExists(copy)) return Fail(copy + ": not installed");
   const TFiles f = FilesFor(home);
-  WriteWhole(f.Entry, AutostartEntry(a.Name, copy));
+  WriteWhole(f.Entry, AutostartEntry(a.Name, copy), 0644);
   std::printf("autostart entry %s\n", f.Entry.c_str());
-  WriteWhole(f.Unit, WallpaperUnit(a.Name, copy));
+  WriteWhole(f.Unit, WallpaperUnit(a.Name, copy), 0644);
   std::printf("systemd user unit %s\n", f.Unit.c_str());
   if (const std::string systemctl = FindSystemctl(); !systemctl.empty()) {
     Systemctl(systemctl, {"daemon-reload"});
