@@ -1,7 +1,6 @@
 // lumivale-studio wallpaper enable / disable / status: starts a registered screensaver as
 // the living wallpaper with the graphical session, takes that away again, and says what
 // the wallpaper plays.
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
