@@ -5,6 +5,30 @@ FAILS=0
 fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
 pass() { echo "ok: $*"; }
 
+# Runs the calling script again inside an Xvfb of its own, screen $1 (WxH), once the
+# commands named before "--" are there; what follows "--" is the script and its arguments.
+# The calling script tests LUMI_IN_XVFB to know it runs inside.
+rerun_in_xvfb() {
+  local size=$1
+  shift
+  while [ "$1" != "--" ]; do
+    command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (scripts/install-deps installs it)"; exit 1; }
+    shift
+  done
+  shift
+  mkdir -p "$WORK"
+  export LUMI_IN_XVFB=1
+  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 ${size}x24 -nolisten tcp -noreset" bash "$@"
+  exit $?
+}
+
+# A window manager for the tests that need one, up once it names itself on the root.
+start_openbox() {
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  poll 60 wm_runs || { echo "FAIL: openbox did not start"; exit 1; }
+}
+
 prepare_builds() {
   rm -rf "$WORK"
   mkdir -p "$WORK/run"

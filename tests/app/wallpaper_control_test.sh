@@ -6,25 +6,15 @@
 # behind (processes, windows, run folders, the socket, shared-memory segments).
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
 ROUNDS=${LUMI_WALLPAPER_ROUNDS:-10}
-if [ -z "${LUMI_IN_XVFB:-}" ]; then
-  for t in xvfb-run openbox xprop xdotool import compare ipcs; do
-    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
-  done
-  mkdir -p "$WORK"
-  export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 800x600x24 -nolisten tcp -noreset" bash "$0" "$@"
-  exit $?
-fi
 . "$SRC/tests/app/test_common.sh"
+[ -n "${LUMI_IN_XVFB:-}" ] || rerun_in_xvfb 800x600 xvfb-run openbox xprop xdotool import compare ipcs -- "$0" "$@"
 prepare_builds
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
 # A window manager, so that the wallpaper makes windows of its own (without one it draws
 # into the root window: tests/app/wallpaper_root_test.sh).
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 60 wm_runs || { echo "FAIL: openbox did not start"; exit 1; }
+start_openbox
 
 ours() { xdotool search --classname lumivale-wallpaper 2>/dev/null | sort; }
 count_ours() { [ "$(ours | wc -l)" = "$1" ]; }

@@ -3,16 +3,8 @@
 # (no window of its own), names its pixmap in _XROOTPMAP_ID and ESETROOT_PMAP_ID, and puts
 # back what was there when it stops.
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
-if [ -z "${LUMI_IN_XVFB:-}" ]; then
-  for t in xvfb-run xprop xdotool import convert; do
-    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
-  done
-  mkdir -p "$WORK"
-  export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 640x480x24 -nolisten tcp -noreset" bash "$0" "$@"
-  exit $?
-fi
 . "$SRC/tests/app/test_common.sh"
+[ -n "${LUMI_IN_XVFB:-}" ] || rerun_in_xvfb 640x480 xvfb-run xprop xdotool import convert -- "$0" "$@"
 prepare_builds
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"

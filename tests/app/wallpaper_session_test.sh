@@ -4,17 +4,11 @@
 # running on battery; each plays on when it ends, and both must end for it to play.
 PLAYER=$1 STUDIO=$2 SRC=$3 WORK=$4
 PY=/usr/bin/python3  # Debian's, which has dbusmock
-if [ -z "${LUMI_IN_XVFB:-}" ]; then
-  for t in xvfb-run dbus-daemon gdbus; do
-    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
-  done
-  $PY -c 'import dbusmock' 2>/dev/null || { echo "FAIL: python3-dbusmock is missing (scripts/install-deps)"; exit 1; }
-  mkdir -p "$WORK"
-  export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 640x480x24 -nolisten tcp -noreset" bash "$0" "$@"
-  exit $?
-fi
 . "$SRC/tests/app/test_common.sh"
+if [ -z "${LUMI_IN_XVFB:-}" ]; then
+  $PY -c 'import dbusmock' 2>/dev/null || { echo "FAIL: python3-dbusmock is missing (scripts/install-deps)"; exit 1; }
+  rerun_in_xvfb 640x480 xvfb-run dbus-daemon gdbus -- "$0" "$@"
+fi
 prepare_builds
 trap 'kill $(jobs -p) 2>/dev/null; [ -n "${BUS_PID:-}" ] && kill $BUS_PID' EXIT
 

@@ -5,24 +5,14 @@
 # over the wallpaper is over no window of ours; a monitor added while playing gets a
 # window; SIGTERM ends it with 0, its windows and temporary folder gone.
 PLAYER=$1 STUDIO=$2 XWIN=$3 SRC=$4 WORK=$5
-if [ -z "${LUMI_IN_XVFB:-}" ]; then
-  for t in xvfb-run openbox xrandr xprop xdotool import convert; do
-    command -v $t >/dev/null || { echo "FAIL: $t is missing (scripts/install-deps installs it)"; exit 1; }
-  done
-  mkdir -p "$WORK"
-  export LUMI_IN_XVFB=1
-  xvfb-run -a -e "$WORK/xvfb.err" -s "-screen 0 1280x960x24 -nolisten tcp -noreset" bash "$0" "$@"
-  exit $?
-fi
 . "$SRC/tests/app/test_common.sh"
+[ -n "${LUMI_IN_XVFB:-}" ] || rerun_in_xvfb 1280x960 xvfb-run openbox xrandr xprop xdotool import convert -- "$0" "$@"
 prepare_builds
 trap 'kill $(jobs -p) 2>/dev/null' EXIT
 S="$WORK/shots"
 mkdir -p "$S"
 
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-poll 60 wm_runs || { echo "FAIL: openbox did not start"; exit 1; }
+start_openbox
 # Two monitors in the top half of the screen; the bottom half belongs to no monitor.
 xrandr --setmonitor '*LEFT' 640/170x480/127+0+0 screen >/dev/null || { echo "FAIL: setmonitor"; exit 1; }
 xrandr --setmonitor RIGHT 640/170x480/127+640+0 none >/dev/null || { echo "FAIL: setmonitor"; exit 1; }
