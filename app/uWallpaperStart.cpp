@@ -13,6 +13,7 @@
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "platform/uControlSocket.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
 #include "player/uWallpaperControl.h"
 #include "player/uWallpaperTarget.h"
@@ -82,6 +83,13 @@ int StartWallpaper(const TPlayerOptions& options, bool rootPixmap,
     if (ChooseWallpaperRoute(lack, x && *x) == TWallpaperRoute::wrNone) {
       std::fprintf(stderr, "%s\n", message.c_str());
       return 2;
+    }
+    // XWayland's X server, asked as every other mode asks for its display.
+    if (!wayland) {
+      if (const std::string problem = DisplayProblem(); !problem.empty()) {
+        Warn(problem);
+        return 1;
+      }
     }
   }
   // Without the socket the wallpaper still plays; it cannot be told anything.
