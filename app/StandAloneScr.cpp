@@ -1,6 +1,7 @@
 // lumivale: the screensaver player. A built screensaver or program is a copy of this file
 // with a bundle appended; the command line picks one run mode (see app/uRunModes.h).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -175,7 +176,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!HaveUsableDisplay()) return 1;
+  // Under a Wayland compositor the wallpaper's start decides whether X is wanted at all.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandWallpaper = start.Mode == TRunMode::rmPlay && start.Target == TTargetKind::tkWallpaper &&
+                                wayland && *wayland;
+  if (!waylandWallpaper && !HaveUsableDisplay()) return 1;
   switch (start.Mode) {
     case TRunMode::rmPreview:
       StartCloseDeadline();

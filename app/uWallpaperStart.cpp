@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <filesystem>
 #include <system_error>
@@ -12,9 +13,11 @@
 #include "core/uMessages.h"
 #include "core/uPaths.h"
 #include "platform/uControlSocket.h"
+#include "platform/uDisplayCheck.h"
 #include "platform/uInstanceLock.h"
 #include "player/uWallpaperControl.h"
 #include "player/uWallpaperTarget.h"
+#include "player/uWaylandWallpaperTarget.h"
 
 namespace lumi {
 namespace {
@@ -68,12 +71,34 @@ int StartWallpaper(const TPlayerOptions& options, bool rootPixmap,
     default:
       break;
   }
+  // Under a Wayland compositor with layer shell the scene goes on its surfaces; any other
+  // plays on the X11 desktop when DISPLAY is set (XWayland), else it cannot play at all.
+  std::unique_ptr<TWaylandDesktop> wayland;
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  if (wl && *wl) {
+    TWaylandLack lack;
+    std::string message;
+    wayland = TWaylandDesktop::Open(lack, message);
+    const char* x = std::getenv("DISPLAY");
+    if (ChooseWallpaperRoute(lack, x && *x) == TWallpaperRoute::wrNone) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      return 2;
+    }
+    // XWayland's X server, asked as every other mode asks for its display.
+    if (!wayland) {
+      if (const std::string problem = DisplayProblem(); !problem.empty()) {
+        Warn(problem);
+        return 1;
+      }
+    }
+  }
   // Without the socket the wallpaper still plays; it cannot be told anything.
   auto control = std::make_unique<TControlServer>();
   if (const std::string why = control->Listen(ControlSocketPath(lockPath)); !why.empty()) {
     Warn(why + "; the wallpaper plays without its control socket");
     control.reset();
   }
+  if (wayland) return play(MakeWaylandWallpaperTarget(std::move(wayland), std::move(control)));
   return play(MakeWallpaperTarget(std::move(control), rootPixmap));
 }
 

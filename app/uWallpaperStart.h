@@ -4,6 +4,11 @@
 // the control socket beside it and plays; a later start sends its scene there ("play")
 // and ends, and the scene that plays is replaced without a black frame. --wallpaper-stop,
 // -pause and -resume send their word; stop then waits until the wallpaper has gone.
+// Where the first start plays: with WAYLAND_DISPLAY set, ChooseWallpaperRoute
+// (platform/uWaylandDesktop.h) decides: a compositor with layer shell gets the Wayland
+// target (player/uWaylandWallpaperTarget.h), any other the X11 desktop when DISPLAY is
+// set; with neither, NoLayerShellMessage goes to stderr and the exit status is 2, no
+// window made.
 //
 // Contract: the main thread, before (StartWallpaper: instead of) the player's run.
 #include <functional>

@@ -17,6 +17,9 @@
 //                     connection of our own
 //   wallpaper         behind the desktop, a desktop window per monitor on an X connection
 //                     of our own (player/uWallpaperTarget); input is the desktop's
+//   Wayland wallpaper behind the windows, a layer-shell surface per output
+//                     (player/uWaylandWallpaperTarget); made by the wallpaper's start,
+//                     which alone knows whether the compositor offers layer shell
 //   memory            no display at all: frames are kept in memory for tests
 //
 // Contract. All calls on the GUI thread, in the order of the window's life, except the

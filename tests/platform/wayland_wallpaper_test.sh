@@ -6,12 +6,17 @@
 #   until nothing wakes it but the connection, and closing them resumes it;
 #   under weston started headless (no layer shell, no XWayland) the probe exits 2 naming
 #   the protocol.
+# Given the player, the tool and the source folder too, the same for the player itself:
+# lumivale --wallpaper with the demo scene under sway shows the scene on every output (not
+# one colour, and moving between two shots) and ends on SIGTERM with 0; under weston it
+# exits 2 with the message, no window made.
 # sway refuses to run as root, so the compositors and clients run as a throwaway user made
 # here (useradd) and removed at the end. Exit 77 (skipped) without root or a tool.
-# Usage: wayland_wallpaper_test.sh PROBE WORKDIR
+# Usage: wayland_wallpaper_test.sh PROBE WORKDIR [PLAYER STUDIO SRC]
 set -u
 PROBE=$1
 WORK=$2
+PLAYER=${3:-} STUDIO=${4:-} SRC=${5:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 FAILS=0
 fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
@@ -28,7 +33,7 @@ poll() {
 }
 
 [ "$(id -u)" = 0 ] || skip "needs root to make the throwaway user sway runs as"
-for tool in sway swaymsg grim weston weston-flower identify convert useradd setpriv python3; do
+for tool in sway swaymsg grim weston weston-flower identify convert compare useradd setpriv python3; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -53,6 +58,12 @@ chown "$U:" "$T/home" "$T/run" "$T/shots"
 chmod 700 "$T/run"
 cp "$PROBE" "$T/probe"
 chmod 755 "$T/probe"
+if [ -n "$PLAYER" ]; then
+  python3 "$SRC/scripts/make-demo-scene" "$T/scene" 800x600 >/dev/null || { echo "FAIL: scene"; exit 1; }
+  "$STUDIO" new "$T/scene/scene.ini" --out "$T/Lake.zqp" >/dev/null || { echo "FAIL: new"; exit 1; }
+  "$STUDIO" build "$T/Lake.zqp" --out "$T/Lake.scr" --player "$PLAYER" >/dev/null || { echo "FAIL: build"; exit 1; }
+  chmod 755 "$T/Lake.scr"
+fi
 cat >"$T/sway.conf" <<'CONF'
 xwayland disable
 default_border none
@@ -207,6 +218,36 @@ wait "$PROBE_PID"
 rc=$?
 [ "$rc" = 0 ] && pass "the probe ends on SIGTERM" || fail "the probe ended $rc on SIGTERM: $(cat "$T/probe.err")"
 echo "info: probe: $(grep '^wakeups' "$T/probe.err") at 30 frames a second on up to 3 outputs"
+
+# --- the player's wallpaper under sway ----------------------------------------------------
+# scene_on NAME: the output shows a picture of more than one colour.
+scene_on() {
+  as_user grim -o "$1" "$T/shots/player-$1.png" 2>/dev/null &&
+    awk -v s="$(convert "$T/shots/player-$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)" \
+      'BEGIN { exit !(s > 0.02) }'
+}
+# moves_on NAME: two shots of the output differ (the water plays).
+moves_on() {
+  as_user grim -o "$1" "$T/shots/player-$1-a.png" 2>/dev/null && sleep 0.3 &&
+    as_user grim -o "$1" "$T/shots/player-$1-b.png" 2>/dev/null &&
+    [ "$(compare -metric AE "$T/shots/player-$1-a.png" "$T/shots/player-$1-b.png" null: 2>&1)" != 0 ]
+}
+if [ -n "$PLAYER" ]; then
+  bg_user env LUMI_NO_MESSAGE_BOX=1 "$T/Lake.scr" --wallpaper >"$T/player.log" 2>"$T/player.err" &
+  PLAYER_PID=$!
+  PIDS+=($PLAYER_PID)
+  for o in $(outputs); do
+    kill -0 "$PLAYER_PID" 2>/dev/null || { fail "the player runs: $(cat "$T/player.err")"; break; }
+    poll 60 scene_on "$o" && pass "lumivale --wallpaper shows the scene on $o" ||
+      { fail "lumivale --wallpaper shows the scene on $o"; cat "$T/player.err"; }
+    poll 30 moves_on "$o" && pass "the scene plays on $o" || fail "the scene plays on $o"
+  done
+  kill "$PLAYER_PID"
+  poll 30 eval "! kill -0 $PLAYER_PID 2>/dev/null"
+  wait "$PLAYER_PID"
+  rc=$?
+  [ "$rc" = 0 ] && pass "the player's wallpaper ends on SIGTERM" || fail "the player ended $rc on SIGTERM: $(cat "$T/player.err")"
+fi
 as_user swaymsg exit >/dev/null 2>&1
 
 # --- weston, headless: no layer shell ---------------------------------------------------
@@ -220,6 +261,13 @@ if poll 60 test -S "$T/run/lumi-weston"; then
   [ "$rc" = 2 ] && pass "under weston the probe exits 2" || fail "under weston the probe exited $rc"
   grep -q "zwlr_layer_shell_v1" "$T/weston-probe.err" && grep -q "sway" "$T/weston-probe.err" &&
     pass "the message names the protocol and a way out" || fail "the message: $(cat "$T/weston-probe.err")"
+  if [ -n "$PLAYER" ]; then
+    as_user env LUMI_NO_MESSAGE_BOX=1 "$T/Lake.scr" --wallpaper >"$T/weston-player.log" 2>"$T/weston-player.err"
+    rc=$?
+    [ "$rc" = 2 ] && pass "under weston lumivale --wallpaper exits 2" || fail "under weston lumivale --wallpaper exited $rc"
+    grep -q "zwlr_layer_shell_v1" "$T/weston-player.err" && pass "the player says why" ||
+      fail "the player's message: $(cat "$T/weston-player.err")"
+  fi
 else
   fail "weston started headless"; tail -20 "$T/weston.log"
 fi
