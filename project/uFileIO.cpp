@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "codecs/uJpeg.h"
 #include "core/uAtomicFile.h"
@@ -238,6 +239,42 @@ std::string ReadJpegField(TMyStream& s, const char* what) {
   return out;
 }
 
+// The mask's words, read in chunks. Runs of no pixels are dropped (a hole in a sparse
+// file reads as millions of them), and the reading stops at the first word that the mask
+// checks refuse (a negative run, one past the stored size, or a size out of range), the
+// rest skipped: a field claiming gigabytes costs at most the runs its size can hold.
+void ReadMaskWords(TMyStream& s, size_t count, TDynIntArray& out) {
+  out.clear();
+  uint8_t b[8];
+  s.ReadBuffer(b, sizeof b);
+  const int32_t w = GetLE32(b), h = GetLE32(b + 4);
+  out = {w, h};
+  size_t left = count - 2;
+  if (w < 0 || h < 0 || static_cast<int64_t>(w) * h > kMaxBitmapPixels) {
+    s.Skip(static_cast<int64_t>(left) * 4);
+    return;
+  }
+  const int64_t total = static_cast<int64_t>(w) * h;
+  int64_t sum = 0;
+  std::vector<uint8_t> chunk;
+  while (left > 0) {
+    const size_t n = std::min<size_t>(left, 16384);
+    chunk.resize(n * 4);
+    s.ReadBuffer(chunk.data(), chunk.size());
+    left -= n;
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t code = GetLE32(&chunk[i * 4]);
+      if (code >= 0 && code < 10) continue;
+      out.push_back(code);
+      sum += code / 10;
+      if (code < 0 || sum > total) {
+        s.Skip(static_cast<int64_t>(left) * 4);
+        return;
+      }
+    }
+  }
+}
+
 void ReadWaveRec(TMyStream& s, TWaveParam& p) {
   uint8_t b[TWaveParamRec::kSize];
   s.ReadBuffer(b, sizeof b);
@@ -364,11 +401,7 @@ void TFileLoader::LoadFromFile(const std::string& fileName, int64_t offset, int6
   if (static_cast<int64_t>(m) * 4 > s.Remaining())
     throw ELumiError("mask word count " + std::to_string(m) + " exceeds the remaining " +
                      std::to_string(s.Remaining()) + " bytes");
-  std::string words;
-  s.ReadToStream(words, static_cast<size_t>(m) * 4);
-  FMaskData.resize(static_cast<size_t>(m));
-  for (size_t i = 0; i < FMaskData.size(); ++i)
-    FMaskData[i] = GetLE32(reinterpret_cast<const uint8_t*>(&words[i * 4]));
+  ReadMaskWords(s, static_cast<size_t>(m), FMaskData);
 
   FJPEGImage = ReadJpegField(s, "picture");
   FSoundFile = ReadCounted(s, "legacy sound name");
