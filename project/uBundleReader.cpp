@@ -232,17 +232,23 @@ struct TBundleIndex {
   std::vector<TBundlePart> Parts;
 };
 
-bool ReadIndex(TBundleReader& bundle, TBundleIndex& index) {
+// The header is read straight from the bundle, so that a refused bundle writes nothing.
+bool ReadHeaderText(TBundleReader& bundle, std::string& text) {
   const std::string& source = bundle.FileName();
-  const int fd = bundle.Fd();
   if (!bundle.Locate()) return false;
-  // The header is read straight from the bundle, so that a refused bundle writes nothing.
   auto first = bundle.Plan(1);
   if (first.empty()) throw ELumiError(source + ": the bundle holds no files");
   if (first[0].Size > kMaxHeaderSize) throw ELumiError(source + ": the bundle header is implausibly large");
-  std::string text(static_cast<size_t>(first[0].Size), '\0');
-  if (!PreadAll(fd, text.data(), text.size(), first[0].Offset, source))
+  text.assign(static_cast<size_t>(first[0].Size), '\0');
+  if (!PreadAll(bundle.Fd(), text.data(), text.size(), first[0].Offset, source))
     throw ELumiError(source + ": the file shrank while its bundle was read");
+  return true;
+}
+
+bool ReadIndex(TBundleReader& bundle, TBundleIndex& index) {
+  const std::string& source = bundle.FileName();
+  std::string text;
+  if (!ReadHeaderText(bundle, text)) return false;
   index.Header.SetText(text);
   int32_t n = index.Header.ReadInteger("Header", "ResCount", 0);
   if (n > kMaxBundleFiles) throw TooManyFiles(source, n);
@@ -268,6 +274,11 @@ bool ReadIndex(TBundleReader& bundle, TBundleIndex& index) {
 }
 
 }  // namespace
+
+bool ReadBundleHeaderText(const std::string& fileName, std::string& text) {
+  TBundleReader bundle(fileName);
+  return ReadHeaderText(bundle, text);
+}
 
 bool ReadBundleIndex(const std::string& fileName, std::vector<TBundleEntry>& entries) {
   entries.clear();

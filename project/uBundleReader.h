@@ -90,6 +90,11 @@ bool ExtractBundleFile(const std::string& fileName, int32_t index, TRunFolder& f
 const char* BundleNameFault(const std::string& name);
 void CheckBundleName(const std::string& key, const std::string& name);
 
+// The header (file 0) of the bundle that fileName carries, read in place and not checked.
+// False when the file holds no bundle; throws when the bundle holds no files or its header
+// is implausibly large.
+bool ReadBundleHeaderText(const std::string& fileName, std::string& text);
+
 // One file that a bundle's header names, with its stored size.
 struct TBundleEntry {
   std::string Name;

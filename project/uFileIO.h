@@ -12,7 +12,9 @@
 //
 // Counts and lengths are checked against what is left of the file before anything is
 // allocated: a corrupt or hostile file is refused with a message naming the field, never
-// read past its end.
+// read past its end. The picture and the thumbnail are read up to the end of their JPEG
+// stream and the rest of their field is skipped unread, so that a sparse file claiming
+// gigabytes costs what its streams hold, not what it claims.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +52,10 @@ inline constexpr char kIncorrectProjectFile[] = "Incorrect Project File!";
 class TMyStream {
 public:
   TMyStream(const std::string& fileName, uint16_t mode);
+  // Reads `length` bytes of fileName from `offset` as if they were the whole file: a
+  // project inside a bundle is read in place. The window ends at the file's end at the
+  // latest.
+  TMyStream(const std::string& fileName, int64_t offset, int64_t length);
   ~TMyStream();
   TMyStream(const TMyStream&) = delete;
   TMyStream& operator=(const TMyStream&) = delete;
@@ -62,6 +68,7 @@ public:
   std::string ReadString(int length);      // at most 8 bytes (the magic)
   void WriteFromStream(const std::string& mem, size_t size);
   void ReadToStream(std::string& mem, size_t size);
+  void Skip(int64_t size);  // at most to the end; throws when the file cannot seek
 
   int64_t Position() const { return FPos; }
   int64_t Size() const { return FSize; }
@@ -72,11 +79,14 @@ public:
   void Close();
 
 private:
+  void OpenForReading(int64_t offset, int64_t length);
+
   std::string FFileName;
   FILE* FFile = nullptr;                // reading
+  int64_t FStart = 0;                   // where the window begins in the file
   std::unique_ptr<TAtomicFile> FOut;    // writing
-  int64_t FPos = 0;
-  int64_t FSize = 0;
+  int64_t FPos = 0;   // from the start of the window
+  int64_t FSize = 0;  // the window's length
 };
 
 // Calling order: the setters in any order, SaveToFile. The wave sets and the objects are
@@ -113,7 +123,8 @@ private:
 class TFileLoader {
 public:
   TFileLoader();
-  void LoadFromFile(const std::string& fileName);
+  // The project stored in fileName from `offset` for `length` bytes (-1: to the end).
+  void LoadFromFile(const std::string& fileName, int64_t offset = 0, int64_t length = -1);
   void LoadHeader(const std::string& fileName);  // magic (not compared), title, description, thumbnail
 
   void GetMask(TBitmap32& mask) const;

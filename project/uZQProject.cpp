@@ -66,7 +66,13 @@ void TProject::New() {
   FLoadedThumbnailJpeg.clear();
 }
 
-bool TProject::LoadFromFile(const std::string& fileName) {
+bool TProject::LoadFromFile(const std::string& fileName) { return Load(fileName, 0, -1); }
+
+bool TProject::LoadFromPart(const std::string& fileName, int64_t offset, int64_t length) {
+  return Load(fileName, offset, length);
+}
+
+bool TProject::Load(const std::string& fileName, int64_t offset, int64_t length) {
   FLastError.clear();
   FreshParts();
   // The part being read, for the message: a hostile file must end in a reason, never in a
@@ -74,7 +80,7 @@ bool TProject::LoadFromFile(const std::string& fileName) {
   const char* part = nullptr;
   try {
     TFileLoader reader;
-    reader.LoadFromFile(fileName);
+    reader.LoadFromFile(fileName, offset, length);
     FSaved = true;
     // The sizes come from the stored headers, so that a mask that does not fit the
     // picture is refused before either is decoded.

@@ -44,6 +44,9 @@ public:
   // False on any error; the reason is kept in LastError() (the player shows it when a
   // bundle's project cannot be loaded).
   bool LoadFromFile(const std::string& fileName);
+  // The same for a project stored inside another file (a bundle's file 1), read in place:
+  // `length` bytes from `offset`. FileName becomes fileName.
+  bool LoadFromPart(const std::string& fileName, int64_t offset, int64_t length);
   // A player that knows the picture's shown size only later: while set, LoadFromFile
   // leaves the picture undecoded (Image() empty; OrgWidth and OrgHeight are its stored
   // size, which the mask must have) until DecodePicture.
@@ -101,6 +104,7 @@ public:
   const std::string& LastError() const { return FLastError; }
 
 private:
+  bool Load(const std::string& fileName, int64_t offset, int64_t length);
   void MakeParts();
   void FreshParts();
   // The picture is still the one the loaded JPEG stream decodes to.

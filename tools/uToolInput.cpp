@@ -86,14 +86,16 @@ void LoadInput(const std::string& path, TProject& project, TInputFiles files, TS
     }
     return;
   }
-  // A program file: its file 1 is the project, extracted into a folder of this run's own.
+  // A program file: its file 1 is the project. Read as stored, it is read in place, so
+  // that a bundle claiming gigabytes costs no copy on disk and a killed run leaves none.
   if (files == TInputFiles::ifAsStored) {
     bool loaded = false;
     std::string error;
     try {
-      TRunFolder dir("lumivale-studio");
-      if (ExtractBundleFile(path, 1, dir, "project.zqp")) {
-        loaded = project.LoadFromFile(dir.Path() + "project.zqp");
+      TBundleReader reader(path);
+      const std::vector<TBundlePart> parts = reader.Locate() ? reader.Plan(2) : std::vector<TBundlePart>();
+      if (parts.size() >= 2) {
+        loaded = project.LoadFromPart(path, parts[1].Offset, parts[1].Size);
         error = project.LastError();
       } else {
         error = "the bundle holds no project file";

@@ -8,6 +8,7 @@
 
 #include "core/uErrors.h"
 #include "project/uProject_support.h"
+#include "support/uTestProject.h"
 
 namespace lumi {
 namespace {
@@ -93,6 +94,34 @@ TEST(FileLoader, FileEndingAfterTheWeatherHasAnEmptyTail) {
   EXPECT_EQ(mask.Pixel(3, 2), 0x000000FFu);
   EXPECT_EQ(thumb.Width(), 80);
   EXPECT_EQ(thumb.Height(), 60);
+}
+
+// A bundle's project is read where it lies, bounded by its stored length; the picture
+// field keeps its JPEG stream up to the end marker and the mask drops runs of no pixels,
+// the rest of each field skipped unread.
+TEST(FileLoader, AProjectInsideAnotherFileIsReadInPlaceAndOnlyAsFarAsItsStreams) {
+  TTempDir dir;
+  test::TProjectBytes p;
+  const std::string jpeg = test::JpegClaiming(4, 3);
+  p.Picture = jpeg + std::string(5000, '\0') + "junk after the stream";
+  p.MaskWords = {4, 3, 0, 0, 5 + 10 * 12, 0, 9};
+  const std::string project = p.Build();
+  const std::string before(777, 'x'), after = "ZQ060697 and more that is not the project";
+  test::WriteFile(dir / "carrier", before + project + after);
+  TFileLoader r;
+  r.LoadFromFile(dir / "carrier", static_cast<int64_t>(before.size()), static_cast<int64_t>(project.size()));
+  EXPECT_EQ(r.Title(), "T");
+  EXPECT_EQ(r.ImageJpeg(), jpeg);
+  EXPECT_EQ(r.MaskData(), (TDynIntArray{4, 3, 5 + 10 * 12}));
+  int w = 0, h = 0;
+  r.GetImageSize(w, h);
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  // The window ends the project as the file's end would: one byte short cuts the weather.
+  TFileLoader cut;
+  EXPECT_THROW(cut.LoadFromFile(dir / "carrier", static_cast<int64_t>(before.size()),
+                                static_cast<int64_t>(project.size()) - 1),
+               ELumiError);
 }
 
 TEST(FileLoader, WaveGroupCounts) {

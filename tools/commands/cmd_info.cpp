@@ -11,7 +11,6 @@
 #include "core/uTextCodec.h"
 #include "core/uErrors.h"
 #include "core/uIniFiles.h"
-#include "core/uTempDir.h"
 #include "objects/uAnimObject.h"
 #include "project/uBundleReader.h"
 #include "project/uZQProject.h"
@@ -44,21 +43,16 @@ const std::string kUsage =
 
 // The header (file 0) of the bundle that path carries; null for a plain project file.
 std::unique_ptr<TMemIniFile> BundleHeader(const std::string& path) {
-  int64_t pos = 0;
-  int32_t count = 0;
-  if (!LocateBundle(path, pos, count)) return nullptr;
-  std::unique_ptr<TMemIniFile> header;
-  std::string error;
+  std::string text;
   try {
-    TRunFolder dir("lumivale-studio.info");
-    if (ExtractBundleFile(path, 0, dir, "ZQHeader.dat"))
-      header = std::make_unique<TMemIniFile>(dir.Path() + "ZQHeader.dat");
-    else
-      error = "the bundle holds no header";
+    // Read in place: a header claiming gigabytes is refused, not copied out.
+    if (!ReadBundleHeaderText(path, text)) return nullptr;
   } catch (const ELumiError& e) {
-    error = e.what();
+    const std::string msg = e.what();
+    throw ELumiError(msg.rfind(path + ": ", 0) == 0 ? msg : path + ": " + msg);
   }
-  if (!error.empty()) throw ELumiError(path + ": " + error);
+  auto header = std::make_unique<TMemIniFile>();
+  header->SetText(text);
   return header;
 }
 
