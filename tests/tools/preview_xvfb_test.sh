@@ -191,12 +191,16 @@ close_by() {  # how
     *) key "$1" ;;
   esac
 }
+# Each preview's window is found by its own process, so that the last one's window, on its
+# way out, is never taken for it.
+own_window() { xdotool search --onlyvisible --pid "$pid" --name "lumivale-studio preview$" 2>/dev/null | head -1; }
+has_own_window() { [ -n "$(own_window)" ]; }
 for how in q Escape close; do
   if [ "$how" != q ]; then
     "$STUDIO" preview "$SCENE" >"$WORK/out" 2>"$WORK/err" &
     pid=$!
-    poll 60 has_window "lumivale-studio preview$" || { fail "$how: no preview window"; continue; }
-    WID=$(window "lumivale-studio preview$")
+    poll 120 has_own_window || { fail "$how: no preview window"; continue; }
+    WID=$(own_window)
   fi
   start=$(date +%s%N)
   close_by $how
