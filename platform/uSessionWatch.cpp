@@ -111,6 +111,10 @@ void TSessionWatch::Run() {
     if (session) g_object_unref(session);
     if (upower) g_object_unref(upower);
     g_object_unref(bus);
+    // The proxies' signal subscriptions are let go by callbacks queued on this context:
+    // run them, or their memory stays behind.
+    while (g_main_context_iteration(FContext, FALSE)) {
+    }
   } else {
     g_main_loop_run(FLoop);
   }

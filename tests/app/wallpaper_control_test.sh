@@ -53,7 +53,8 @@ count_ours 1 && exited_not=$(kill -0 $pid && echo yes) && [ "$exited_not" = yes 
 poll 30 moving && pass "the new scene moves" || fail "the new scene stands still"
 
 "$WORK/Lake.scr" --wallpaper-stop && pass "stop answered once it had gone" || fail "stop: exit $?"
-exited $pid && pass "the wallpaper ended" || fail "still running after stop"
+# The lock goes with the player's last steps; the process itself may take a moment more.
+poll 10 exited $pid && pass "the wallpaper ended" || fail "still running after stop"
 wait $pid; rc=$?
 [ "$rc" = 0 ] && pass "with 0" || fail "exit $rc ($(cat "$WORK/stderr.txt"))"
 "$WORK/Lake.scr" --wallpaper-stop 2>"$WORK/nostop.txt" && fail "a stop with nothing playing succeeds" \
