@@ -70,16 +70,30 @@ default_border none
 CONF
 chmod 644 "$T/sway.conf"
 
+# A sanitizer build's options go along, with a copy of the suppressions file the user can
+# read (its own may lie in a folder the user cannot enter).
+SAN=()
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+  supp=$(printf '%s\n' "$LSAN_OPTIONS" | tr ':' '\n' | sed -n 's/^suppressions=//p' | head -1)
+  if [ -n "$supp" ] && [ -r "$supp" ]; then
+    cp "$supp" "$T/lsan.supp" && chmod 644 "$T/lsan.supp"
+    LSAN_OPTIONS=${LSAN_OPTIONS//$supp/$T/lsan.supp}
+  fi
+  SAN+=("LSAN_OPTIONS=$LSAN_OPTIONS")
+fi
+[ -n "${ASAN_OPTIONS:-}" ] && SAN+=("ASAN_OPTIONS=$ASAN_OPTIONS")
+[ -n "${UBSAN_OPTIONS:-}" ] && SAN+=("UBSAN_OPTIONS=$UBSAN_OPTIONS")
+
 # as_user CMD...: runs as the user with a clean environment of the session. bg_user CMD &
 # does the same in the background, the subshell replaced by the command so that $! is
 # the command's own process.
 as_user() {
   setpriv --reuid="$U" --regid="$U" --init-groups env -i HOME="$T/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$T/run" ${WL:+WAYLAND_DISPLAY=$WL} \
-    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "$@"
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "${SAN[@]}" "$@"
 }
 bg_user() {
   exec setpriv --reuid="$U" --regid="$U" --init-groups env -i HOME="$T/home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$T/run" ${WL:+WAYLAND_DISPLAY=$WL} \
-    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "$@"
+    ${SWAYSOCK:+SWAYSOCK=$SWAYSOCK} "${SAN[@]}" "$@"
 }
 log_has() { grep -q -- "$1" "$T/probe.log"; }
 
